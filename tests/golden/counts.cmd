@@ -1,0 +1,8 @@
+ADD 4
+ADD 4
+ADD 4
+ADD 2
+ADD 2
+DEL 2
+DEL 4
+DEL 2

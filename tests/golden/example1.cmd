@@ -1,0 +1,5 @@
+ADD 5
+ADD 3
+ADD 5
+DEL 3
+FOO 1

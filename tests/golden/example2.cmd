@@ -1,0 +1,5 @@
+ADD 1 2
+DEL
+ADD 5 6
+XYZ 7
+ADD 8

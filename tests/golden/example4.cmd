@@ -1,0 +1,4 @@
+ADD 4
+ADD 5.7
+ADD 6
+DEL 4

@@ -1,0 +1,5 @@
+add 5
+ADD 6
+Del 7
+ADD 8
+DELETE

@@ -1,0 +1,4 @@
+ADD 5
+ADD 3
+DEL 5
+ADD 3

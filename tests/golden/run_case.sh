@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs bstset on one golden case and compares standard output, standard error
+# and the exit status with the files beside the case.
+#   NAME.cmd     the command file (passed as the only argument by default)
+#   NAME.args    optional: the arguments, one per line, instead of NAME.cmd
+#   NAME.out     expected standard output (absent: none)
+#   NAME.err     expected standard error (absent: none)
+#   NAME.status  expected exit status (absent: 0)
+# Usage: run_case.sh BSTSET CASE_DIR NAME
+set -u
+bstset=$1 dir=$2 name=$3
+cd "$dir" || exit 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [[ -f $name.args ]]; then
+  mapfile -t args <"$name.args"
+else
+  args=("$name.cmd")
+fi
+"$bstset" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null
+status=$?
+
+expected() { if [[ -f $1 ]]; then cat "$1"; fi; }
+expected "$name.out" >"$work/want.out"
+expected "$name.err" >"$work/want.err"
+want_status=$(if [[ -f $name.status ]]; then cat "$name.status"; else echo 0; fi)
+
+failed=0
+for stream in out err; do
+  if ! cmp -s "$work/want.$stream" "$work/$stream"; then
+    echo "std$stream differs for $name (expected, then actual):"
+    diff <(od -c "$work/want.$stream") <(od -c "$work/$stream") | head -40
+    failed=1
+  fi
+done
+if [[ $status != "$want_status" ]]; then
+  echo "exit status for $name: expected $want_status, got $status"
+  failed=1
+fi
+exit $failed

@@ -1,0 +1,8 @@
+ADD +
+ADD 5
+ADD --6
+DEL
+ADD + 8
+ADD
+ADD -x
+ADD 9

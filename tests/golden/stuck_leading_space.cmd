@@ -1,0 +1,3 @@
+ADD 2
+ ADD 5
+ADD 5

@@ -1,0 +1,5 @@
+ADD 1
+ADDX 2
+ADD 3
+DEL 1
+XYZ 4

@@ -1,0 +1,2 @@
+REM start
+ADD 5

@@ -1,0 +1,7 @@
+ADD	5
+ADD6
+ADD7
+DEL 	
+ADD 
+ADD	 8
+DEL 6

@@ -1,0 +1,164 @@
+// The set's operations, pinned by the exact shape of the tree they leave.
+#define BSTSET_NO_MAIN
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "src/solution.cpp"
+#include "tests/tree_access.hpp"
+
+namespace {
+
+void addAll(BSTSET& set, std::initializer_list<int> values) {
+  for (int v : values) {
+    set << v;
+  }
+}
+
+void removeAll(BSTSET& set, std::initializer_list<int> values) {
+  for (int v : values) {
+    set >> v;
+  }
+}
+
+std::string toString(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) {
+    out += std::to_string(v) + " ";
+  }
+  return out;
+}
+
+TEST(SetAdd, EachAdditionReportsItsDepthAndCount) {
+  struct Case {
+    std::initializer_list<int> added;
+    std::vector<int> depths, counts;
+    const char* tree;
+  };
+  const Case cases[] = {
+      {{5, 3, 8, 3},
+       {1, 2, 3, 2},
+       {1, 1, 1, 2},
+       "inner 5 (left leaf 3 x2, right inner 8 (left leaf 5, right leaf 8))"},
+      {{10, 30, 20, 25, 22},
+       {1, 2, 3, 4, 5},
+       {1, 1, 1, 1, 1},
+       "inner 30 (left inner 20 (left leaf 10, right inner 25 (left inner 22 "
+       "(left leaf 20, right leaf 22), right leaf 25)), right leaf 30)"},
+      // A value equal to a key goes right.
+      {{5, 3, 5},
+       {1, 2, 2},
+       {1, 1, 2},
+       "inner 5 (left leaf 3, right leaf 5 x2)"},
+      {{5, 5}, {1, 1}, {1, 2}, "leaf 5 x2"},
+      {{1, 2, 3, 4},
+       {1, 2, 3, 4},
+       {1, 1, 1, 1},
+       "inner 2 (left leaf 1, right inner 3 (left leaf 2, right inner 4 (left "
+       "leaf 3, right leaf 4)))"},
+      {{4, 3, 2, 1},
+       {1, 2, 3, 4},
+       {1, 1, 1, 1},
+       "inner 4 (left inner 3 (left inner 2 (left leaf 1, right leaf 2), right "
+       "leaf 3), right leaf 4)"},
+      {{-3, 0, -7},
+       {1, 2, 3},
+       {1, 1, 1},
+       "inner 0 (left inner -3 (left leaf -7, right leaf -3), right leaf 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.added));
+    BSTSET set;
+    std::size_t i = 0;
+    for (int v : c.added) {
+      set << v;
+      EXPECT_EQ(set[v], c.depths[i]) << "depth after adding " << v;
+      EXPECT_EQ(set(v), c.counts[i]) << "count after adding " << v;
+      ++i;
+    }
+    EXPECT_EQ(render(set), c.tree);
+  }
+}
+
+TEST(SetQueries, MissingValuesGiveMinusOneAndZero) {
+  BSTSET set;
+  EXPECT_EQ(set[4], -1);
+  EXPECT_EQ(set(4), 0);
+  addAll(set, {5, 3, 8, 3});
+  EXPECT_EQ(set[5], 3);
+  EXPECT_EQ(set(5), 1);
+  EXPECT_EQ(set[8], 3);
+  EXPECT_EQ(set[3], 2);
+  EXPECT_EQ(set(3), 2);
+  // 4 routes to leaf 3 and 6 to leaf 5: a leaf reached is not a leaf found.
+  for (int missing : {4, 6, 9, 2, INT_MIN, INT_MAX}) {
+    EXPECT_EQ(set[missing], -1) << missing;
+    EXPECT_EQ(set(missing), 0) << missing;
+  }
+}
+
+TEST(SetRemove, LiftsTheSiblingAndRewritesTheKeyThatNamedTheValue) {
+  struct Case {
+    std::initializer_list<int> added, removed;
+    const char* tree;
+  };
+  const Case cases[] = {
+      // One of two occurrences: the shape stays.
+      {{5, 3, 8, 3},
+       {3},
+       "inner 5 (left leaf 3, right inner 8 (left leaf 5, right leaf 8))"},
+      // Leaf 5 and inner 8 go; the root's key becomes 8.
+      {{5, 3, 8, 3}, {5}, "inner 8 (left leaf 3 x2, right leaf 8)"},
+      // The rewritten key stands two levels above the freed inner node.
+      {{10, 30, 20, 25, 22},
+       {20},
+       "inner 30 (left inner 22 (left leaf 10, right inner 25 (left leaf 22, "
+       "right leaf 25)), right leaf 30)"},
+      // The smallest value: no key names it.
+      {{10, 20, 5}, {5}, "inner 20 (left leaf 10, right leaf 20)"},
+      // A right child under the root: its sibling becomes the root.
+      {{5, 3}, {5}, "leaf 3"},
+      {{5, 3}, {3}, "leaf 5"},
+      {{7}, {7}, "null"},
+      {{7}, {7, 7}, "null"},
+      {{5, 5}, {5}, "leaf 5"},
+      {{5, 5}, {5, 5, 5}, "null"},
+      // Values not held, including on an empty set.
+      {{}, {1}, "null"},
+      {{5, 3}, {4, 6}, "inner 5 (left leaf 3, right leaf 5)"},
+      // Removing a right-chain from its top.
+      {{1, 2, 3, 4}, {1, 2}, "inner 4 (left leaf 3, right leaf 4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("add " + toString(c.added) + "remove " + toString(c.removed));
+    BSTSET set;
+    addAll(set, c.added);
+    removeAll(set, c.removed);
+    EXPECT_EQ(render(set), c.tree);
+    if (BSTSETAccess::root(set) != nullptr) {
+      EXPECT_EQ(BSTSETAccess::root(set)->parent, nullptr);
+    }
+  }
+}
+
+TEST(SetRemove, DepthsAfterARemovalFollowTheLiftedSubtree) {
+  BSTSET set;
+  addAll(set, {10, 30, 20, 25, 22});
+  removeAll(set, {20});
+  EXPECT_EQ(set[20], -1);
+  EXPECT_EQ(set(20), 0);
+  EXPECT_EQ(set[10], 3);
+  EXPECT_EQ(set[22], 4);
+  EXPECT_EQ(set[25], 4);
+  EXPECT_EQ(set[30], 2);
+}
+
+TEST(SetOperators, ReturnTheSetAndLeaveTheOperandAlone) {
+  BSTSET set;
+  int v = 6;
+  EXPECT_EQ(&(set << v), &set);
+  EXPECT_EQ(&(set >> v), &set);
+  EXPECT_EQ(v, 6);
+}
+
+}  // namespace
