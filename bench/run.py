@@ -6,7 +6,8 @@ and prints the wall time and peak resident memory of each run.
       (beside it the floor: the same output written one line per write(2))
   W2  30,000 ascending additions: a chain 30,000 levels deep
   W3  200 MB of "ADD n" lines, each followed by 10,000 spaces, and its twin
-      that is stuck from an early "ADD 2.5" on
+      that is stuck from an early "ADD 2.5" on, and a stuck file whose next
+      line is a single 200 MB line
   W4  300,000 numbers on the first line, taken by 299,999 bare "ADD" lines
 
 Usage: bench/run.py [--quick]   (--quick: workloads a tenth of the size)
@@ -77,6 +78,15 @@ def generate(scale):
                 yield ("ADD 2.5" + pad) if stuck and i == 1 else ("ADD %d" % i + pad)
         write_lines(path, w3())
         files[name] = path
+
+    path = os.path.join(OUT, "w3-one-line.txt")
+    with open(path, "w") as f:
+        f.write("ADD 1\nADD 2.5\nADD 3")
+        chunk = " " * 1_000_000
+        for _ in range(200 // scale):
+            f.write(chunk)
+        f.write("\nDEL 1\n")
+    files["W3 stuck, one line"] = path
 
     n4 = 300_000 // scale
     path = os.path.join(OUT, "w4.txt")

@@ -14,6 +14,7 @@
 #include <climits>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -120,9 +121,9 @@ class BSTSET {
  private:
   Node* root = nullptr;
 
-  bool insert(Node** link, Node* node, int& v);
+  static bool insert(Node** link, Node* node, int& v);
   void remove(Node* node, int& v);
-  Node* find(Node* node, const int& v, int& depth) const;
+  static Node* find(Node* node, const int& v, int& depth);
   static void fixMinimum(Node* node, int& oldMinimum, int& newMinimum);
 };
 
@@ -194,7 +195,7 @@ BSTSET::Node* BSTSET::Leaf::add(int& v) {
   std::unique_ptr<Leaf> fresh(new Leaf(v, nullptr));
   Node* inner = v < value ? new Inner(value, parent, fresh.get(), this)
                           : new Inner(v, parent, this, fresh.get());
-  fresh.release();
+  static_cast<void>(fresh.release());  // the inner node owns it now
   inner->left->parent = inner;
   inner->right->parent = inner;
   return inner;
@@ -290,7 +291,7 @@ void BSTSET::remove(Node* node, int& v) {
 
 // Finds the leaf holding v, adding the length of the path to `depth`; on a
 // miss `depth` becomes -1.
-BSTSET::Node* BSTSET::find(Node* node, const int& v, int& depth) const {
+BSTSET::Node* BSTSET::find(Node* node, const int& v, int& depth) {
   while (node != nullptr && !node->isLeaf()) {
     ++depth;
     node = v < node->value ? node->left : node->right;
@@ -385,7 +386,7 @@ class OperandStream {
     }
     operands >> operand;
     const bool extracted = !operands.fail();
-    if (!extracted && !stuck) {
+    if (!stuck) {
       operands.clear();
       stuck = stoppedForGood();
       if (stuck) {
@@ -394,6 +395,9 @@ class OperandStream {
     }
     return extracted;
   }
+
+  // Stuck for the rest of the run: no operand text will ever be read again.
+  bool isStuck() const { return stuck; }
 
  private:
   // Dead text is dropped once it is both sizeable and at least half of what
@@ -412,8 +416,9 @@ class OperandStream {
     replaceContent(operands.str().substr(static_cast<std::size_t>(consumed)));
   }
 
-  // After a failed extraction: a character that cannot begin a number stops
-  // every later extraction right there, whatever is appended behind it.
+  // After an extraction, successful or not: a character that cannot begin a
+  // number stops every later extraction right there, whatever is appended
+  // behind it. (A number directly followed by one is still read, as in 5.7.)
   bool stoppedForGood() {
     const auto next = operands.peek();
     if (next == std::char_traits<char>::eof()) {
@@ -436,6 +441,24 @@ class OperandStream {
     operands.seekp(0, std::ios::end);
   }
 };
+
+// Reads the next line into `line` as std::getline does or, with `headOnly`,
+// only up to its first three characters, skipping the rest of the line
+// unread so that its length costs no memory.
+void readLine(std::istream& in, std::string& line, bool headOnly) {
+  if (!headOnly) {
+    std::getline(in, line);
+    return;
+  }
+  line.clear();
+  char c = 0;
+  while (line.size() < commandLength && in.get(c) && c != '\n') {
+    line += c;
+  }
+  if (line.size() == commandLength) {
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+}
 
 // A failure other than reaching the end of the file.
 bool readFailed(const std::istream& in) {
@@ -464,7 +487,7 @@ void runCommands(std::istream& commands, BSTSET& set, std::ostream& out) {
   int operand = 0;
 
   while (!commands.eof()) {
-    std::getline(commands, line);
+    readLine(commands, line, operands.isStuck());
     if (readFailed(commands)) {
       break;  // ends the run as the end of the file would
     }
