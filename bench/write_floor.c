@@ -19,7 +19,8 @@ int main(int argc, char **argv) {
   size_t size = 0, capacity = 1 << 20;
   char *text = malloc(capacity);
   size_t got;
-  while (text != NULL && (got = fread(text + size, 1, capacity - size, in)) > 0) {
+  while (text != NULL &&
+         (got = fread(text + size, 1, capacity - size, in)) > 0) {
     size += got;
     if (size == capacity) {
       capacity *= 2;
@@ -32,7 +33,8 @@ int main(int argc, char **argv) {
   }
   for (size_t start = 0; start < size;) {
     const char *end = memchr(text + start, '\n', size - start);
-    size_t length = end == NULL ? size - start : (size_t)(end - text) - start + 1;
+    size_t length =
+        end == NULL ? size - start : (size_t)(end - text) - start + 1;
     if (write(STDOUT_FILENO, text + start, length) != (ssize_t)length) {
       return 1;
     }

@@ -51,6 +51,67 @@ inline std::string render(BSTSET& set) {
   return render(BSTSETAccess::root(set));
 }
 
+namespace invariants {
+
+// A node to visit, with what its place in the tree demands of it.
+struct Visit {
+  BSTSET::Node* node;
+  BSTSET::Node* expectedParent;
+  int depth;
+  // From the keys above: lower <= value (if hasLower), value < upper (if
+  // hasUpper).
+  bool hasLower;
+  int lower;
+  bool hasUpper;
+  int upper;
+};
+
+inline std::string describe(const char* what, int value) {
+  return std::string(what) + " " + std::to_string(value);
+}
+
+inline std::string checkPlace(const Visit& at) {
+  BSTSET::Node* n = at.node;
+  if (n->parent != at.expectedParent) {
+    return describe("parent link wrong at node", n->value);
+  }
+  if ((at.hasLower && n->value < at.lower) ||
+      (at.hasUpper && n->value >= at.upper)) {
+    return describe("out of its subtree's range:", n->value);
+  }
+  return "";
+}
+
+inline std::string checkLeaf(BSTSET::Node* leaf,
+                             const std::vector<std::pair<int, int>>& before) {
+  if (leaf->left != nullptr || leaf->right != nullptr) {
+    return describe("a child under leaf", leaf->value);
+  }
+  if (leaf->count() < 1) {
+    return describe("multiplicity below 1 in leaf", leaf->value);
+  }
+  if (!before.empty() && before.back().first >= leaf->value) {
+    return describe("leaves not strictly ascending at", leaf->value);
+  }
+  return "";
+}
+
+inline std::string checkInner(BSTSET::Node* inner) {
+  if (inner->left == nullptr || inner->right == nullptr) {
+    return describe("a child missing under inner node", inner->value);
+  }
+  BSTSET::Node* leftmost = inner->right;
+  while (!leftmost->isLeaf() && leftmost->left != nullptr) {
+    leftmost = leftmost->left;
+  }
+  if (leftmost->value != inner->value) {
+    return describe("not the smallest value on its right: key", inner->value);
+  }
+  return "";
+}
+
+}  // namespace invariants
+
 // Checks the whole tree against the invariants the set keeps:
 //  1. inner nodes have two children, leaves none;
 //  2. each value held has one leaf with multiplicity >= 1;
@@ -59,74 +120,38 @@ inline std::string render(BSTSET& set) {
 //  5. parent links are exact, null at the root.
 // Returns an empty string when all hold, else a description of the first
 // violation. Fills `leaves` with (value, multiplicity) in left-to-right order
-// and `depths` with each value's depth.
+// and `depths` with each value's depth. Walks with an explicit stack.
 inline std::string checkInvariants(BSTSET& set,
                                    std::vector<std::pair<int, int>>* leaves,
                                    std::map<int, int>* depths) {
-  struct Frame {
-    BSTSET::Node* node;
-    BSTSET::Node* expectedParent;
-    int depth;
-    // Bounds from the keys above: lowerBound <= value < upperBound.
-    bool hasLower;
-    int lower;
-    bool hasUpper;
-    int upper;
-  };
+  using invariants::Visit;
   BSTSET::Node* root = BSTSETAccess::root(set);
   if (root == nullptr) {
     return "";
   }
-  std::ostringstream error;
-  std::vector<Frame> stack{{root, nullptr, 1, false, 0, false, 0}};
+  std::vector<Visit> stack{{root, nullptr, 1, false, 0, false, 0}};
   while (!stack.empty()) {
-    const Frame f = stack.back();
+    const Visit at = stack.back();
     stack.pop_back();
-    BSTSET::Node* n = f.node;
-    if (n->parent != f.expectedParent) {
-      error << "parent link wrong at node " << n->value;
-      return error.str();
+    BSTSET::Node* n = at.node;
+    std::string broken = invariants::checkPlace(at);
+    if (broken.empty()) {
+      broken = n->isLeaf() ? invariants::checkLeaf(n, *leaves)
+                           : invariants::checkInner(n);
     }
-    if ((f.hasLower && n->value < f.lower) ||
-        (f.hasUpper && n->value >= f.upper)) {
-      error << "value " << n->value << " out of its subtree's range";
-      return error.str();
+    if (!broken.empty()) {
+      return broken;
     }
     if (n->isLeaf()) {
-      if (n->left != nullptr || n->right != nullptr) {
-        error << "leaf " << n->value << " has a child";
-        return error.str();
-      }
-      if (n->count() < 1) {
-        error << "leaf " << n->value << " has multiplicity " << n->count();
-        return error.str();
-      }
-      if (!leaves->empty() && leaves->back().first >= n->value) {
-        error << "leaves not strictly ascending at " << n->value;
-        return error.str();
-      }
       leaves->emplace_back(n->value, n->count());
-      (*depths)[n->value] = f.depth;
+      (*depths)[n->value] = at.depth;
       continue;
-    }
-    if (n->left == nullptr || n->right == nullptr) {
-      error << "inner node " << n->value << " lacks a child";
-      return error.str();
-    }
-    BSTSET::Node* leftmost = n->right;
-    while (!leftmost->isLeaf() && leftmost->left != nullptr) {
-      leftmost = leftmost->left;
-    }
-    if (leftmost->value != n->value) {
-      error << "key " << n->value << " is not the smallest value on its right"
-            << " (that is " << leftmost->value << ")";
-      return error.str();
     }
     // Right pushed first so that leaves come out left to right.
     stack.push_back(
-        {n->right, n, f.depth + 1, true, n->value, f.hasUpper, f.upper});
+        {n->right, n, at.depth + 1, true, n->value, at.hasUpper, at.upper});
     stack.push_back(
-        {n->left, n, f.depth + 1, f.hasLower, f.lower, true, n->value});
+        {n->left, n, at.depth + 1, at.hasLower, at.lower, true, n->value});
   }
   return "";
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "src/solution.cpp"
+#include "tests/literal_driver.hpp"
 #include "tests/tree_access.hpp"
 
 namespace {
@@ -98,45 +99,6 @@ TEST(ReadError, TheEndOfTheFileIsNone) {
   std::ostringstream out;
   runCommands(in, set, out);
   EXPECT_FALSE(readFailed(in));
-}
-
-// The command loop read literally: every operand text appended to one
-// stream that is never trimmed.
-std::string literalRun(const std::string& file) {
-  std::istringstream in(file);
-  std::ostringstream out;
-  BSTSET set;
-  std::string line;
-  std::stringstream operands(std::ios::out | std::ios::in);
-  int operand = 0;
-  while (!in.eof()) {
-    std::getline(in, line);
-    operands.clear();
-    if (line.size() <= 2) {
-      continue;
-    }
-    operands << line.substr(3);
-    operands >> operand;
-    const std::string command = line.substr(0, 3);
-    if (command == "ADD" || command == "DEL") {
-      out << command << " " << operand << "\n";
-      if (!operands.fail()) {
-        if (command == "ADD") {
-          set << operand;
-        } else {
-          set >> operand;
-        }
-        out << "b[" << operand << "] == " << set[operand] << "\n";
-        out << "b(" << operand << ") == " << set(operand) << "\n";
-        continue;
-      }
-    }
-    out << "Omitting input line!\n";
-  }
-  for (BSTSET::iterator it = set.begin(); it != set.end(); it++) {
-    out << *it << "\n";
-  }
-  return out.str();
 }
 
 // Random command files whose operand text piles up and drains: runs of

@@ -89,6 +89,31 @@ void runModel(const RandomRun& run) {
   }
 }
 
+// The checker the random runs rely on must see a broken tree.
+TEST(InvariantChecker, ReportsEachKindOfDamage) {
+  BSTSET set;
+  for (int v : {5, 3, 8}) {
+    set << v;
+  }
+  BSTSET::Node* root = BSTSETAccess::root(set);
+  auto check = [&set] {
+    std::vector<std::pair<int, int>> leaves;
+    std::map<int, int> depths;
+    return checkInvariants(set, &leaves, &depths);
+  };
+  ASSERT_EQ(check(), "");
+  root->value = 4;  // no longer the smallest value on its right
+  EXPECT_NE(check(), "");
+  root->value = 5;
+  root->left->parent = nullptr;
+  EXPECT_NE(check(), "");
+  root->left->parent = root;
+  root->right->right->value = 4;  // a leaf below its subtree's lower bound
+  EXPECT_NE(check(), "");
+  root->right->right->value = 8;
+  ASSERT_EQ(check(), "");
+}
+
 TEST(Model, RandomRunsAgreeWithAMapAfterEveryOperation) {
   const RandomRun runs[] = {
       {1, 0, 7, 55, 4000},  // few values, many repeats and empties

@@ -155,7 +155,7 @@ TEST(RelinkingDeathTest, AStrangerChildFailsTheAssertion) {
                "BSTSET::Node ?\\*\\): Assertion `child == left \\|\\| "
                "child == right' failed");
   EXPECT_DEATH(inner->removeOppositeChild(&stranger),
-               ": src/solution\\.cpp:[0-9]+: virtual BSTSET::Node ?\\* "
+               ": src/solution\\.cpp:[0-9]+: virtual BSTSET::Node ?\\* ?"
                "BSTSET::Node::removeOppositeChild\\(BSTSET::Node ?\\*\\): "
                "Assertion `child == left \\|\\| child == right' failed");
   // Nothing changed before the assertion.
