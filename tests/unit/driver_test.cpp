@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "src/solution.cpp"
+#include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
 #include "tests/literal_driver.hpp"
 #include "tests/tree_access.hpp"
 
@@ -26,7 +26,7 @@ std::string run(const std::string& file) {
 }
 
 BSTSET::Leaf* leafOf(BSTSET& set, int v) {
-  for (BSTSET::iterator it = set.begin(); it != set.end(); ++it) {
+  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); ++it) {
     if (*it == v) {
       return static_cast<BSTSET::Leaf*>(it.current);
     }

@@ -5,21 +5,21 @@
 #include <initializer_list>
 #include <vector>
 
-#include "src/solution.cpp"
+#include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
 #include "tests/tree_access.hpp"
 
 namespace {
 
 std::vector<int> walk(BSTSET& set) {
   std::vector<int> seen;
-  for (BSTSET::iterator it = set.begin(); it != set.end(); it++) {
+  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
     seen.push_back(*it);
   }
   return seen;
 }
 
 BSTSET::Node* leafOf(BSTSET& set, int v) {
-  for (BSTSET::iterator it = set.begin(); it != set.end(); ++it) {
+  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); ++it) {
     if (*it == v) {
       return it.current;
     }
@@ -90,15 +90,15 @@ TEST(Iterator, PastTheEndStaysThere) {
   BSTSET::iterator it = set.begin();
   EXPECT_EQ(*it, 7);
   ++it;
-  EXPECT_FALSE(it != set.end());
+  EXPECT_FALSE(it != BSTSET::end());
   ++it;
-  EXPECT_FALSE(it != set.end());
+  EXPECT_FALSE(it != BSTSET::end());
   BSTSET::iterator copy = it++;
-  EXPECT_FALSE(copy != set.end());
-  EXPECT_FALSE(it != set.end());
+  EXPECT_FALSE(copy != BSTSET::end());
+  EXPECT_FALSE(it != BSTSET::end());
   BSTSET other;
-  EXPECT_FALSE(set.end() != other.end());
-  EXPECT_FALSE(other.begin() != other.end());
+  EXPECT_FALSE(it != other.begin());  // past the end of two different sets
+  EXPECT_FALSE(other.begin() != BSTSET::end());
 }
 
 TEST(Iterator, ReadsAValueByCopy) {

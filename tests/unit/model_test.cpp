@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "src/solution.cpp"
+#include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
 #include "tests/tree_access.hpp"
 
 namespace {
@@ -39,7 +39,7 @@ void expectAgrees(BSTSET& set, const std::map<int, int>& model, int touched) {
   }
 
   std::vector<int> walked;
-  for (BSTSET::iterator it = set.begin(); it != set.end(); it++) {
+  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
     walked.push_back(*it);
     ASSERT_EQ(set[*it], depthByParents(it.current)) << "value " << *it;
     ASSERT_EQ(set[*it], depths[*it]) << "value " << *it;

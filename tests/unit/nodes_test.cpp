@@ -2,7 +2,7 @@
 #define BSTSET_NO_MAIN
 #include <gtest/gtest.h>
 
-#include "src/solution.cpp"
+#include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
 #include "tests/tree_access.hpp"
 
 namespace {

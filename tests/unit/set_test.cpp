@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "src/solution.cpp"
+#include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
 #include "tests/tree_access.hpp"
 
 namespace {
