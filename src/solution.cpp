@@ -184,7 +184,7 @@ BSTSET::Node* BSTSET::Node::removeOppositeChild(Node* child) {
 
 BSTSET::Node* BSTSET::Leaf::add(int& v) {
   if (v == value) {
-    // A full count stays as it is; callers that must know check first.
+    // A full count stays as it is, which callers see as no change.
     if (multiplicity < INT_MAX) {
       ++multiplicity;
     }
@@ -250,16 +250,16 @@ int BSTSET::operator()(const int& v) const {
 
 // Descends to the leaf the routing rule gives (equal to a key goes right) and
 // lets it count the value or split; the result replaces the leaf in `link`.
+// Tells whether an occurrence was added: a leaf whose count is full neither
+// splits nor counts.
 bool BSTSET::insert(Node** link, Node* node, int& v) {
   while (!node->isLeaf()) {
     link = v < node->value ? &node->left : &node->right;
     node = *link;
   }
-  if (node->value == v && node->count() == INT_MAX) {
-    return false;
-  }
+  const int countBefore = node->count();
   *link = node->add(v);
-  return true;
+  return *link != node || node->count() != countBefore;
 }
 
 // Removes one occurrence. The last one takes its leaf and the leaf's parent
@@ -388,10 +388,7 @@ class OperandStream {
     const bool extracted = !operands.fail();
     if (!stuck) {
       operands.clear();
-      stuck = stoppedForGood();
-      if (stuck) {
-        keepOnlyStoppingCharacter();
-      }
+      noteIfStuck();
     }
     return extracted;
   }
@@ -419,19 +416,20 @@ class OperandStream {
   // After an extraction, successful or not: a character that cannot begin a
   // number stops every later extraction right there, whatever is appended
   // behind it. (A number directly followed by one is still read, as in 5.7.)
-  bool stoppedForGood() {
+  // Then that character is all the stream needs to keep.
+  void noteIfStuck() {
     const auto next = operands.peek();
     if (next == std::char_traits<char>::eof()) {
-      return false;
+      return;
     }
     const char c = std::char_traits<char>::to_char_type(next);
     const std::locale& locale = operands.getloc();
-    return !std::isspace(c, locale) && !std::isdigit(c, locale) && c != '+' &&
-           c != '-';
-  }
-
-  void keepOnlyStoppingCharacter() {
-    replaceContent(std::string(1, static_cast<char>(operands.peek())));
+    if (std::isspace(c, locale) || std::isdigit(c, locale) || c == '+' ||
+        c == '-') {
+      return;
+    }
+    stuck = true;
+    replaceContent(std::string(1, c));
   }
 
   // The read position goes to the start of `text`, the write position to
