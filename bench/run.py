@@ -33,10 +33,10 @@ def build():
         tools.append(os.path.join(OUT, tool))
         subprocess.run(["cc", "-O2", "-o", tools[-1],
                         os.path.join(ROOT, "bench", tool + ".c")], check=True)
-    return [os.path.join(BUILD, "bstset")] + tools
+    return os.path.join(BUILD, "bstset"), tools[0]
 
 
-MEASURE = None
+MEASURE = os.path.join(OUT, "measure")  # built by build()
 
 
 def measure(argv, stdout_path=os.devnull):
@@ -106,8 +106,7 @@ def report(name, wall, rss, status, size):
 def main():
     scale = 10 if "--quick" in sys.argv else 1
     os.makedirs(OUT, exist_ok=True)
-    global MEASURE
-    bstset, floor, MEASURE = build()
+    bstset, floor = build()
     files = generate(scale)
     print("machine: %s, %d cores" % (os.uname().machine, os.cpu_count() or 0))
     with open("/proc/cpuinfo") as f:

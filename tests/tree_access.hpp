@@ -51,6 +51,16 @@ inline std::string render(BSTSET& set) {
   return render(BSTSETAccess::root(set));
 }
 
+// The leaf holding v, found by walking the set; null if v is not held.
+inline BSTSET::Node* leafOf(BSTSET& set, int v) {
+  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); ++it) {
+    if (*it == v) {
+      return it.current;
+    }
+  }
+  return nullptr;
+}
+
 namespace invariants {
 
 // A node to visit, with what its place in the tree demands of it.

@@ -25,13 +25,8 @@ std::string run(const std::string& file) {
   return run(set, file);
 }
 
-BSTSET::Leaf* leafOf(BSTSET& set, int v) {
-  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); ++it) {
-    if (*it == v) {
-      return static_cast<BSTSET::Leaf*>(it.current);
-    }
-  }
-  return nullptr;
+BSTSET::Leaf* heldLeaf(BSTSET& set, int v) {
+  return static_cast<BSTSET::Leaf*>(leafOf(set, v));
 }
 
 TEST(CountGuard, AFullCountRejectsTheAdditionAndKeepsTheSet) {
@@ -39,7 +34,7 @@ TEST(CountGuard, AFullCountRejectsTheAdditionAndKeepsTheSet) {
   for (int v : {5, 3, 8}) {
     set << v;
   }
-  leafOf(set, 8)->multiplicity = INT_MAX;
+  heldLeaf(set, 8)->multiplicity = INT_MAX;
   const std::string before = render(set);
   EXPECT_EQ(run(set, "ADD 8\nADD 8\nDEL 8\nADD 8\n"),
             "ADD 8\nOmitting input line!\n"
@@ -58,7 +53,7 @@ TEST(CountGuard, TheLeafItselfNeverOverflows) {
   EXPECT_EQ(leaf.multiplicity, INT_MAX);
   BSTSET set;
   set << v;
-  leafOf(set, 4)->multiplicity = INT_MAX;
+  heldLeaf(set, 4)->multiplicity = INT_MAX;
   EXPECT_FALSE(set.tryAdd(v));
   set << v;
   EXPECT_EQ(set(4), INT_MAX);

@@ -18,15 +18,6 @@ std::vector<int> walk(BSTSET& set) {
   return seen;
 }
 
-BSTSET::Node* leafOf(BSTSET& set, int v) {
-  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); ++it) {
-    if (*it == v) {
-      return it.current;
-    }
-  }
-  return nullptr;
-}
-
 TEST(Iterator, WalksTheLeavesInAscendingOrder) {
   struct Case {
     std::initializer_list<int> added;
