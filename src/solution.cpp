@@ -395,6 +395,8 @@ class OperandStream {
 
   // Stuck for the rest of the run: no operand text will ever be read again.
   bool isStuck() const { return stuck; }
+  // In the stuck state, the character that stops every extraction.
+  char stopper() const { return stopChar; }
 
  private:
   // Dead text is dropped once it is both sizeable and at least half of what
@@ -403,6 +405,7 @@ class OperandStream {
 
   std::stringstream operands{std::ios::out | std::ios::in};
   bool stuck = false;
+  char stopChar = 0;
 
   void dropConsumedText() {
     const std::streamoff consumed = operands.tellg();
@@ -429,6 +432,7 @@ class OperandStream {
       return;
     }
     stuck = true;
+    stopChar = c;
     replaceContent(std::string(1, c));
   }
 
@@ -472,38 +476,96 @@ bool apply(BSTSET& set, bool isAdd, int& operand) {
   return true;
 }
 
-void writeReport(std::ostream& out, const BSTSET& set, int& operand) {
-  out << "b[" << operand << "] == " << set[operand] << std::endl;
-  out << "b(" << operand << ") == " << set(operand) << std::endl;
+// How far a run goes: every line of the file, or only its first `lines`.
+struct LineLimit {
+  unsigned long long lines = std::numeric_limits<unsigned long long>::max();
+};
+
+// One line of the command file as the run saw it: its number (from 1), its
+// text (only the command once the operand stream is stuck, since the rest
+// is never read) and its command.
+struct LineSeen {
+  unsigned long long number = 0;
+  const std::string* text = nullptr;
+  bool isAdd = false;
+  bool isDel = false;
+};
+
+// The bstset report: the echo, depth and count lines of each command and
+// "Omitting input line!" for each rejected one, each line flushed.
+class StreamReport {
+ public:
+  explicit StreamReport(std::ostream& out) : out(out) {}
+
+  void echo(const LineSeen& seen, int operand) {
+    out << (seen.isAdd ? "ADD " : "DEL ") << operand << std::endl;
+  }
+  void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
+    out << "b[" << operand << "] == " << set[operand] << std::endl;
+    out << "b(" << operand << ") == " << set(operand) << std::endl;
+  }
+  void rejected(const LineSeen& /*seen*/, int /*operand*/) {
+    out << "Omitting input line!" << std::endl;
+  }
+  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
+
+ private:
+  std::ostream& out;
+};
+
+// Applies every command line of `commands` to `set` (up to `limit` lines),
+// telling `report` what each line did: `echo` and then `applied` or
+// `rejected` for an ADD or DEL line, `rejected` alone for any other command
+// of three or more characters, and `stuck` once, after the line whose
+// operand text leaves the stream stuck. Short lines are counted but not
+// reported. Returns the number of lines read.
+template <class Report>
+unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
+                            LineLimit limit = {}) {
+  std::string line;
+  OperandStream operands;
+  int operand = 0;
+  LineSeen seen;
+  seen.text = &line;
+
+  while (!commands.eof() && seen.number < limit.lines) {
+    readLine(commands, line, operands.isStuck());
+    if (readFailed(commands)) {
+      break;  // ends the run as the end of the file would
+    }
+    if (line.empty() && commands.eof()) {
+      break;  // nothing after the last line feed
+    }
+    ++seen.number;
+    if (line.size() < commandLength) {
+      continue;
+    }
+    const bool wasStuck = operands.isStuck();
+    const bool extracted = operands.extract(line, operand);
+    seen.isAdd = line.compare(0, commandLength, "ADD") == 0;
+    seen.isDel = !seen.isAdd && line.compare(0, commandLength, "DEL") == 0;
+    if (seen.isAdd || seen.isDel) {
+      report.echo(seen, operand);
+      if (extracted && apply(set, seen.isAdd, operand)) {
+        report.applied(seen, set, operand);
+      } else {
+        report.rejected(seen, operand);
+      }
+    } else {
+      report.rejected(seen, operand);
+    }
+    if (!wasStuck && operands.isStuck()) {
+      report.stuck(seen, operands.stopper());
+    }
+  }
+  return seen.number;
 }
 
 // Applies every command line of `commands` to `set`, writing the report
 // lines to `out`.
 void runCommands(std::istream& commands, BSTSET& set, std::ostream& out) {
-  std::string line;
-  OperandStream operands;
-  int operand = 0;
-
-  while (!commands.eof()) {
-    readLine(commands, line, operands.isStuck());
-    if (readFailed(commands)) {
-      break;  // ends the run as the end of the file would
-    }
-    if (line.size() < commandLength) {
-      continue;
-    }
-    const bool extracted = operands.extract(line, operand);
-    const bool isAdd = line.compare(0, commandLength, "ADD") == 0;
-    const bool isDel = !isAdd && line.compare(0, commandLength, "DEL") == 0;
-    if (isAdd || isDel) {
-      out << (isAdd ? "ADD " : "DEL ") << operand << std::endl;
-      if (extracted && apply(set, isAdd, operand)) {
-        writeReport(out, set, operand);
-        continue;
-      }
-    }
-    out << "Omitting input line!" << std::endl;
-  }
+  StreamReport report(out);
+  runLines(commands, set, report);
 }
 
 void writeListing(BSTSET& set, std::ostream& out) {
