@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class BSTSET {
   // Lets tests and the fuzzer look at the tree; defined only there.
@@ -367,23 +368,122 @@ namespace {
 
 constexpr std::size_t commandLength = 3;
 
+// Lines are read in pieces of at most this many bytes, so that no line,
+// however long, is ever held whole.
+constexpr std::size_t linePieceSize = 4096;
+
+// How every program of the project fails: a message on standard error and
+// status -1 (255 to a shell).
+constexpr int failureStatus = -1;
+
+int failWith(const char* message, const char* detail = "") {
+  std::cerr << message << detail << std::endl;
+  return failureStatus;
+}
+
+// A failure other than reaching the end of the file.
+bool readFailed(const std::istream& in) {
+  return in.bad() || (in.fail() && !in.eof());
+}
+
+// A stream operation catches whatever its buffer throws and only sets badbit,
+// so an allocation failure inside a read would pass for a read error. Here
+// `read` runs on `in` (whose exception mask is empty) with badbit in the
+// mask: the stream then rethrows the buffer's exception, and a std::bad_alloc
+// goes on to the caller while any other exception stays a read error.
+template <class Read>
+void readLettingAllocationFailuresOut(std::istream& in, Read read) {
+  try {
+    in.exceptions(std::ios::badbit);
+    read();
+  } catch (const std::bad_alloc&) {
+    in.exceptions(std::ios::goodbit);
+    throw;
+  } catch (...) {
+    // A read error; the stream has set badbit, as it does on its own.
+  }
+  in.exceptions(std::ios::goodbit);
+}
+
+// Runs `program`, which gives the exit status, and ends it as every program
+// of the project ends: on an allocation failure anywhere with "Out of
+// memory", and after a failed write to standard output with "Can't write
+// standard output" (a program stops writing at its first failed write; the
+// lines written before it stay written, as each line is flushed).
+template <class Program>
+int runReportingFailures(Program program) {
+  try {
+    const int status = program();
+    if (std::cout.fail()) {
+      return failWith("Can't write standard output");
+    }
+    return status;
+  } catch (const std::bad_alloc&) {
+    return failWith("Out of memory");
+  }
+}
+
 // The one stream all operands of a run are read from, with the standard
 // formatted extraction: a line's operand text is appended behind whatever
 // earlier lines left unread, and each extraction goes on where the last one
-// stopped. Text before the read position can never be read again, so it is
-// dropped, and once the stream is stuck nothing is appended any more; memory
-// thus follows the text that is still readable, not the file's length.
+// stopped. Only text that an extraction may still read is kept:
+//  - text before the read position is dropped;
+//  - a run of white space reads like one white-space character, so one is
+//    kept;
+//  - an extraction never consumes a character that is neither white space,
+//    a digit nor a sign, so nothing behind the first such character is kept
+//    (the stream is sealed), and once the read position stands at it (the
+//    stream is stuck) that character is all the stream holds.
+// Memory thus follows the numbers that are still to be read, not the length
+// of the file or of a line.
 class OperandStream {
  public:
-  // Appends the operand text of `line` (all after the command) and extracts
-  // one int into `operand`; tells whether the extraction succeeded.
-  bool extract(const std::string& line, int& operand) {
+  OperandStream() : ctype(std::use_facet<std::ctype<char>>(operands.getloc())) {
+    // An allocation failure while text is appended must not pass for a
+    // failed extraction.
+    operands.exceptions(std::ios::badbit);
+  }
+
+  // Before a line's operand text: forgets the last extraction's failure and
+  // drops the text it consumed.
+  void startLine() {
     operands.clear();
     if (!stuck) {
       dropConsumedText();
-      operands.write(line.data() + commandLength,
-                     static_cast<std::streamsize>(line.size() - commandLength));
     }
+  }
+
+  // Whether operand text appended now could ever be read.
+  bool takesText() const { return !sealed; }
+
+  // Appends operand text, keeping only what an extraction could still read.
+  void append(const char* text, std::size_t size) {
+    if (sealed) {
+      return;
+    }
+    const char* kept = text;  // start of the run of text to keep
+    const char* const end = text + size;
+    for (const char* c = text; c != end; ++c) {
+      if (ctype.is(std::ctype_base::space, *c)) {
+        if (lastKeptIsSpace) {
+          write(kept, c);
+          kept = c + 1;
+        }
+        lastKeptIsSpace = true;
+      } else {
+        lastKeptIsSpace = false;
+        sealed = !mayBeConsumed(*c);
+        if (sealed) {
+          write(kept, c + 1);
+          return;
+        }
+      }
+    }
+    write(kept, end);
+  }
+
+  // Extracts one int into `operand`; tells whether the extraction succeeded.
+  bool extract(int& operand) {
     operands >> operand;
     const bool extracted = !operands.fail();
     if (!stuck) {
@@ -404,8 +504,22 @@ class OperandStream {
   static constexpr std::streamoff minimumDeadText = 4096;
 
   std::stringstream operands{std::ios::out | std::ios::in};
+  const std::ctype<char>& ctype;
+  bool lastKeptIsSpace = false;
+  bool sealed = false;
   bool stuck = false;
   char stopChar = 0;
+
+  bool mayBeConsumed(char c) const {
+    return ctype.is(std::ctype_base::space | std::ctype_base::digit, c) ||
+           c == '+' || c == '-';
+  }
+
+  void write(const char* from, const char* to) {
+    if (from != to) {
+      operands.write(from, to - from);
+    }
+  }
 
   void dropConsumedText() {
     const std::streamoff consumed = operands.tellg();
@@ -426,12 +540,11 @@ class OperandStream {
       return;
     }
     const char c = std::char_traits<char>::to_char_type(next);
-    const std::locale& locale = operands.getloc();
-    if (std::isspace(c, locale) || std::isdigit(c, locale) || c == '+' ||
-        c == '-') {
+    if (mayBeConsumed(c)) {
       return;
     }
     stuck = true;
+    sealed = true;
     stopChar = c;
     replaceContent(std::string(1, c));
   }
@@ -444,28 +557,75 @@ class OperandStream {
   }
 };
 
-// Reads the next line into `line` as std::getline does or, with `headOnly`,
-// only up to its first three characters, skipping the rest of the line
-// unread so that its length costs no memory.
-void readLine(std::istream& in, std::string& line, bool headOnly) {
-  if (!headOnly) {
-    std::getline(in, line);
-    return;
-  }
-  line.clear();
-  char c = 0;
-  while (line.size() < commandLength && in.get(c) && c != '\n') {
-    line += c;
-  }
-  if (line.size() == commandLength) {
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  }
-}
+// Reads the command file line by line, each line in pieces of at most
+// linePieceSize bytes. The first piece of a line stays in `text` until the
+// next line; the later ones pass through `piece` one at a time.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : in(in), buffer(linePieceSize + 1) {}
 
-// A failure other than reaching the end of the file.
-bool readFailed(const std::istream& in) {
-  return in.bad() || (in.fail() && !in.eof());
-}
+  // Reads the first piece of the next line into `text`; false when the file
+  // holds no further line or the read failed.
+  bool startLine() {
+    readPiece();
+    text.assign(buffer.data(), pieceSize);
+    return !readFailed(in) && (pieceSize != 0 || goesOn || !in.eof());
+  }
+
+  // Reads the next piece of the line; false when the line has ended (or the
+  // read failed).
+  bool nextPiece() {
+    if (!goesOn) {
+      return false;
+    }
+    readPiece();
+    return pieceSize != 0 || goesOn;
+  }
+
+  // Skips the rest of the line unread.
+  void skipLine() {
+    if (goesOn) {
+      readLettingAllocationFailuresOut(in, [this] {
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      });
+      goesOn = false;
+    }
+  }
+
+  // Whether the line goes on behind the current piece.
+  bool lineGoesOn() const { return goesOn; }
+  bool failed() const { return readFailed(in); }
+
+  const std::string& firstPiece() const { return text; }
+  const char* piece() const { return buffer.data(); }
+  std::size_t size() const { return pieceSize; }
+
+ private:
+  std::istream& in;
+  std::vector<char> buffer;
+  std::string text;
+  std::size_t pieceSize = 0;
+  bool goesOn = false;
+
+  void readPiece() {
+    readLettingAllocationFailuresOut(in, [this] {
+      in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    });
+    pieceSize = static_cast<std::size_t>(in.gcount());
+    // getline fails without reaching the end of the file only when the piece
+    // filled up before the line ended (or on a read error).
+    goesOn = in.fail() && !in.eof() && !in.bad();
+    if (goesOn) {
+      in.clear();
+    } else if (!in.fail() && !in.eof()) {
+      --pieceSize;  // the line feed, counted but not stored
+    }
+    if (in.bad()) {
+      pieceSize = 0;
+      goesOn = false;
+    }
+  }
+};
 
 // Carries out one command whose operand was read; false if it cannot be.
 bool apply(BSTSET& set, bool isAdd, int& operand) {
@@ -482,11 +642,12 @@ struct LineLimit {
 };
 
 // One line of the command file as the run saw it: its number (from 1), its
-// text (only the command once the operand stream is stuck, since the rest
-// is never read) and its command.
+// text (the line's first piece: all of a line of up to linePieceSize bytes),
+// whether the line goes on behind that text, and its command.
 struct LineSeen {
   unsigned long long number = 0;
   const std::string* text = nullptr;
+  bool textCut = false;
   bool isAdd = false;
   bool isDel = false;
 };
@@ -508,40 +669,59 @@ class StreamReport {
     out << "Omitting input line!" << std::endl;
   }
   void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
+  // A failed write ends the run: nothing more could be reported.
+  bool stopped() const { return out.fail(); }
 
  private:
   std::ostream& out;
 };
+
+// Passes the operand text of the line that `lines` has started to
+// `operands`, piece by piece, or skips it unread once no text can be read
+// any more.
+void feedOperandText(LineReader& lines, OperandStream& operands) {
+  const std::string& text = lines.firstPiece();
+  operands.startLine();
+  operands.append(text.data() + commandLength, text.size() - commandLength);
+  while (lines.lineGoesOn()) {
+    if (!operands.takesText()) {
+      lines.skipLine();
+    } else if (lines.nextPiece()) {
+      operands.append(lines.piece(), lines.size());
+    }
+  }
+}
 
 // Applies every command line of `commands` to `set` (up to `limit` lines),
 // telling `report` what each line did: `echo` and then `applied` or
 // `rejected` for an ADD or DEL line, `rejected` alone for any other command
 // of three or more characters, and `stuck` once, after the line whose
 // operand text leaves the stream stuck. Short lines are counted but not
-// reported. Returns the number of lines read.
+// reported. The run ends early once `report.stopped()`. Returns the number
+// of lines read; a line cut short by a read error is not one.
 template <class Report>
 unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
                             LineLimit limit = {}) {
-  std::string line;
+  LineReader lines(commands);
   OperandStream operands;
   int operand = 0;
   LineSeen seen;
-  seen.text = &line;
+  seen.text = &lines.firstPiece();
 
-  while (!commands.eof() && seen.number < limit.lines) {
-    readLine(commands, line, operands.isStuck());
-    if (readFailed(commands)) {
-      break;  // ends the run as the end of the file would
-    }
-    if (line.empty() && commands.eof()) {
-      break;  // nothing after the last line feed
-    }
-    ++seen.number;
+  while (seen.number < limit.lines && lines.startLine()) {
+    seen.textCut = lines.lineGoesOn();
+    const std::string& line = lines.firstPiece();
     if (line.size() < commandLength) {
+      ++seen.number;
       continue;
     }
+    feedOperandText(lines, operands);
+    if (lines.failed()) {
+      break;  // ends the run as the end of the file would
+    }
+    ++seen.number;
     const bool wasStuck = operands.isStuck();
-    const bool extracted = operands.extract(line, operand);
+    const bool extracted = operands.extract(operand);
     seen.isAdd = line.compare(0, commandLength, "ADD") == 0;
     seen.isDel = !seen.isAdd && line.compare(0, commandLength, "DEL") == 0;
     if (seen.isAdd || seen.isDel) {
@@ -557,19 +737,25 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     if (!wasStuck && operands.isStuck()) {
       report.stuck(seen, operands.stopper());
     }
+    if (report.stopped()) {
+      break;
+    }
   }
   return seen.number;
 }
 
 // Applies every command line of `commands` to `set`, writing the report
-// lines to `out`.
+// lines to `out`; stops at the first failed write.
 void runCommands(std::istream& commands, BSTSET& set, std::ostream& out) {
   StreamReport report(out);
   runLines(commands, set, report);
 }
 
+// Lists the distinct values in ascending order; stops at the first failed
+// write.
 void writeListing(BSTSET& set, std::ostream& out) {
-  for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
+  for (BSTSET::iterator it = set.begin(); it != BSTSET::end() && !out.fail();
+       it++) {
     out << *it << std::endl;
   }
 }
@@ -577,14 +763,17 @@ void writeListing(BSTSET& set, std::ostream& out) {
 }  // namespace
 
 void test(std::ifstream& commands) {
-  auto* set = new BSTSET;
+  const std::unique_ptr<BSTSET> set(new BSTSET);
   runCommands(commands, *set, std::cout);
-  writeListing(*set, std::cout);
-  delete set;
+  if (!std::cout.fail()) {
+    writeListing(*set, std::cout);
+  }
 }
 
 #ifndef BSTSET_NO_MAIN
-int main(int argc, char** argv) {
+namespace {
+
+int runBstset(int argc, char** argv) {
   // Nothing here uses C stdio; unsynchronised streams write each flushed line
   // in one call.
   std::ios::sync_with_stdio(false);
@@ -595,14 +784,18 @@ int main(int argc, char** argv) {
   }
   commands.open(argv[1], std::ios::in);
   if (!commands.is_open()) {
-    std::cerr << "Can't open command file: " << argv[1] << std::endl;
-    return -1;
+    return failWith("Can't open command file: ", argv[1]);
   }
   test(commands);
   if (readFailed(commands)) {
-    std::cerr << "Can't read command file: " << argv[1] << std::endl;
-    return -1;
+    return failWith("Can't read command file: ", argv[1]);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return runReportingFailures([argc, argv] { return runBstset(argc, argv); });
 }
 #endif
