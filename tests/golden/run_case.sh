@@ -6,6 +6,8 @@
 #   NAME.out     expected standard output (absent: none)
 #   NAME.err     expected standard error (absent: none)
 #   NAME.status  expected exit status (absent: 0)
+#   NAME.stdout  optional: where standard output goes instead of a file that
+#                is compared: a path (such as /dev/full), or "closed"
 # Usage: run_case.sh BSTSET CASE_DIR NAME
 set -u
 bstset=$1 dir=$2 name=$3
@@ -18,7 +20,14 @@ if [[ -f $name.args ]]; then
 else
   args=("$name.cmd")
 fi
-"$bstset" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null
+stdout=$work/out
+if [[ -f $name.stdout ]]; then stdout=$(<"$name.stdout"); fi
+: >"$work/out"
+if [[ $stdout == closed ]]; then
+  "$bstset" "${args[@]}" 2>"$work/err" </dev/null >&-
+else
+  "$bstset" "${args[@]}" >"$stdout" 2>"$work/err" </dev/null
+fi
 status=$?
 
 expected() { if [[ -f $1 ]]; then cat "$1"; fi; }

@@ -1,0 +1,7 @@
+ADD 3+4-5
+ADD
+ADD
+ADD 6+
+DEL
+ADD 7 +8
+DEL

@@ -1,0 +1,3 @@
+ADD 5
+ADD 6
+DEL 5
