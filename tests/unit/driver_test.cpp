@@ -1,12 +1,17 @@
-// The command loop: the count guard, a read error, and the operand stream
-// that drops dead text, checked against a literal never-trimmed stream.
+// The command loop: the count guard, read and write errors, the text each
+// line shows its report, and the operand stream that keeps only readable
+// text, checked against a literal never-trimmed stream.
 #define BSTSET_NO_MAIN
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
+#include "tests/first_difference.hpp"
 #include "tests/literal_driver.hpp"
 #include "tests/tree_access.hpp"
 
@@ -59,19 +64,27 @@ TEST(CountGuard, TheLeafItselfNeverOverflows) {
   EXPECT_EQ(set(4), INT_MAX);
 }
 
-// Yields its text, then fails as a broken device would.
+// Yields its text, then fails as a broken device would, or as a buffer
+// that cannot get the memory for more.
 class FailingBuffer : public std::streambuf {
  public:
-  explicit FailingBuffer(std::string text) : text(std::move(text)) {
+  explicit FailingBuffer(std::string text, bool outOfMemory = false)
+      : text(std::move(text)), outOfMemory(outOfMemory) {
     setg(this->text.data(), this->text.data(),
          this->text.data() + this->text.size());
   }
 
  protected:
-  int_type underflow() override { throw std::runtime_error("read error"); }
+  int_type underflow() override {
+    if (outOfMemory) {
+      throw std::bad_alloc();
+    }
+    throw std::runtime_error("read error");
+  }
 
  private:
   std::string text;
+  bool outOfMemory;
 };
 
 TEST(ReadError, EndsTheRunAfterTheCompleteLines) {
@@ -88,6 +101,20 @@ TEST(ReadError, EndsTheRunAfterTheCompleteLines) {
             "5\n6\n");
 }
 
+TEST(ReadError, AnAllocationFailureInsideAReadIsNone) {
+  // Within a line's first piece and within a later one.
+  for (const std::string& text :
+       {std::string("ADD 5\nADD 6"),
+        "ADD 5\nADD" + std::string(3 * linePieceSize, ' ')}) {
+    FailingBuffer buffer(text, true);
+    std::istream in(&buffer);
+    BSTSET set;
+    std::ostringstream out;
+    EXPECT_THROW(runCommands(in, set, out), std::bad_alloc);
+    EXPECT_EQ(out.str(), "ADD 5\nb[5] == 1\nb(5) == 1\n");
+  }
+}
+
 TEST(ReadError, TheEndOfTheFileIsNone) {
   std::istringstream in("ADD 5");
   BSTSET set;
@@ -96,9 +123,109 @@ TEST(ReadError, TheEndOfTheFileIsNone) {
   EXPECT_FALSE(readFailed(in));
 }
 
+// Takes the first `room` bytes written to it, then fails as a full device
+// does.
+class LimitedSink : public std::streambuf {
+ public:
+  explicit LimitedSink(std::size_t room) : room(room) {}
+  const std::string& taken() const { return kept; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return traits_type::not_eof(c);
+    }
+    if (kept.size() == room) {
+      return traits_type::eof();
+    }
+    kept += traits_type::to_char_type(c);
+    return c;
+  }
+
+ private:
+  std::size_t room;
+  std::string kept;
+};
+
+TEST(WriteError, StopsTheRunAfterTheLineWhoseWriteFailed) {
+  const std::string file = "ADD 5\nADD 6\nDEL 5\nADD 7\n";
+  const std::string full = run(file);
+  const std::size_t perLine = 26;  // each line writes three lines, 26 bytes
+  for (const std::size_t room : {std::size_t{0}, perLine - 1, perLine,
+                                 2 * perLine + 7, 4 * perLine + 2}) {
+    LimitedSink sink(room);
+    std::ostream out(&sink);
+    std::istringstream in(file);
+    BSTSET set;
+    StreamReport report(out);
+    EXPECT_EQ(runLines(in, set, report),
+              std::min<std::size_t>(room / perLine + 1, 4))
+        << "room " << room;
+    writeListing(set, out);
+    EXPECT_EQ(sink.taken(), full.substr(0, room)) << "room " << room;
+    EXPECT_TRUE(report.stopped());
+  }
+}
+
+// Keeps the text and the cut flag that each line of three or more
+// characters shows its report.
+struct TextReport {
+  std::vector<std::pair<std::string, bool>> texts;
+
+  void echo(const LineSeen& seen, int /*operand*/) { keep(seen); }
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
+               int& /*operand*/) {}
+  void rejected(const LineSeen& seen, int /*operand*/) {
+    if (!seen.isAdd && !seen.isDel) {
+      keep(seen);
+    }
+  }
+  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
+  static bool stopped() { return false; }
+
+  void keep(const LineSeen& seen) {
+    texts.emplace_back(*seen.text, seen.textCut);
+  }
+};
+
+TEST(LineSeen, HoldsTheFirst80BytesOrMoreBeforeAndAfterTheStuckState) {
+  std::vector<std::string> lines;
+  for (const char* command : {"ADD", "XYZ"}) {
+    for (const std::size_t length :
+         {std::size_t{3}, std::size_t{79}, std::size_t{80}, std::size_t{81},
+          linePieceSize, linePieceSize + 1, 3 * linePieceSize + 5}) {
+      std::string line = command;
+      for (int i = 0; line.size() < length; ++i) {
+        line += " " + std::to_string(i);
+      }
+      lines.push_back(line.substr(0, length));
+    }
+    lines.emplace_back("ADD x");  // sticks
+  }
+  std::string file;
+  for (const std::string& line : lines) {
+    file += line + "\n";
+  }
+  std::istringstream in(file);
+  BSTSET set;
+  TextReport report;
+  ASSERT_EQ(runLines(in, set, report), lines.size());
+  ASSERT_EQ(report.texts.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& text = report.texts[i].first;
+    const std::string& line = lines[i];
+    EXPECT_EQ(text, line.substr(0, text.size())) << "line " << i + 1;
+    EXPECT_GE(text.size(), std::min<std::size_t>(line.size(), 80))
+        << "line " << i + 1;
+    EXPECT_EQ(report.texts[i].second, text.size() < line.size())
+        << "line " << i + 1;
+  }
+}
+
 // Random command files whose operand text piles up and drains: runs of
-// numbers on one line, bare commands, long white space, signs, overflows
-// and, now and then, a character that sticks.
+// numbers on one line, bare commands, white space in runs up to several
+// pieces long, lines far longer than a piece, signs, overflows and, now and
+// then, a character that sticks.
 std::string randomFile(std::mt19937& random) {
   auto pick = [&random](int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(random);
@@ -114,13 +241,16 @@ std::string randomFile(std::mt19937& random) {
       continue;
     }
     file += commands[pick(6)];
-    const int tokens = pick(10) == 0 ? pick(400) : pick(3);
+    const int tokens = pick(10) == 0 ? pick(600) : pick(3);
     for (int t = 0; t < tokens; ++t) {
       const int kind = pick(40);
       if (kind < 28) {
         file += spaces[pick(6)] + std::to_string(pick(30) - 10);
       } else if (kind < 32) {
-        file += std::string(static_cast<std::size_t>(pick(3000)), ' ');
+        const int longest =
+            pick(8) == 0 ? 3 * static_cast<int>(linePieceSize) : 3000;
+        file += std::string(static_cast<std::size_t>(pick(longest)),
+                            spaces[pick(6)][0]);
       } else if (kind < 34) {
         const char* const signs[] = {" +", " -", " --", " +-", " -+", "+"};
         file += signs[pick(6)];
@@ -141,7 +271,8 @@ TEST(OperandStream, DroppingDeadTextChangesNoOutput) {
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 random(seed);
     const std::string file = randomFile(random);
-    ASSERT_EQ(run(file), literalRun(file)) << "seed " << seed;
+    ASSERT_EQ(firstDifference(literalRun(file), run(file)), "")
+        << "seed " << seed;
   }
 }
 
@@ -157,7 +288,7 @@ TEST(OperandStream, ManyNumbersOnOneLineFeedLaterBareLines) {
     file += i % 2 == 0 ? "ADD\n" : "DEL\n";
   }
   file += "ADD 8.5\nADD 9\n";
-  EXPECT_EQ(run(file), literalRun(file));
+  EXPECT_EQ(firstDifference(literalRun(file), run(file)), "");
 }
 
 }  // namespace
