@@ -364,6 +364,16 @@ void BSTSET::iterator::bubbleUp() {
 
 // ---- driver ---------------------------------------------------------------
 
+// How every program of the project fails: a message on standard error and
+// status -1 (255 to a shell). Outside the unnamed namespace below, as builds
+// without `main` may leave it unused.
+constexpr int failureStatus = -1;
+
+inline int failWith(const char* message, const char* detail = "") {
+  std::cerr << message << detail << std::endl;
+  return failureStatus;
+}
+
 namespace {
 
 constexpr std::size_t commandLength = 3;
@@ -371,15 +381,6 @@ constexpr std::size_t commandLength = 3;
 // Lines are read in pieces of at most this many bytes, so that no line,
 // however long, is ever held whole.
 constexpr std::size_t linePieceSize = 4096;
-
-// How every program of the project fails: a message on standard error and
-// status -1 (255 to a shell).
-constexpr int failureStatus = -1;
-
-int failWith(const char* message, const char* detail = "") {
-  std::cerr << message << detail << std::endl;
-  return failureStatus;
-}
 
 // A failure other than reaching the end of the file.
 bool readFailed(const std::istream& in) {

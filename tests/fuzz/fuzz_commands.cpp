@@ -1,8 +1,10 @@
 // libFuzzer target: runs the command loop on arbitrary bytes as a command
-// file, then checks the tree's invariants, that the closing listing is
-// strictly ascending and matches the leaves, and that the output equals
-// that of the literal, never-trimmed operand stream.
+// file (a short input may stand for a long one, see `stretched`), then checks
+// the tree's invariants, that the closing listing is strictly ascending and
+// matches the leaves, and that the output equals that of the literal,
+// never-trimmed operand stream.
 #define BSTSET_NO_MAIN
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
+#include "tests/first_difference.hpp"
 #include "tests/literal_driver.hpp"
 #include "tests/tree_access.hpp"
 
@@ -40,11 +43,30 @@ void checkListing(const std::string& listing,
   }
 }
 
+// A byte 0x7F followed by a byte n stands for n * 257 + 1 more copies of the
+// byte before it (of a space at the start), so that short inputs reach runs
+// of white space, of digits or of any other byte, and lines, far longer than
+// the pieces a line is read in. The file is cut at 1 MiB.
+std::string stretched(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t longest = 1 << 20;
+  std::string file;
+  for (std::size_t i = 0; i < size && file.size() < longest; ++i) {
+    if (data[i] != 0x7F || i + 1 == size) {
+      file += static_cast<char>(data[i]);
+      continue;
+    }
+    const char repeated = file.empty() ? ' ' : file.back();
+    const std::size_t copies = data[++i] * std::size_t{257} + 1;
+    file.append(std::min(copies, longest - file.size()), repeated);
+  }
+  return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const std::string file(reinterpret_cast<const char*>(data), size);
+  const std::string file = stretched(data, size);
   std::istringstream in(file);
   BSTSET set;
   std::ostringstream reports;
@@ -60,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   writeListing(set, listing);
   checkListing(listing.str(), leaves);
 
-  if (reports.str() + listing.str() != literalRun(file)) {
-    fail("output differs from the literal operand stream");
+  const std::string difference =
+      firstDifference(literalRun(file), reports.str() + listing.str());
+  if (!difference.empty()) {
+    fail("output differs from the literal operand stream: " + difference);
   }
   return 0;
 }
