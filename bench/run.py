@@ -9,6 +9,7 @@ and prints the wall time and peak resident memory of each run.
       that is stuck from an early "ADD 2.5" on, and a stuck file whose next
       line is a single 200 MB line
   W4  300,000 numbers on the first line, taken by 299,999 bare "ADD" lines
+  W5  one 300 MB line: "ADD 1" and NUL bytes, or "ADD", spaces and " 7"
 
 Usage: bench/run.py [--quick]   (--quick: workloads a tenth of the size)
 Needs cmake, a C++17 compiler and a C compiler.
@@ -93,6 +94,17 @@ def generate(scale):
     numbers = " ".join(str(rng.randrange(1_000_000)) for _ in range(n4))
     write_lines(path, ["ADD " + numbers] + ["ADD"] * (n4 - 1))
     files["W4"] = path
+
+    for name, head, fill, tail in (("W5 NUL bytes", b"ADD 1", b"\0", b""),
+                                   ("W5 spaces", b"ADD", b" ", b" 7")):
+        path = os.path.join(OUT, "w5-%s.txt" % name.split()[1].lower())
+        with open(path, "wb") as f:
+            f.write(head)
+            chunk = fill * 1_000_000
+            for _ in range(300 // scale):
+                f.write(chunk)
+            f.write(tail + b"\nDEL 1\n")
+        files[name] = path
     return files
 
 
