@@ -381,6 +381,10 @@ constexpr std::size_t commandLength = 3;
 // Lines are read in pieces of at most this many bytes, so that no line,
 // however long, is ever held whole.
 constexpr std::size_t linePieceSize = 4096;
+// The first piece of a line, which its report sees as the line's text, is
+// no longer than this.
+constexpr std::size_t lineHeadSize = 128;
+static_assert(lineHeadSize >= commandLength, "a line's head holds its command");
 
 // A failure other than reaching the end of the file.
 bool readFailed(const std::istream& in) {
@@ -559,8 +563,9 @@ class OperandStream {
 };
 
 // Reads the command file line by line, each line in pieces of at most
-// linePieceSize bytes. The first piece of a line stays in `text` until the
-// next line; the later ones pass through `piece` one at a time.
+// linePieceSize bytes. The first piece of a line, at most lineHeadSize bytes,
+// stays in `text` until the next line; the later ones pass through the
+// buffer one at a time.
 class LineReader {
  public:
   explicit LineReader(std::istream& in) : in(in), buffer(linePieceSize + 1) {}
@@ -568,7 +573,7 @@ class LineReader {
   // Reads the first piece of the next line into `text`; false when the file
   // holds no further line or the read failed.
   bool startLine() {
-    readPiece();
+    readPiece(lineHeadSize);
     text.assign(buffer.data(), pieceSize);
     return !readFailed(in) && (pieceSize != 0 || goesOn || !in.eof());
   }
@@ -579,7 +584,7 @@ class LineReader {
     if (!goesOn) {
       return false;
     }
-    readPiece();
+    readPiece(linePieceSize);
     return pieceSize != 0 || goesOn;
   }
 
@@ -608,9 +613,9 @@ class LineReader {
   std::size_t pieceSize = 0;
   bool goesOn = false;
 
-  void readPiece() {
-    readLettingAllocationFailuresOut(in, [this] {
-      in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  void readPiece(std::size_t most) {
+    readLettingAllocationFailuresOut(in, [this, most] {
+      in.getline(buffer.data(), static_cast<std::streamsize>(most + 1));
     });
     pieceSize = static_cast<std::size_t>(in.gcount());
     // getline fails without reaching the end of the file only when the piece
@@ -643,8 +648,8 @@ struct LineLimit {
 };
 
 // One line of the command file as the run saw it: its number (from 1), its
-// text (the line's first piece: all of a line of up to linePieceSize bytes),
-// whether the line goes on behind that text, and its command.
+// text (its first lineHeadSize bytes, all of a shorter line), whether the
+// line goes on behind that text, and its command.
 struct LineSeen {
   unsigned long long number = 0;
   const std::string* text = nullptr;

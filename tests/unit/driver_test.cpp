@@ -193,7 +193,8 @@ TEST(LineSeen, HoldsTheFirst80BytesOrMoreBeforeAndAfterTheStuckState) {
   for (const char* command : {"ADD", "XYZ"}) {
     for (const std::size_t length :
          {std::size_t{3}, std::size_t{79}, std::size_t{80}, std::size_t{81},
-          linePieceSize, linePieceSize + 1, 3 * linePieceSize + 5}) {
+          lineHeadSize, lineHeadSize + 1, linePieceSize + 1,
+          3 * linePieceSize + 5}) {
       std::string line = command;
       for (int i = 0; line.size() < length; ++i) {
         line += " " + std::to_string(i);
