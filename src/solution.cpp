@@ -489,6 +489,7 @@ struct LineSeen {
   const std::string* text = nullptr;
   bool isAdd = false;
   bool isDel = false;
+  bool textCut = false;  // the line goes on past `text`
 };
 
 // The bstset report: the echo, depth and count lines of each command and

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Draws the tour, a 100,000-level chain and a random tree of 300,000 nodes
+# as SVG and the tour as DOT, under a 256 KiB stack, into OUT_DIR; checks
+# that each SVG is well-formed XML (xmllint) that renders (rsvg-convert),
+# stays under 4 MB, and that dot lays out the DOT file. Exits 77 (skipped)
+# when a checking tool is missing.
+# Usage: pictures.sh BSTSET_SHAPE OUT_DIR
+set -u
+shape=$1 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in xmllint rsvg-convert dot; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+mkdir -p "$out" || exit 2
+ulimit -s 256 || exit 2
+
+awk 'BEGIN { for (i = 1; i <= 100000; i++) print "ADD " i }' >"$out/chain.cmd"
+awk 'BEGIN { srand(8); for (i = 0; i < 150000; i++) print "ADD " int(rand() * 2000000000) }' \
+  >"$out/random.cmd"
+
+failed=0
+draw() {  # NAME FORMAT COMMAND-FILE [OPTION...]
+  local name=$1 format=$2 file=$3
+  shift 3
+  if ! "$shape" --format "$format" "$@" "$file" >"$out/$name.$format"; then
+    echo "$name: bstset-shape failed"; failed=1
+  fi
+}
+draw tour svg "$here/../../examples/tour.txt"
+draw tour-step5 svg "$here/../../examples/tour.txt" --after 5
+draw rejections svg "$here/rejections.cmd"
+draw empty svg "$here/empty.cmd"
+draw chain70 svg "$here/chain70.cmd"
+draw chain svg "$out/chain.cmd"
+draw random svg "$out/random.cmd"
+draw tour dot "$here/../../examples/tour.txt"
+draw chain70 dot "$here/chain70.cmd"
+
+for picture in "$out"/*.svg; do
+  size=$(stat -c %s "$picture")
+  if ((size > 4000000)); then
+    echo "$picture: $size bytes"; failed=1
+  fi
+  xmllint --noout "$picture" || { echo "$picture: not well-formed"; failed=1; }
+  rsvg-convert -o "${picture%.svg}.png" "$picture" ||
+    { echo "$picture: does not render"; failed=1; }
+done
+for graph in "$out"/*.dot; do
+  dot -Tsvg -o "${graph%.dot}.dot.svg" "$graph" ||
+    { echo "$graph: dot cannot lay it out"; failed=1; }
+done
+exit $failed
