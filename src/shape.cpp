@@ -574,6 +574,10 @@ std::string errorText(int error) {
                     : std::string(std::strerror(error));
 }
 
+int writeFailed() {
+  return fail("can't write standard output: " + errorText(errno));
+}
+
 int runRequest(const Options& options) {
   std::ifstream commands(options.path, std::ios::in);
   if (!commands.is_open()) {
@@ -584,7 +588,7 @@ int runRequest(const Options& options) {
     case Outcome::readFailed:
       return fail("can't read '" + options.path + "': " + errorText(errno));
     case Outcome::writeFailed:
-      return fail("can't write standard output: " + errorText(errno));
+      return writeFailed();
     default:
       return 0;
   }
@@ -595,10 +599,10 @@ int shapeMain(int argc, char** argv) {
   switch (request.action) {
     case Request::help:
       std::cout << usageText << helpText << std::flush;
-      return std::cout.fail() ? fail("can't write standard output") : 0;
+      return std::cout.fail() ? writeFailed() : 0;
     case Request::version:
       std::cout << versionText << std::flush;
-      return std::cout.fail() ? fail("can't write standard output") : 0;
+      return std::cout.fail() ? writeFailed() : 0;
     case Request::usageError:
       std::cerr << programName << ": " << request.reason << "\n"
                 << usageText << std::flush;
