@@ -399,8 +399,8 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
     means += (b == 0 ? "M" : "L") + num(x) + " " +
              num(marginTop + (mean - 1) * perLevel);
   }
-  out << "<path d=\"" << spans << "\" stroke=\"" << leafLight
-      << "\" stroke-width=\"" << num(std::max(binWidth, 1.0))
+  out << "<path d=\"" << spans << "\" shape-rendering=\"crispEdges\" stroke=\""
+      << leafLight << "\" stroke-width=\"" << num(std::max(binWidth, 1.0))
       << "\" fill=\"none\"/>\n"
       << "<path d=\"" << means << "\" stroke=\"" << leafColour
       << "\" stroke-width=\"1.2\" fill=\"none\" stroke-linejoin=\"round\"/>\n";

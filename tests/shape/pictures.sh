@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Draws the tour, a 100,000-level chain and a random tree of 300,000 nodes
+# (CHAIN levels and RANDOM values when given)
 # as SVG and the tour as DOT, under a 256 KiB stack, into OUT_DIR; checks
 # that each SVG is well-formed XML (xmllint) that renders (rsvg-convert),
 # stays under 4 MB, and that dot lays out the DOT file. Exits 77 (skipped)
 # when a checking tool is missing.
-# Usage: pictures.sh BSTSET_SHAPE OUT_DIR
+# Usage: pictures.sh BSTSET_SHAPE OUT_DIR [CHAIN RANDOM]
 set -u
-shape=$1 out=$2
+shape=$1 out=$2 chain=${3:-100000} random=${4:-150000}
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xmllint rsvg-convert dot; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
@@ -14,8 +15,8 @@ done
 mkdir -p "$out" || exit 2
 ulimit -s 256 || exit 2
 
-awk 'BEGIN { for (i = 1; i <= 100000; i++) print "ADD " i }' >"$out/chain.cmd"
-awk 'BEGIN { srand(8); for (i = 0; i < 150000; i++) print "ADD " int(rand() * 2000000000) }' \
+awk -v n="$chain" 'BEGIN { for (i = 1; i <= n; i++) print "ADD " i }' >"$out/chain.cmd"
+awk -v n="$random" 'BEGIN { srand(8); for (i = 0; i < n; i++) print "ADD " int(rand() * 2000000000) }' \
   >"$out/random.cmd"
 
 failed=0
