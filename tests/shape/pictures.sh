@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the tour, a 100,000-level chain and a random tree of 300,000 nodes
-# (CHAIN levels and RANDOM values when given)
+# (CHAIN levels and RANDOM values when given), and writes every other format
+# of two chains 30,000 deep
 # as SVG and the tour as DOT, under a 256 KiB stack, into OUT_DIR; checks
 # that each SVG is well-formed XML (xmllint) that renders (rsvg-convert),
 # stays under 4 MB, and that dot lays out the DOT file. Exits 77 (skipped)
@@ -36,6 +37,17 @@ draw chain svg "$out/chain.cmd"
 draw random svg "$out/random.cmd"
 draw tour dot "$here/../../examples/tour.txt"
 draw chain70 dot "$here/chain70.cmd"
+
+# Every other format walks chains 30,000 deep under the same small stack;
+# the descending one leaves every right subtree pending at once.
+awk 'BEGIN { for (i = 1; i <= 30000; i++) print "ADD " i }' >"$out/ascending.cmd"
+awk 'BEGIN { for (i = 30000; i >= 1; i--) print "ADD " i }' >"$out/descending.cmd"
+for format in summary json tree trace dot; do
+  for file in "$out/ascending.cmd" "$out/descending.cmd"; do
+    "$shape" --format "$format" "$file" >/dev/null ||
+      { echo "$format of $file: bstset-shape failed"; failed=1; }
+  done
+done
 
 for picture in "$out"/*.svg; do
   size=$(stat -c %s "$picture")
