@@ -137,16 +137,14 @@ std::string readable(std::string_view bytes) {
 }
 
 // The character the operand stream got stuck on: quoted when printable,
-// else as its byte value.
+// else as its byte value in hexadecimal.
 std::string describeStopper(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  if (byte > 0x20 && byte < 0x7f && c != '\'' && c != '\\') {
-    return std::string("'") + c + "'";
+  const std::string shown = readable(std::string_view(&c, 1));
+  if (byte <= 0x20 || byte >= 0x7f) {
+    return "byte 0" + shown.substr(1);  // \xNN as 0xNN
   }
-  if (c == '\'' || c == '\\') {
-    return std::string("'\\") + c + "'";
-  }
-  return "byte " + readable(std::string_view(&c, 1)).substr(1);
+  return c == '\'' ? "'\\''" : "'" + shown + "'";
 }
 
 std::string shortestDecimal(double value) {
