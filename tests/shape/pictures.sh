@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Draws the tour, a 100,000-level chain and a random tree of 300,000 nodes
-# (CHAIN levels and RANDOM values when given), and writes every other format
-# of two chains 30,000 deep
-# as SVG and the tour as DOT, under a 256 KiB stack, into OUT_DIR; checks
-# that each SVG is well-formed XML (xmllint) that renders (rsvg-convert),
-# stays under 4 MB, and that dot lays out the DOT file. Exits 77 (skipped)
-# when a checking tool is missing.
-# Usage: pictures.sh BSTSET_SHAPE OUT_DIR [CHAIN RANDOM]
+# Under a 256 KiB stack: draws the tour, a chain 100,000 levels deep and a
+# random tree of 300,000 nodes as SVG, and the tour and a chain as DOT, into
+# OUT_DIR; checks that each SVG is well-formed XML (xmllint) that renders
+# (rsvg-convert) and stays under 4 MB, and that dot lays out each DOT file.
+# Also writes every other format of two chains 30,000 deep. CHAIN, RANDOM
+# (values added) and DEEP change those sizes. Exits 77 (skipped) when a
+# checking tool is missing.
+# Usage: pictures.sh BSTSET_SHAPE OUT_DIR [CHAIN RANDOM DEEP]
 set -u
-shape=$1 out=$2 chain=${3:-100000} random=${4:-150000}
+shape=$1 out=$2 chain=${3:-100000} random=${4:-150000} deep=${5:-30000}
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xmllint rsvg-convert dot; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
@@ -38,10 +38,10 @@ draw random svg "$out/random.cmd"
 draw tour dot "$here/../../examples/tour.txt"
 draw chain70 dot "$here/chain70.cmd"
 
-# Every other format walks chains 30,000 deep under the same small stack;
+# Every other format walks chains DEEP levels deep under the same small stack;
 # the descending one leaves every right subtree pending at once.
-awk 'BEGIN { for (i = 1; i <= 30000; i++) print "ADD " i }' >"$out/ascending.cmd"
-awk 'BEGIN { for (i = 30000; i >= 1; i--) print "ADD " i }' >"$out/descending.cmd"
+awk -v n="$deep" 'BEGIN { for (i = 1; i <= n; i++) print "ADD " i }' >"$out/ascending.cmd"
+awk -v n="$deep" 'BEGIN { for (i = n; i >= 1; i--) print "ADD " i }' >"$out/descending.cmd"
 for format in summary json tree trace dot; do
   for file in "$out/ascending.cmd" "$out/descending.cmd"; do
     "$shape" --format "$format" "$file" >/dev/null ||
