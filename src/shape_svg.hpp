@@ -42,7 +42,7 @@ constexpr double narrowestPicture = 480;
 
 constexpr const char* ink = "#0f172a";
 constexpr const char* muted = "#64748b";
-constexpr const char* grid = "#e2e8f0";
+constexpr const char* gridColour = "#e2e8f0";
 constexpr const char* edgeColour = "#94a3b8";
 constexpr const char* leafColour = "#0f766e";
 constexpr const char* leafLight = "#99f6e4";
@@ -121,7 +121,7 @@ void writeDepthAxis(std::ostream& out, int height, int step, double right,
     out << "<text x=\"" << num(marginLeft - 8) << "\" y=\"" << at
         << "\" dy=\"3.5\">" << depth << "</text>\n";
   }
-  out << "</g>\n<path d=\"" << lines << "\" stroke=\"" << grid
+  out << "</g>\n<path d=\"" << lines << "\" stroke=\"" << gridColour
       << "\" stroke-width=\"1\" fill=\"none\"/>\n";
   out << "<text x=\"14\" y=\"" << num(y(1)) << "\" font-size=\"10\" fill=\""
       << muted << "\" transform=\"rotate(-90 "
@@ -262,8 +262,8 @@ inline void writePill(std::ostream& out, double x, double y, double width,
 }
 
 // A node too narrow for its text: a dot, a ring for an inner node.
-inline void writeDot(std::ostream& out, double x, double y, double radius,
-                     bool leaf) {
+inline void writeMark(std::ostream& out, double x, double y, double radius,
+                      bool leaf) {
   out << "<circle cx=\"" << num(x) << "\" cy=\"" << num(y) << "\" r=\""
       << num(radius) << "\" fill=\"" << (leaf ? leafColour : "#ffffff")
       << "\" stroke=\"" << (leaf ? leafColour : ink)
@@ -290,7 +290,7 @@ inline void writeNode(std::ostream& out, const Grid& grid, const PillSize& pill,
   }
   const double radius =
       std::max(1.0, std::min({grid.column * 0.7, grid.level * 0.22, 5.0}));
-  writeDot(out, x, y, radius, leaf);
+  writeMark(out, x, y, radius, leaf);
 }
 
 inline void writeNodeByNode(std::ostream& out, BSTSET& set,
