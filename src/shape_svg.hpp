@@ -1,0 +1,439 @@
+// bstset-shape's drawing of the tree, in SVG. Leaves stand along the
+// horizontal axis in ascending order and every node at the height of its
+// depth; an inner node stands in the gap between its left subtree's largest
+// value and its key, so nodes take the columns of an in-order walk. A tree
+// too large to draw node by node is drawn as its silhouette: per pixel
+// column, the span of depths of the leaves that fall into it.
+// Include after src/solution.cpp.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shape_tree.hpp"
+
+namespace shape {
+namespace svg {
+
+// Largest drawing area, and the most room one column or one level gets.
+constexpr double plotWidthLimit = 2400;
+constexpr double plotHeightLimit = 1500;
+constexpr double widestColumn = 28;
+constexpr double tallestLevel = 56;
+// Below these a tree is drawn as its silhouette instead of node by node.
+constexpr double narrowestColumn = 2;
+constexpr double shortestLevel = 3;
+// The silhouette's plot, and the most pixel columns it bins leaves into.
+constexpr double silhouetteWidth = 1600;
+constexpr double silhouetteHeight = 800;
+constexpr unsigned long long silhouetteBins = 1600;
+
+constexpr double marginLeft = 56;
+constexpr double marginRight = 28;
+constexpr double marginTop = 64;
+constexpr double marginBottom = 40;
+constexpr double narrowestPicture = 480;
+
+constexpr const char* ink = "#0f172a";
+constexpr const char* muted = "#64748b";
+constexpr const char* gridColour = "#e2e8f0";
+constexpr const char* edgeColour = "#94a3b8";
+constexpr const char* leafColour = "#0f766e";
+constexpr const char* leafLight = "#99f6e4";
+constexpr const char* accent = "#c2410c";
+
+// Coordinates with one decimal at most, which keeps large files small.
+inline std::string num(double value) {
+  std::array<char, 32> digits{};
+  const double rounded = std::round(value * 10) / 10;
+  const auto result = std::to_chars(
+      digits.data(), digits.data() + digits.size(), rounded,
+      std::chars_format::fixed, rounded == std::floor(rounded) ? 0 : 1);
+  return std::string(digits.data(), result.ptr);
+}
+
+// Thousands separated by commas, for the captions.
+inline std::string grouped(unsigned long long value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, ",");
+  }
+  return digits;
+}
+
+inline void openPicture(std::ostream& out, double width, double height) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width)
+      << "\" height=\"" << num(height) << "\" viewBox=\"0 0 " << num(width)
+      << ' ' << num(height)
+      << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+}
+
+inline void writeCaption(std::ostream& out, const std::string& title,
+                         const std::string& note) {
+  out << "<text x=\"" << num(marginLeft) << "\" y=\"28\" font-size=\"15\" "
+      << "font-weight=\"bold\" fill=\"" << ink << "\">" << title << "</text>\n"
+      << "<text x=\"" << num(marginLeft) << "\" y=\"47\" font-size=\"11\" "
+      << "fill=\"" << muted << "\">" << note << "</text>\n";
+}
+
+inline std::string title(const TreeFigures& tree) {
+  return grouped(tree.leaves) + (tree.leaves == 1 ? " leaf" : " leaves") +
+         ", height " + grouped(static_cast<unsigned>(tree.height)) +
+         " (balanced: " +
+         grouped(static_cast<unsigned>(tree.balancedHeight())) + ")";
+}
+
+inline std::string linesRead(unsigned long long lines) {
+  return "after " + grouped(lines) + (lines == 1 ? " line" : " lines");
+}
+
+// A step between depth ticks from 1, 2, 5 times a power of ten that gives
+// at most about `ticks` of them.
+inline int tickStep(int height, int ticks) {
+  for (int scale = 1;; scale *= 10) {
+    for (const int step : {1, 2, 5}) {
+      if (height / (step * scale) <= ticks) {
+        return step * scale;
+      }
+    }
+  }
+}
+
+// Grid lines and labels at depth 1 and every `step` levels, with `y` giving
+// the height of a depth.
+template <class DepthToY>
+void writeDepthAxis(std::ostream& out, int height, int step, double right,
+                    DepthToY y) {
+  out << "<g font-size=\"10\" fill=\"" << muted << "\" text-anchor=\"end\">\n";
+  std::string lines;
+  for (int depth = 1; depth <= height;
+       depth = depth == 1 && step > 1 ? step : depth + step) {
+    const std::string at = num(y(depth));
+    lines += "M" + num(marginLeft - 4) + " " + at + "H" + num(right);
+    out << "<text x=\"" << num(marginLeft - 8) << "\" y=\"" << at
+        << "\" dy=\"3.5\">" << depth << "</text>\n";
+  }
+  out << "</g>\n<path d=\"" << lines << "\" stroke=\"" << gridColour
+      << "\" stroke-width=\"1\" fill=\"none\"/>\n";
+  out << "<text x=\"14\" y=\"" << num(y(1)) << "\" font-size=\"10\" fill=\""
+      << muted << "\" transform=\"rotate(-90 "
+      << "14 " << num(y(1)) << ")\" text-anchor=\"end\">depth</text>\n";
+}
+
+// A dashed line at the height a balanced tree would have, when the tree is
+// deeper than that.
+template <class DepthToY>
+void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
+                       DepthToY y) {
+  const int balanced = tree.balancedHeight();
+  if (tree.height <= balanced) {
+    return;
+  }
+  const std::string at = num(y(balanced));
+  out << "<path d=\"M" << num(marginLeft) << ' ' << at << "H" << num(right)
+      << "\" stroke=\"" << accent
+      << "\" stroke-width=\"1\" stroke-dasharray=\"5 4\" fill=\"none\"/>\n"
+      << "<text x=\"" << num(right) << "\" y=\"" << at
+      << "\" dy=\"-4\" font-size=\"10\" fill=\"" << accent
+      << "\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\" "
+      << "text-anchor=\"end\">balanced height " << balanced << "</text>\n";
+}
+
+// ---- node by node ---------------------------------------------------------
+
+struct Placed {
+  long long column;  // in-order position among all nodes
+  int depth;
+  int value;
+  int count;           // 0 for an inner node
+  std::size_t parent;  // index in pre-order, noParent at the root
+};
+
+// Every node in pre-order with its column: leaves take the even columns in
+// ascending order, and an inner node the odd column right after its left
+// subtree's largest leaf.
+inline std::vector<Placed> placeNodes(BSTSET& set) {
+  std::vector<Placed> placed;
+  std::vector<long long> leavesBefore;
+  long long leavesSeen = 0;
+  walkPreorder(rootOf(set), [&](const Visit& at) {
+    placed.push_back(
+        {0, at.depth, at.node->value, at.node->count(), at.parent});
+    leavesBefore.push_back(leavesSeen);
+    if (at.node->isLeaf()) {
+      ++leavesSeen;
+    }
+  });
+  // Leaves under each node, children before parents.
+  std::vector<long long> leavesUnder(placed.size(), 0);
+  for (std::size_t i = placed.size(); i-- > 0;) {
+    if (placed[i].count != 0) {
+      ++leavesUnder[i];
+    }
+    if (placed[i].parent != noParent) {
+      leavesUnder[placed[i].parent] += leavesUnder[i];
+    }
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    // An inner node's left child follows it in pre-order.
+    placed[i].column = placed[i].count != 0
+                           ? 2 * leavesBefore[i]
+                           : 2 * (leavesBefore[i] + leavesUnder[i + 1]) - 1;
+  }
+  return placed;
+}
+
+// Sizes of the node-by-node drawing.
+struct Grid {
+  double column;  // width of one column
+  double level;   // height of one level
+  double offset;  // left edge of column 0
+  double width;
+  double height;
+
+  double x(long long column) const {
+    return offset + (static_cast<double>(column) + 0.5) * this->column;
+  }
+  double y(int depth) const { return marginTop + (depth - 0.5) * level; }
+};
+
+inline Grid gridFor(const TreeFigures& tree) {
+  const auto columns = static_cast<double>(2 * tree.leaves - 1);
+  Grid grid{};
+  grid.column = std::min(widestColumn, plotWidthLimit / columns);
+  grid.level = std::min(tallestLevel, plotHeightLimit / tree.height);
+  const double plotWidth = columns * grid.column;
+  grid.width = std::max(narrowestPicture, marginLeft + plotWidth + marginRight);
+  grid.offset =
+      marginLeft + (grid.width - marginLeft - marginRight - plotWidth) / 2;
+  grid.height = marginTop + tree.height * grid.level + marginBottom;
+  return grid;
+}
+
+inline bool fitsNodeByNode(const TreeFigures& tree) {
+  const Grid grid = gridFor(tree);
+  return grid.column >= narrowestColumn && grid.level >= shortestLevel;
+}
+
+// Text in a node's pill: as wide as the room two columns leave, since no
+// two nodes on one level are closer than that.
+struct PillSize {
+  double font;
+  double room;  // widest pill
+  double height;
+
+  double widthOf(std::size_t glyphs) const {
+    return std::max(height, static_cast<double>(glyphs) * font * 0.62 + 9);
+  }
+  bool fits(std::size_t glyphs) const {
+    return font >= 7 && widthOf(glyphs) <= room;
+  }
+};
+
+inline PillSize pillFor(const Grid& grid) {
+  PillSize pill{};
+  pill.font = std::min(12.0, grid.level * 0.3);
+  pill.height = pill.font + 7;
+  pill.room = 2 * grid.column - 3;
+  return pill;
+}
+
+inline void writePill(std::ostream& out, double x, double y, double width,
+                      const PillSize& pill, bool leaf,
+                      const std::string& text) {
+  out << "<rect x=\"" << num(x - width / 2) << "\" y=\""
+      << num(y - pill.height / 2) << "\" width=\"" << num(width)
+      << "\" height=\"" << num(pill.height) << "\" rx=\""
+      << num(pill.height / 2) << "\" fill=\"" << (leaf ? leafColour : "#ffffff")
+      << "\" stroke=\"" << (leaf ? leafColour : ink)
+      << "\" stroke-width=\"1.2\"/>\n"
+      << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\" dy=\""
+      << num(pill.font * 0.35) << "\" font-size=\"" << num(pill.font)
+      << "\" fill=\"" << (leaf ? "#ffffff" : ink)
+      << "\" text-anchor=\"middle\">" << text << "</text>\n";
+}
+
+// A node too narrow for its text: a dot, a ring for an inner node.
+inline void writeMark(std::ostream& out, double x, double y, double radius,
+                      bool leaf) {
+  out << "<circle cx=\"" << num(x) << "\" cy=\"" << num(y) << "\" r=\""
+      << num(radius) << "\" fill=\"" << (leaf ? leafColour : "#ffffff")
+      << "\" stroke=\"" << (leaf ? leafColour : ink)
+      << "\" stroke-width=\"1\"/>\n";
+}
+
+inline void writeNode(std::ostream& out, const Grid& grid, const PillSize& pill,
+                      const Placed& node) {
+  const bool leaf = node.count != 0;
+  const double x = grid.x(node.column);
+  const double y = grid.y(node.depth);
+  std::string text = std::to_string(node.value);
+  std::size_t glyphs = text.size();
+  if (leaf && node.count != 1) {
+    const std::string times = std::to_string(node.count);
+    if (pill.fits(glyphs + 2 + times.size())) {
+      text += " \u00d7" + times;  // one glyph, two bytes
+      glyphs += 2 + times.size();
+    }
+  }
+  if (pill.fits(glyphs)) {
+    writePill(out, x, y, pill.widthOf(glyphs), pill, leaf, text);
+    return;
+  }
+  const double radius =
+      std::max(1.0, std::min({grid.column * 0.7, grid.level * 0.22, 5.0}));
+  writeMark(out, x, y, radius, leaf);
+}
+
+inline void writeNodeByNode(std::ostream& out, BSTSET& set,
+                            const TreeFigures& tree, unsigned long long lines) {
+  const Grid grid = gridFor(tree);
+  const PillSize pill = pillFor(grid);
+  const std::vector<Placed> nodes = placeNodes(set);
+  openPicture(out, grid.width, grid.height);
+  writeCaption(out, title(tree),
+               linesRead(lines) +
+                   " \u00b7 keys in white, values \u00d7 multiplicity in "
+                   "green");
+  const double right = grid.width - marginRight;
+  const auto y = [&grid](int depth) { return grid.y(depth); };
+  writeDepthAxis(out, tree.height,
+                 grid.level >= 14 ? 1 : tickStep(tree.height, 12), right, y);
+  writeBalancedLine(out, tree, right, y);
+  std::string edges;
+  for (const Placed& node : nodes) {
+    if (node.parent == noParent) {
+      continue;
+    }
+    const Placed& parent = nodes[node.parent];
+    edges += "M" + num(grid.x(parent.column)) + " " +
+             num(grid.y(parent.depth)) + "L" + num(grid.x(node.column)) + " " +
+             num(grid.y(node.depth));
+  }
+  out << "<path d=\"" << edges << "\" stroke=\"" << edgeColour
+      << "\" stroke-width=\"1.2\" fill=\"none\"/>\n";
+  for (const Placed& node : nodes) {
+    writeNode(out, grid, pill, node);
+  }
+  out << "</svg>\n";
+}
+
+// ---- silhouette -----------------------------------------------------------
+
+// The leaves that fall into one pixel column.
+struct Bin {
+  int shallowest = 0;  // 0 while the bin has no leaf
+  int deepest = 0;
+  unsigned long long leaves = 0;
+  unsigned long long depthSum = 0;
+};
+
+inline std::vector<Bin> binLeaves(BSTSET& set, const TreeFigures& tree,
+                                  int& smallest, int& largest) {
+  const unsigned long long bins = std::min(tree.leaves, silhouetteBins);
+  std::vector<Bin> binned(static_cast<std::size_t>(bins));
+  unsigned long long index = 0;
+  walkPreorder(rootOf(set), [&](const Visit& at) {
+    if (!at.node->isLeaf()) {
+      return;
+    }
+    if (index == 0) {
+      smallest = at.node->value;
+    }
+    largest = at.node->value;
+    Bin& bin = binned[static_cast<std::size_t>(index * bins / tree.leaves)];
+    ++index;
+    if (bin.leaves == 0 || at.depth < bin.shallowest) {
+      bin.shallowest = at.depth;
+    }
+    bin.deepest = std::max(bin.deepest, at.depth);
+    ++bin.leaves;
+    bin.depthSum += static_cast<unsigned long long>(at.depth);
+  });
+  return binned;
+}
+
+inline void writeSilhouette(std::ostream& out, BSTSET& set,
+                            const TreeFigures& tree, unsigned long long lines) {
+  int smallest = 0;
+  int largest = 0;
+  const std::vector<Bin> bins = binLeaves(set, tree, smallest, largest);
+  const double width = marginLeft + silhouetteWidth + marginRight;
+  const double height = marginTop + silhouetteHeight + marginBottom;
+  const double right = marginLeft + silhouetteWidth;
+  const double binWidth = silhouetteWidth / static_cast<double>(bins.size());
+  const double perLevel =
+      silhouetteHeight / static_cast<double>(std::max(tree.height - 1, 1));
+  const auto y = [perLevel](int depth) {
+    return marginTop + (depth - 1) * perLevel;
+  };
+  openPicture(out, width, height);
+  const unsigned long long perBin =
+      (tree.leaves + bins.size() - 1) / bins.size();
+  writeCaption(
+      out, title(tree),
+      linesRead(lines) + " \u00b7 each column spans the depths of " +
+          (perBin == 1 ? std::string("one leaf")
+                       : "up to " + grouped(perBin) + " leaves") +
+          ", in ascending order of value; the dark line is their mean depth");
+  writeDepthAxis(out, tree.height, tickStep(tree.height, 10), right, y);
+  std::string spans;
+  std::string means;
+  for (std::size_t b = 0; b < bins.size(); ++b) {
+    const Bin& bin = bins[b];
+    const double x = marginLeft + (static_cast<double>(b) + 0.5) * binWidth;
+    // A single depth still gets a visible mark.
+    const double top = y(bin.shallowest) - 1;
+    const double bottom = y(bin.deepest) + 1;
+    spans += "M" + num(x) + " " + num(top) + "V" + num(bottom);
+    const double mean =
+        static_cast<double>(bin.depthSum) / static_cast<double>(bin.leaves);
+    means += (b == 0 ? "M" : "L") + num(x) + " " +
+             num(marginTop + (mean - 1) * perLevel);
+  }
+  out << "<path d=\"" << spans << "\" shape-rendering=\"crispEdges\" stroke=\""
+      << leafLight << "\" stroke-width=\"" << num(std::max(binWidth, 1.0))
+      << "\" fill=\"none\"/>\n"
+      << "<path d=\"" << means << "\" stroke=\"" << leafColour
+      << "\" stroke-width=\"1.2\" fill=\"none\" stroke-linejoin=\"round\"/>\n";
+  writeBalancedLine(out, tree, right, y);
+  const std::string base = num(height - marginBottom + 18);
+  out << "<g font-size=\"10\" fill=\"" << muted << "\">\n"
+      << "<text x=\"" << num(marginLeft) << "\" y=\"" << base << "\">"
+      << smallest << "</text>\n"
+      << "<text x=\"" << num(right) << "\" y=\"" << base
+      << "\" text-anchor=\"end\">" << largest << "</text>\n"
+      << "<text x=\"" << num(marginLeft + silhouetteWidth / 2) << "\" y=\""
+      << base << "\" text-anchor=\"middle\">leaves in ascending order"
+      << "</text>\n</g>\n</svg>\n";
+}
+
+inline void writeEmpty(std::ostream& out, unsigned long long lines) {
+  openPicture(out, narrowestPicture, 120);
+  writeCaption(out, "the set is empty", linesRead(lines));
+  out << "</svg>\n";
+}
+
+}  // namespace svg
+
+// Draws the tree of `set`, whose figures are `tree`, after `lines` lines.
+inline void writeSvg(BSTSET& set, const TreeFigures& tree,
+                     unsigned long long lines, std::ostream& out) {
+  if (tree.leaves == 0) {
+    svg::writeEmpty(out, lines);
+  } else if (svg::fitsNodeByNode(tree)) {
+    svg::writeNodeByNode(out, set, tree, lines);
+  } else {
+    svg::writeSilhouette(out, set, tree, lines);
+  }
+}
+
+}  // namespace shape

@@ -1,0 +1,113 @@
+// bstset-shape's view of a BSTSET: the root, a walk over every node that
+// needs no recursion, and the figures that describe the tree's shape.
+// Include after src/solution.cpp.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace shape {
+
+using Node = BSTSET::Node;
+
+// The root, reached from the smallest leaf by parent links; null when the
+// set is empty.
+inline Node* rootOf(BSTSET& set) {
+  Node* node = set.begin().current;
+  while (node != nullptr && node->parent != nullptr) {
+    node = node->parent;
+  }
+  return node;
+}
+
+constexpr std::size_t noParent = std::numeric_limits<std::size_t>::max();
+
+// One node as the pre-order walk meets it.
+struct Visit {
+  Node* node;
+  int depth;           // the root has depth 1
+  std::size_t index;   // position in pre-order, from 0
+  std::size_t parent;  // the parent's index, noParent at the root
+};
+
+// Calls visit(const Visit&) on every node below `root` in pre-order: a node,
+// then its left subtree, then its right one. Leaves thus come in ascending
+// order. The explicit stack holds at most one pending right subtree per
+// level.
+template <class Visitor>
+void walkPreorder(Node* root, Visitor&& visit) {
+  struct Pending {
+    Node* node;
+    int depth;
+    std::size_t parent;
+  };
+  std::vector<Pending> todo;
+  if (root != nullptr) {
+    todo.push_back({root, 1, noParent});
+  }
+  std::size_t index = 0;
+  while (!todo.empty()) {
+    const Pending at = todo.back();
+    todo.pop_back();
+    visit(Visit{at.node, at.depth, index, at.parent});
+    if (!at.node->isLeaf()) {
+      todo.push_back({at.node->right, at.depth + 1, index});
+      todo.push_back({at.node->left, at.depth + 1, index});
+    }
+    ++index;
+  }
+}
+
+// The shape of a tree in numbers.
+struct TreeFigures {
+  unsigned long long leaves = 0;  // as many as distinct values
+  unsigned long long inner = 0;
+  unsigned long long occurrences = 0;
+  unsigned long long leafDepthSum = 0;
+  int height = 0;        // 0 for the empty tree
+  int minLeafDepth = 0;  // 0 for the empty tree
+  // Element d - 1 counts the leaves at depth d.
+  std::vector<unsigned long long> depthHistogram;
+
+  // Height of a perfectly balanced tree with as many leaves:
+  // ceil(log2(leaves)) + 1, and 0 for no leaf.
+  int balancedHeight() const {
+    int height = 0;
+    for (unsigned long long reach = 1; leaves != 0; reach *= 2) {
+      ++height;
+      if (reach >= leaves) {
+        break;
+      }
+    }
+    return height;
+  }
+  // Only meaningful with at least one leaf.
+  double meanLeafDepth() const {
+    return static_cast<double>(leafDepthSum) / static_cast<double>(leaves);
+  }
+};
+
+inline TreeFigures measureTree(BSTSET& set) {
+  TreeFigures figures;
+  walkPreorder(rootOf(set), [&figures](const Visit& at) {
+    if (!at.node->isLeaf()) {
+      ++figures.inner;
+      return;
+    }
+    ++figures.leaves;
+    figures.occurrences += static_cast<unsigned long long>(at.node->count());
+    figures.leafDepthSum += static_cast<unsigned long long>(at.depth);
+    if (figures.minLeafDepth == 0 || at.depth < figures.minLeafDepth) {
+      figures.minLeafDepth = at.depth;
+    }
+    if (at.depth > figures.height) {
+      figures.height = at.depth;
+      figures.depthHistogram.resize(static_cast<std::size_t>(at.depth));
+    }
+    ++figures.depthHistogram[static_cast<std::size_t>(at.depth) - 1];
+  });
+  return figures;
+}
+
+}  // namespace shape

@@ -1,0 +1,175 @@
+// bstset-shape --format json against a model: random command files are
+// applied to a std::map, the tree is checked and walked by the invariant
+// checker, and the figures the program prints must be the ones these give,
+// at random points of each run.
+#define BSTSET_NO_MAIN
+#define BSTSET_SHAPE_NO_MAIN
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/shape.cpp"  // NOLINT(bugprone-suspicious-include): one program, one file
+#include "tests/tree_access.hpp"
+
+namespace {
+
+// A run of well-formed lines, whose outcome the model knows: every ADD and
+// DEL line is applied, every other command rejected.
+struct Script {
+  std::string file;
+  std::vector<std::string> commands;
+  std::vector<int> values;
+};
+
+Script randomScript(std::mt19937& random, int lines, int low, int high) {
+  std::uniform_int_distribution<int> value(low, high);
+  std::uniform_int_distribution<int> percent(0, 99);
+  Script script;
+  for (int i = 0; i < lines; ++i) {
+    const int roll = percent(random);
+    const char* command = roll < 60 ? "ADD" : roll < 95 ? "DEL" : "FOO";
+    script.commands.emplace_back(command);
+    script.values.push_back(value(random));
+    script.file +=
+        command + (" " + std::to_string(script.values.back())) + "\n";
+  }
+  return script;
+}
+
+std::string decimal(double value) {
+  std::array<char, 32> digits{};
+  const auto result =
+      std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  return std::string(digits.data(), result.ptr);
+}
+
+// The JSON the figures of the model and the checker's walk call for.
+std::string expectedJson(const Script& script, std::size_t lines) {
+  std::map<int, int> model;
+  unsigned long long applied = 0;
+  BSTSET set;
+  for (std::size_t i = 0; i < lines; ++i) {
+    int v = script.values[i];
+    if (script.commands[i] == "ADD") {
+      ++model[v];
+      set << v;
+      ++applied;
+    } else if (script.commands[i] == "DEL") {
+      auto held = model.find(v);
+      if (held != model.end() && --held->second == 0) {
+        model.erase(held);
+      }
+      set >> v;
+      ++applied;
+    }
+  }
+  std::vector<std::pair<int, int>> leaves;
+  std::map<int, int> depths;
+  const std::string broken = checkInvariants(set, &leaves, &depths);
+  EXPECT_EQ(broken, "");
+  const std::vector<std::pair<int, int>> held(model.begin(), model.end());
+  EXPECT_EQ(leaves, held);
+
+  unsigned long long occurrences = 0;
+  for (const auto& held : model) {
+    occurrences += static_cast<unsigned long long>(held.second);
+  }
+  int height = 0;
+  int shallowest = 0;
+  unsigned long long depthSum = 0;
+  std::vector<unsigned long long> histogram;
+  for (const auto& at : depths) {
+    height = std::max(height, at.second);
+    shallowest = shallowest == 0 ? at.second : std::min(shallowest, at.second);
+    depthSum += static_cast<unsigned long long>(at.second);
+    histogram.resize(static_cast<std::size_t>(height));
+    ++histogram[static_cast<std::size_t>(at.second) - 1];
+  }
+  int balanced = 0;
+  while (!model.empty() &&
+         (1ULL << static_cast<unsigned>(balanced)) <
+             2 * static_cast<unsigned long long>(model.size())) {
+    ++balanced;  // smallest b with 2^(b-1) >= leaves
+  }
+  const bool empty = model.empty();
+  std::ostringstream json;
+  json << "{\n  \"lines\": " << lines << ",\n  \"applied\": " << applied
+       << ",\n  \"rejected\": " << lines - applied
+       << ",\n  \"stuck_line\": null,\n  \"distinct\": " << model.size()
+       << ",\n  \"occurrences\": " << occurrences
+       << ",\n  \"leaves\": " << depths.size()
+       << ",\n  \"inner\": " << (empty ? 0 : depths.size() - 1)
+       << ",\n  \"height\": " << height << ",\n  \"min_leaf_depth\": "
+       << (empty ? "null" : std::to_string(shallowest))
+       << ",\n  \"mean_leaf_depth\": "
+       << (empty ? "null"
+                 : decimal(static_cast<double>(depthSum) /
+                           static_cast<double>(depths.size())))
+       << ",\n  \"balanced_height\": " << balanced
+       << ",\n  \"depth_histogram\": [";
+  for (std::size_t d = 0; d < histogram.size(); ++d) {
+    json << (d == 0 ? "" : ", ") << histogram[d];
+  }
+  json << "]\n}\n";
+  return json.str();
+}
+
+std::string programJson(const Script& script, std::size_t lines) {
+  std::istringstream in(script.file);
+  std::ostringstream out;
+  shape::Options options;
+  options.format = shape::Format::json;
+  options.afterLines = lines;
+  EXPECT_EQ(shape::describe(in, options, out), shape::Outcome::done);
+  return out.str();
+}
+
+TEST(JsonFigures, AgreeWithTheModelAndTheCheckersWalk) {
+  struct Run {
+    std::uint32_t seed;
+    int lines, low, high;
+  };
+  const Run runs[] = {
+      {1, 300, 0, 7},      // few values: repeats, empty sets
+      {2, 2000, 0, 1000},  // bushy
+      {3, 1500, -40, 40},  // negatives
+      {4, 800, INT_MIN, INT_MAX},
+  };
+  for (const Run& run : runs) {
+    std::mt19937 random(run.seed);
+    const Script script = randomScript(random, run.lines, run.low, run.high);
+    std::uniform_int_distribution<int> point(0, run.lines);
+    std::vector<std::size_t> points{0, static_cast<std::size_t>(run.lines)};
+    for (int i = 0; i < 12; ++i) {
+      points.push_back(static_cast<std::size_t>(point(random)));
+    }
+    for (const std::size_t lines : points) {
+      SCOPED_TRACE("seed " + std::to_string(run.seed) + " after " +
+                   std::to_string(lines));
+      ASSERT_EQ(programJson(script, lines), expectedJson(script, lines));
+    }
+  }
+}
+
+// A chain is the worst shape: leaf i of an ascending run of n values ends
+// at depth i + 1, the largest at depth n.
+TEST(JsonFigures, ADeepChainNeedsNoDeepStack) {
+  Script script;
+  const int n = 20000;
+  for (int i = 1; i <= n; ++i) {
+    script.commands.emplace_back("ADD");
+    script.values.push_back(i);
+    script.file += "ADD " + std::to_string(i) + "\n";
+  }
+  const std::string json = programJson(script, n);
+  EXPECT_NE(json.find("\"height\": 20000,"), std::string::npos);
+  EXPECT_EQ(json, expectedJson(script, n));
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+ADD 8
+XYZ 3
+DEL 1 2
+ADD
+ADD 7x
+DEL
+AD
+ADD
