@@ -120,8 +120,53 @@ class BSTSET {
   static iterator end() { return {}; }
 
  private:
-  Node* root = nullptr;
+  // The path from the root to the leaf at which the last operation ended,
+  // each node on it with the range of values that the routing rule sends
+  // through it. The ranges nest, and a node whose range holds a value lies on
+  // that value's own path from the root: an operation may therefore climb
+  // from the remembered leaf only while its value is outside the range, and
+  // descend from there, instead of walking from the root. Sorted and local
+  // input then cost the distance between successive leaves, not their depth,
+  // and the queries that follow a change find their leaf at once.
+  // The path is that of the last value, ending at the leaf its route reaches
+  // whether or not that leaf holds it; it is empty exactly when the tree is.
+  class Finger {
+    friend struct BSTSETAccess;
 
+   public:
+    // Moves the path onto v's route in the tree under `root` and returns the
+    // leaf at its end, or null when the tree is empty.
+    Node* reach(Node* root, int v);
+
+    // The number of nodes on the path, its leaf included.
+    int depth() const { return static_cast<int>(path.size()); }
+    Node* nodeAt(int depth) const { return path[depth - 1].node; }
+
+    // Depth of the last node on the path at which it turns right; 0 if it
+    // never does. That node's key is the smallest value of its right
+    // subtree, the value of the path's leaf.
+    int lastRightTurn() const;
+
+    // Forgets the nodes at `depth` and below, to be reached anew.
+    void forgetFrom(int depth) { path.resize(depth - 1); }
+
+   private:
+    struct Step {
+      Node* node;
+      int low, high;  // the values sent to `node`: low <= v <= high
+
+      bool holds(int v) const { return low <= v && v <= high; }
+    };
+
+    std::vector<Step> path;
+
+    void descend(int v);
+  };
+
+  Node* root = nullptr;
+  mutable Finger finger;  // the queries move it too
+
+  Node** linkTo(Node* node);
   static bool insert(Node** link, Node* node, int& v);
   void remove(Node* node, int& v);
   static Node* find(Node* node, const int& v, int& depth);
@@ -220,9 +265,16 @@ BSTSET::~BSTSET() {
 bool BSTSET::tryAdd(int& v) {
   if (root == nullptr) {
     root = new Leaf(v, nullptr);
+    finger.reach(root, v);
     return true;
   }
-  return insert(&root, root, v);
+  Node* leaf = finger.reach(root, v);
+  const bool added = insert(linkTo(leaf), leaf, v);
+  // If the leaf split, an inner node stands in its place now: the path is
+  // reached again from the node above.
+  finger.forgetFrom(finger.depth());
+  finger.reach(root, v);
+  return added;
 }
 
 BSTSET& BSTSET::operator<<(int& v) {
@@ -232,21 +284,31 @@ BSTSET& BSTSET::operator<<(int& v) {
 
 BSTSET& BSTSET::operator>>(int& v) {
   if (root != nullptr) {
-    remove(root, v);
+    remove(finger.reach(root, v), v);
   }
   return *this;
 }
 
 int BSTSET::operator[](const int& v) const {
-  int depth = 0;
-  find(root, v, depth);
+  Node* leaf = finger.reach(root, v);
+  int depth = finger.depth() - 1;  // the nodes above the leaf
+  find(leaf, v, depth);
   return depth;
 }
 
 int BSTSET::operator()(const int& v) const {
-  int depth = 0;
-  Node* leaf = find(root, v, depth);
+  int depth = 0;  // not needed here
+  Node* leaf = find(finger.reach(root, v), v, depth);
   return leaf == nullptr ? 0 : leaf->count();
+}
+
+// The link that holds `node`: the root, or its parent's left or right.
+BSTSET::Node** BSTSET::linkTo(Node* node) {
+  Node* parent = node->parent;
+  if (parent == nullptr) {
+    return &root;
+  }
+  return parent->left == node ? &parent->left : &parent->right;
 }
 
 // Descends to the leaf the routing rule gives (equal to a key goes right) and
@@ -263,9 +325,10 @@ bool BSTSET::insert(Node** link, Node* node, int& v) {
   return *link != node || node->count() != countBefore;
 }
 
-// Removes one occurrence. The last one takes its leaf and the leaf's parent
-// out of the tree: the sibling moves up into the parent's place, and the one
-// key that named the removed value is given the parent's key.
+// Removes one occurrence; `node` is where the finger reached v's route. The
+// last occurrence takes its leaf and the leaf's parent out of the tree: the
+// sibling moves up into the parent's place, and the one key that named the
+// removed value is given the parent's key.
 void BSTSET::remove(Node* node, int& v) {
   while (!node->isLeaf()) {
     node = v < node->value ? node->left : node->right;
@@ -276,6 +339,7 @@ void BSTSET::remove(Node* node, int& v) {
   if (node == root) {
     delete root;
     root = nullptr;
+    finger.forgetFrom(1);
     return;
   }
   Node* parent = node->parent;
@@ -286,8 +350,18 @@ void BSTSET::remove(Node* node, int& v) {
   } else {
     root = sibling;
   }
-  fixMinimum(root, node->value, parent->value);
+  // The key naming v stands at the path's last right turn. When that is the
+  // parent, it leaves the tree with it and nothing is rewritten.
+  const int parentDepth = finger.depth() - 1;
+  const int turn = finger.lastRightTurn();
+  const bool renames = turn != 0 && turn != parentDepth;
+  fixMinimum(renames ? finger.nodeAt(turn) : nullptr, node->value,
+             parent->value);
+  // Below the rewritten key v now goes left; elsewhere the path is good down
+  // to the grandparent, under which the sibling now stands.
+  finger.forgetFrom(renames ? turn + 1 : parentDepth);
   delete parent;  // takes the removed leaf with it
+  finger.reach(root, v);
 }
 
 // Finds the leaf holding v, adding the length of the path to `depth`; on a
@@ -317,6 +391,54 @@ void BSTSET::fixMinimum(Node* node, int& oldMinimum, int& newMinimum) {
       return;
     }
   }
+}
+
+// ---- finger ---------------------------------------------------------------
+
+BSTSET::Node* BSTSET::Finger::reach(Node* root, int v) {
+  if (path.empty()) {
+    if (root == nullptr) {
+      return nullptr;
+    }
+    path.push_back({root, INT_MIN, INT_MAX});
+  }
+  // The root holds every value, so the climb ends there at the latest.
+  while (!path.back().holds(v)) {
+    path.pop_back();
+  }
+  while (!path.back().node->isLeaf()) {
+    descend(v);
+  }
+  return path.back().node;
+}
+
+// One step down by the routing rule. Left of key k lie the values below k;
+// k is never INT_MIN, since the left subtree holds something smaller.
+void BSTSET::Finger::descend(int v) {
+  const Step at = path.back();
+  const int key = at.node->value;
+  if (v < key) {
+    path.push_back({at.node->left, at.low, key - 1});
+  } else {
+    path.push_back({at.node->right, key, at.high});
+  }
+}
+
+// A right turn at key k raises the lower bound to k, above every value of
+// the left subtree; a left turn keeps it. So the nodes below the last right
+// turn share the leaf's lower bound, and the root's is INT_MIN, which no key
+// can be. The removal that asks forgets the nodes this passes, so each costs
+// no more than the descent that put it on the path.
+int BSTSET::Finger::lastRightTurn() const {
+  int below = depth();
+  const int low = path.back().low;
+  if (low == INT_MIN) {
+    return 0;
+  }
+  while (path[below - 2].low == low) {
+    --below;
+  }
+  return below - 1;
 }
 
 // ---- iterator -------------------------------------------------------------

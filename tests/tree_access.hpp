@@ -1,7 +1,10 @@
-// Test-side view of a BSTSET: its root, a one-line rendering of a tree, and a
-// checker of the tree's invariants. Include after src/solution.cpp.
+// Test-side view of a BSTSET: its root and its finger, a one-line rendering
+// of a tree, and checkers of the tree's invariants and of the finger. Include
+// after src/solution.cpp.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -10,6 +13,8 @@
 
 struct BSTSETAccess {
   static BSTSET::Node*& root(BSTSET& set) { return set.root; }
+  // The remembered path: each step's node, low and high, from the root down.
+  static auto& path(BSTSET& set) { return set.finger.path; }
 };
 
 // Renders a subtree as, e.g.,
@@ -162,6 +167,47 @@ inline std::string checkInvariants(BSTSET& set,
         {n->right, n, at.depth + 1, true, n->value, at.hasUpper, at.upper});
     stack.push_back(
         {n->left, n, at.depth + 1, at.hasLower, at.lower, true, n->value});
+  }
+  return "";
+}
+
+// Checks that the set's finger holds exactly v's route: from the root, each
+// node the routing rule sends v to, down to a leaf, each with the range of
+// values that the keys above it let through (at least the largest key passed
+// on the right, below the smallest key passed on the left). Returns an empty
+// string when it does, else the first difference.
+inline std::string checkFinger(BSTSET& set, int v) {
+  const auto& path = BSTSETAccess::path(set);
+  BSTSET::Node* node = BSTSETAccess::root(set);
+  int low = INT_MIN;
+  int high = INT_MAX;
+  std::size_t depth = 0;
+  for (; node != nullptr; ++depth) {
+    auto at = [depth] { return " at depth " + std::to_string(depth + 1); };
+    if (depth == path.size()) {
+      return "the path ends above the leaf," + at();
+    }
+    if (path[depth].node != node) {
+      return "another node on the path" + at();
+    }
+    if (path[depth].low != low || path[depth].high != high) {
+      return "range [" + std::to_string(path[depth].low) + ", " +
+             std::to_string(path[depth].high) + "]" + at() + ", not [" +
+             std::to_string(low) + ", " + std::to_string(high) + "]";
+    }
+    if (node->isLeaf()) {
+      node = nullptr;
+    } else if (v < node->value) {
+      high = std::min(high, node->value - 1);
+      node = node->left;
+    } else {
+      low = std::max(low, node->value);
+      node = node->right;
+    }
+  }
+  if (depth != path.size()) {
+    return "the path goes on below the leaf, to depth " +
+           std::to_string(path.size());
   }
   return "";
 }

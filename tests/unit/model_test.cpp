@@ -1,8 +1,10 @@
-// Long random runs of additions and removals, each checked after every
-// operation against a std::map model and the tree's invariants.
+// Long runs of additions and removals, random, local and sorted, each checked
+// after every operation against a std::map model, the tree's invariants and
+// the route that the finger must hold.
 #define BSTSET_NO_MAIN
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -23,7 +25,8 @@ int depthByParents(BSTSET::Node* leaf) {
   return depth;
 }
 
-// Everything the set shows must agree with the model.
+// Everything the set shows must agree with the model. Every query moves the
+// finger, so after each one it must hold the route of the value asked for.
 void expectAgrees(BSTSET& set, const std::map<int, int>& model, int touched) {
   std::vector<std::pair<int, int>> leaves;
   std::map<int, int> depths;
@@ -34,45 +37,40 @@ void expectAgrees(BSTSET& set, const std::map<int, int>& model, int touched) {
 
   auto held = model.find(touched);
   ASSERT_EQ(set(touched), held == model.end() ? 0 : held->second);
+  ASSERT_EQ(checkFinger(set, touched), "") << "after the count";
   if (held == model.end()) {
     ASSERT_EQ(set[touched], -1);
+    ASSERT_EQ(checkFinger(set, touched), "") << "after the depth";
   }
 
   std::vector<int> walked;
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
     walked.push_back(*it);
     ASSERT_EQ(set[*it], depthByParents(it.current)) << "value " << *it;
+    ASSERT_EQ(checkFinger(set, *it), "") << "value " << *it;
     ASSERT_EQ(set[*it], depths[*it]) << "value " << *it;
     ASSERT_EQ(set(*it), model.at(*it)) << "value " << *it;
   }
   ASSERT_EQ(walked.size(), model.size());
 }
 
-struct RandomRun {
-  std::uint32_t seed;
-  int low, high;  // values drawn uniformly from [low, high]
-  int addPercent;
-  int operations;
+struct Operation {
+  bool add;
+  int value;
 };
 
-void runModel(const RandomRun& run) {
-  std::mt19937 random(run.seed);
-  std::uniform_int_distribution<int> value(run.low, run.high);
-  std::uniform_int_distribution<int> percent(0, 99);
+// Applies the operations one by one; after each, the finger must hold the
+// route of its value before any query moves it, and then the set must agree
+// with the model.
+void runModel(const std::vector<Operation>& operations) {
   BSTSET set;
   std::map<int, int> model;
-  std::vector<int> added;  // removals mostly pick values once added
-  for (int i = 0; i < run.operations; ++i) {
-    const bool add = percent(random) < run.addPercent;
-    int v = value(random);
-    if (!add && !added.empty() && percent(random) < 80) {
-      v = added[std::uniform_int_distribution<std::size_t>(
-          0, added.size() - 1)(random)];
-    }
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    int v = operations[i].value;
+    const bool add = operations[i].add;
     if (add) {
       set << v;
       ++model[v];
-      added.push_back(v);
     } else {
       set >> v;
       auto it = model.find(v);
@@ -82,11 +80,52 @@ void runModel(const RandomRun& run) {
     }
     SCOPED_TRACE("operation " + std::to_string(i) + (add ? " add " : " del ") +
                  std::to_string(v));
+    ASSERT_EQ(checkFinger(set, v), "") << render(set);
     expectAgrees(set, model, v);
     if (::testing::Test::HasFatalFailure()) {
       return;
     }
   }
+}
+
+struct RandomRun {
+  std::uint32_t seed;
+  int low, high;  // values drawn from [low, high]
+  int addPercent;
+  int operations;
+  // 0: each value drawn uniformly; else a step of at most this much from the
+  // one before, kept within [low, high].
+  int maxStep = 0;
+};
+
+std::vector<Operation> randomOperations(const RandomRun& run) {
+  std::mt19937 random(run.seed);
+  std::uniform_int_distribution<int> value(run.low, run.high);
+  std::uniform_int_distribution<int> step(-run.maxStep, run.maxStep);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::vector<Operation> operations;
+  std::vector<int> added;  // uniform removals mostly pick values once added
+  int previous = value(random);
+  for (int i = 0; i < run.operations; ++i) {
+    const bool add = percent(random) < run.addPercent;
+    int v = 0;
+    if (run.maxStep != 0) {
+      v = static_cast<int>(std::clamp(
+          static_cast<long long>(previous) + step(random),
+          static_cast<long long>(run.low), static_cast<long long>(run.high)));
+    } else if (!add && !added.empty() && percent(random) < 80) {
+      v = added[std::uniform_int_distribution<std::size_t>(
+          0, added.size() - 1)(random)];
+    } else {
+      v = value(random);
+    }
+    if (add) {
+      added.push_back(v);
+    }
+    operations.push_back({add, v});
+    previous = v;
+  }
+  return operations;
 }
 
 // The checker the random runs rely on must see a broken tree.
@@ -125,14 +164,90 @@ TEST(Model, RandomRunsAgreeWithAMapAfterEveryOperation) {
       {7, 0, 1000, 65, 8000},
       {8, INT_MAX - 5, INT_MAX, 50, 2000},  // the edges of the range
       {9, INT_MIN, INT_MIN + 5, 50, 2000},
+      // Local steps: each operation starts near where the last one ended.
+      {10, -200, 200, 70, 6000, 3},
+      {11, -200, 200, 50, 6000, 3},
+      {12, 0, 30, 45, 4000, 1},
+      {13, INT_MAX - 40, INT_MAX, 60, 3000, 5},
+      {14, INT_MIN, INT_MIN + 40, 60, 3000, 5},
   };
   for (const RandomRun& run : runs) {
     SCOPED_TRACE("seed " + std::to_string(run.seed));
-    runModel(run);
+    runModel(randomOperations(run));
     if (::testing::Test::HasFatalFailure()) {
       return;
     }
   }
+}
+
+// Chains: each value added at one end of the tree, then the values removed
+// from either end or from the middle out, then some removed once more.
+TEST(Model, SortedRunsAgreeWithAMapAfterEveryOperation) {
+  enum Order { ascending, descending, middleOut };
+  struct Case {
+    Order added, removed;
+  };
+  const Case cases[] = {
+      {ascending, ascending},   {ascending, descending},
+      {ascending, middleOut},   {descending, ascending},
+      {descending, descending}, {descending, middleOut},
+      {middleOut, ascending},   {middleOut, descending},
+  };
+  const int n = 120;
+  auto ordered = [n](Order order) {
+    std::vector<int> values;
+    for (int i = 0; i < n; ++i) {
+      const int fromMiddle = i % 2 == 0 ? n / 2 + i / 2 : n / 2 - 1 - i / 2;
+      values.push_back(order == ascending    ? i
+                       : order == descending ? n - 1 - i
+                                             : fromMiddle);
+    }
+    return values;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("orders " + std::to_string(c.added) + " " +
+                 std::to_string(c.removed));
+    std::vector<Operation> operations;
+    for (int v : ordered(c.added)) {
+      operations.push_back({true, v});
+    }
+    for (int v : ordered(c.removed)) {
+      operations.push_back({false, v});
+    }
+    for (int v : ordered(c.added)) {
+      operations.push_back({false, v});  // no longer held
+    }
+    runModel(operations);
+    if (::testing::Test::HasFatalFailure()) {
+      return;
+    }
+  }
+}
+
+// The finger checker the runs rely on must see a wrong path.
+TEST(FingerChecker, ReportsEachKindOfDamage) {
+  BSTSET set;
+  for (int v : {5, 3, 8, 6}) {
+    set << v;
+  }
+  // The route of 6: inner 5, inner 8, inner 6, leaf 6.
+  auto& path = BSTSETAccess::path(set);
+  ASSERT_EQ(checkFinger(set, 6), "");
+  EXPECT_NE(checkFinger(set, 3), "");  // the route of another value
+  const auto intact = path;
+  const std::vector<void (*)(decltype(path)&)> damages = {
+      [](auto& p) { p[3].low = 5; },  // the bound of an earlier right turn
+      [](auto& p) { p[2].high = INT_MAX; },  // a left turn forgotten
+      [](auto& p) { p[3].node = p[2].node->left; },
+      [](auto& p) { p.pop_back(); },
+      [](auto& p) { p.push_back(p.back()); },
+  };
+  for (std::size_t i = 0; i < damages.size(); ++i) {
+    damages[i](path);
+    EXPECT_NE(checkFinger(set, 6), "") << "damage " << i;
+    path = intact;
+  }
+  ASSERT_EQ(checkFinger(set, 6), "");
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ TEST(SetAdd, EachAdditionReportsItsDepthAndCount) {
     std::size_t i = 0;
     for (int v : c.added) {
       set << v;
+      EXPECT_EQ(checkFinger(set, v), "") << "after adding " << v;
       EXPECT_EQ(set[v], c.depths[i]) << "depth after adding " << v;
       EXPECT_EQ(set(v), c.counts[i]) << "count after adding " << v;
       ++i;
@@ -133,7 +134,10 @@ TEST(SetRemove, LiftsTheSiblingAndRewritesTheKeyThatNamedTheValue) {
     SCOPED_TRACE("add " + toString(c.added) + "remove " + toString(c.removed));
     BSTSET set;
     addAll(set, c.added);
-    removeAll(set, c.removed);
+    for (int v : c.removed) {
+      set >> v;
+      EXPECT_EQ(checkFinger(set, v), "") << "after removing " << v;
+    }
     EXPECT_EQ(render(set), c.tree);
     if (BSTSETAccess::root(set) != nullptr) {
       EXPECT_EQ(BSTSETAccess::root(set)->parent, nullptr);
@@ -151,6 +155,36 @@ TEST(SetRemove, DepthsAfterARemovalFollowTheLiftedSubtree) {
   EXPECT_EQ(set[22], 4);
   EXPECT_EQ(set[25], 4);
   EXPECT_EQ(set[30], 2);
+}
+
+// Each query starts where the one before ended, so the depths are asked in
+// orders that climb over a rewritten key, into a lifted subtree and back.
+TEST(SetRemove, DepthsAreExactWhereverTheLastOperationEnded) {
+  struct Case {
+    std::initializer_list<int> added, removed;
+    std::vector<std::pair<int, int>> depths;  // value, depth, in this order
+  };
+  const Case cases[] = {
+      // Key 20 becomes 22: 21 now routes to leaf 10, 22 below the new key.
+      {{10, 30, 20, 25, 22},
+       {20},
+       {{21, -1}, {22, 4}, {21, -1}, {10, 3}, {25, 4}, {20, -1}, {22, 4}}},
+      // The root's key 5 becomes 8, leaf 8 is lifted beside leaf 3.
+      {{5, 3, 8, 3}, {5}, {{8, 2}, {5, -1}, {3, 2}, {7, -1}, {8, 2}}},
+      // The root leaf goes, then the set fills again.
+      {{7}, {7}, {{7, -1}, {6, -1}}},
+      // A chain loses its bottom, then its top.
+      {{4, 3, 2, 1}, {1, 4}, {{2, 2}, {3, 2}, {1, -1}, {4, -1}, {2, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("add " + toString(c.added) + "remove " + toString(c.removed));
+    BSTSET set;
+    addAll(set, c.added);
+    removeAll(set, c.removed);
+    for (auto [v, depth] : c.depths) {
+      EXPECT_EQ(set[v], depth) << "value " << v;
+    }
+  }
 }
 
 TEST(SetOperators, ReturnTheSetAndLeaveTheOperandAlone) {
