@@ -129,7 +129,9 @@ class BSTSET {
   // input then cost the distance between successive leaves, not their depth,
   // and the queries that follow a change find their leaf at once.
   // The path is that of the last value, ending at the leaf its route reaches
-  // whether or not that leaf holds it; it is empty exactly when the tree is.
+  // whether or not that leaf holds it. It is always empty when the tree is;
+  // an empty path over a tree (left by an allocation that failed while it
+  // grew) only means that the next operation starts at the root.
   class Finger {
     friend struct BSTSETAccess;
 
