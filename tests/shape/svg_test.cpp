@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,13 +28,23 @@ std::string drawing(const std::vector<int>& added) {
   return out.str();
 }
 
-std::vector<std::string> all(const std::string& svg, const std::regex& what) {
+// The text between each `open` and the `close` after it.
+std::vector<std::string> between(const std::string& svg,
+                                 const std::string& open,
+                                 const std::string& close) {
   std::vector<std::string> found;
-  for (auto at = std::sregex_iterator(svg.begin(), svg.end(), what);
-       at != std::sregex_iterator(); ++at) {
-    found.push_back((*at)[1]);
+  for (std::size_t at = svg.find(open); at != std::string::npos;
+       at = svg.find(open, at)) {
+    at += open.size();
+    const std::size_t end = svg.find(close, at);
+    found.push_back(svg.substr(at, end - at));
   }
   return found;
+}
+
+// The value of attribute `name` in the element text `element`.
+std::string attribute(const std::string& element, const std::string& name) {
+  return between(element, " " + name + "=\"", "\"").at(0);
 }
 
 struct Pill {
@@ -45,20 +55,22 @@ struct Pill {
 // The nodes' pills by their height in the picture (the background is the
 // one rect without a position).
 std::map<std::string, std::vector<Pill>> pillsByLevel(const std::string& svg) {
-  static const std::regex rect(
-      R"re(<rect x="([-0-9.]+)" y="([-0-9.]+)" width="([0-9.]+)")re");
   std::map<std::string, std::vector<Pill>> levels;
-  for (auto at = std::sregex_iterator(svg.begin(), svg.end(), rect);
-       at != std::sregex_iterator(); ++at) {
-    levels[(*at)[2]].push_back({std::stod((*at)[1]), std::stod((*at)[3])});
+  for (const std::string& rect : between(svg, "<rect x=", "/>")) {
+    const std::string element = " x=" + rect;
+    levels[attribute(element, "y")].push_back(
+        {std::stod(attribute(element, "x")),
+         std::stod(attribute(element, "width"))});
   }
   return levels;
 }
 
 void expectEveryTextDrawn(const std::vector<int>& added) {
   const std::string svg = drawing(added);
-  const std::vector<std::string> texts =
-      all(svg, std::regex(">([^<>]+)</text>"));
+  std::vector<std::string> texts;
+  for (const std::string& text : between(svg, "<text ", "</text>")) {
+    texts.push_back(text.substr(text.rfind('>') + 1));
+  }
   std::map<int, int> held;
   for (int v : added) {
     ++held[v];
@@ -76,7 +88,7 @@ void expectEveryTextDrawn(const std::vector<int>& added) {
   }
   // A leaf per distinct value and one inner node fewer.
   const std::size_t nodes = 2 * held.size() - 1;
-  EXPECT_EQ(all(svg, std::regex("<title>([^<]+)</title>")).size(), nodes);
+  EXPECT_EQ(between(svg, "<title>", "</title>").size(), nodes);
   EXPECT_EQ(svg.find("<circle"), std::string::npos) << "a node left as a mark";
   EXPECT_EQ(svg.find("tooltip"), std::string::npos)
       << "the legend speaks of marks there are none of";
@@ -110,18 +122,14 @@ TEST(SvgText, Multiplicities) {
 TEST(SvgText, ThirtyRandomSevenDigitValues) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> value(-9999999, 9999999);
-  std::vector<int> added;
-  for (int i = 0; i < 30; ++i) {
-    added.push_back(value(random));
-  }
+  std::vector<int> added(30);
+  std::generate(added.begin(), added.end(), [&] { return value(random); });
   expectEveryTextDrawn(added);
 }
 
 TEST(SvgText, ChainOfTenDigitValues) {
-  std::vector<int> added;
-  for (int i = 0; i < 20; ++i) {
-    added.push_back(-2147483647 + i);
-  }
+  std::vector<int> added(20);
+  std::iota(added.begin(), added.end(), -2147483647);
   expectEveryTextDrawn(added);
 }
 
