@@ -277,8 +277,9 @@ struct Grid {
     return offset + (static_cast<double>(column) + 1) * this->column;
   }
   double y(int depth) const { return marginTop + (depth - 0.5) * level; }
-  // The largest font the levels leave room for.
-  double font() const { return std::min(largestFont, level * 0.3); }
+  // The largest font the levels leave room for: a pill, 7 px taller than
+  // its font, takes at most about 60 % of a level.
+  double font() const { return std::min(largestFont, (level - 7) * 0.6); }
   // Two nodes on one level are at least two columns apart.
   double room() const { return 2 * column; }
 };
