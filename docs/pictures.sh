@@ -4,8 +4,9 @@
 # silhouette of a tree of 100,000 random values.
 # Usage: docs/pictures.sh [BSTSET_SHAPE]   (default: build/bstset-shape)
 set -eu
+# The program's path is taken relative to where the script was called from.
+shape=$(realpath "${1:-$(dirname "$0")/../build/bstset-shape}")
 cd "$(dirname "$0")"
-shape=${1:-../build/bstset-shape}
 tour=../examples/tour.txt
 for step in 1 2 3 4 5 6 7; do
   "$shape" --after "$step" --format svg "$tour" >"tour-after-$step.svg"

@@ -47,8 +47,8 @@ constexpr const char* helpText =
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
-    "Exit status: 0 on success, 1 when the file cannot be read or the output\n"
-    "cannot be written, 2 on a usage error.\n";
+    "Exit status: 0 on success, 1 when the file cannot be read, the output\n"
+    "cannot be written or memory runs out, 2 on a usage error.\n";
 
 enum class Format { summary, json, tree, trace, dot, svg };
 

@@ -21,11 +21,14 @@
 namespace shape {
 namespace svg {
 
-// Largest drawing area, and the most room one column or one level gets.
+// Largest drawing area, and the most room one level gets.
 constexpr double plotWidthLimit = 2400;
 constexpr double plotHeightLimit = 1500;
-constexpr double widestColumn = 28;
 constexpr double tallestLevel = 56;
+// A column is this wide, or as wide as the widest label needs up to the
+// most: that fits any 32-bit value at the largest font.
+constexpr double usualColumn = 28;
+constexpr double widestColumn = 52;
 // Below these a tree is drawn as its silhouette instead of node by node.
 constexpr double narrowestColumn = 2;
 constexpr double shortestLevel = 3;
@@ -36,9 +39,22 @@ constexpr unsigned long long silhouetteBins = 1600;
 
 constexpr double marginLeft = 56;
 constexpr double marginRight = 28;
+// Wide enough for the balanced height's label, outside the plot.
+constexpr double labelledMarginRight = 72;
 constexpr double marginTop = 64;
 constexpr double marginBottom = 40;
 constexpr double narrowestPicture = 480;
+
+// Node text: the largest font, the smallest one still written, and the
+// width of a digit in DejaVu Sans (slightly over, for other faces).
+constexpr double largestFont = 12;
+constexpr double smallestFont = 7;
+constexpr double glyphWidth = 0.64;
+// In ems of the font: a pill's padding, the gap a text keeps from the next
+// one on its level, and a multiplicity's font size.
+constexpr double pillPadding = 0.8;
+constexpr double textGap = 0.5;
+constexpr double badgeScale = 0.85;
 
 constexpr const char* ink = "#0f172a";
 constexpr const char* muted = "#64748b";
@@ -95,6 +111,16 @@ inline std::string linesRead(unsigned long long lines) {
   return "after " + grouped(lines) + (lines == 1 ? " line" : " lines");
 }
 
+// Whether the picture draws the height of a balanced tree: only when the
+// tree is deeper than that.
+inline bool showsBalanced(const TreeFigures& tree) {
+  return tree.height > tree.balancedHeight();
+}
+
+inline double rightMarginFor(const TreeFigures& tree) {
+  return showsBalanced(tree) ? labelledMarginRight : marginRight;
+}
+
 // A step between depth ticks from 1, 2, 5 times a power of ten that gives
 // at most about `ticks` of them.
 inline int tickStep(int height, int ticks) {
@@ -133,18 +159,18 @@ void writeDepthAxis(std::ostream& out, int height, int step, double right,
 template <class DepthToY>
 void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
                        DepthToY y) {
-  const int balanced = tree.balancedHeight();
-  if (tree.height <= balanced) {
+  if (!showsBalanced(tree)) {
     return;
   }
+  const int balanced = tree.balancedHeight();
   const std::string at = num(y(balanced));
+  const std::string x = num(right + 6);
   out << "<path d=\"M" << num(marginLeft) << ' ' << at << "H" << num(right)
       << "\" stroke=\"" << accent
       << "\" stroke-width=\"1\" stroke-dasharray=\"5 4\" fill=\"none\"/>\n"
-      << "<text x=\"" << num(right) << "\" y=\"" << at
-      << "\" dy=\"-4\" font-size=\"10\" fill=\"" << accent
-      << "\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\" "
-      << "text-anchor=\"end\">balanced height " << balanced << "</text>\n";
+      << "<text y=\"" << at << "\" font-size=\"10\" fill=\"" << accent
+      << "\"><tspan x=\"" << x << "\" dy=\"-2\">balanced</tspan><tspan x=\""
+      << x << "\" dy=\"11\">height " << balanced << "</tspan></text>\n";
 }
 
 // ---- node by node ---------------------------------------------------------
@@ -191,119 +217,243 @@ inline std::vector<Placed> placeNodes(BSTSET& set) {
   return placed;
 }
 
+// The longest texts among the nodes, in glyphs: a value or key, and a
+// multiplicity's digits (0 when every leaf holds its value once).
+struct Widest {
+  std::size_t value = 1;
+  std::size_t count = 0;
+};
+
+inline std::size_t digitsOf(long long value) {
+  return std::to_string(value).size();
+}
+
+inline Widest widestTexts(const std::vector<Placed>& nodes) {
+  Widest widest;
+  for (const Placed& node : nodes) {
+    widest.value = std::max(widest.value, digitsOf(node.value));
+    if (node.count > 1) {
+      widest.count = std::max(widest.count, digitsOf(node.count));
+    }
+  }
+  return widest;
+}
+
+// The room a text takes on its level, its gap to the next one included:
+// perFont * font + fixed.
+struct Span {
+  double perFont;
+  double fixed;
+
+  double at(double font) const { return perFont * font + fixed; }
+  double largestFontWithin(double room) const {
+    return (room - fixed) / perFont;
+  }
+};
+
+// The pill around a value, and a leaf's multiplicity written under it
+// ("×" is wider than a digit).
+inline Span pillSpan(std::size_t glyphs) {
+  return {static_cast<double>(glyphs) * glyphWidth + pillPadding + textGap, 2};
+}
+inline Span countSpan(std::size_t digits) {
+  return {
+      (static_cast<double>(digits) + 1.4) * badgeScale * glyphWidth + textGap,
+      0};
+}
+inline double pillWidth(std::size_t glyphs, double font) {
+  return pillSpan(glyphs).at(font) - textGap * font;
+}
+
 // Sizes of the node-by-node drawing.
 struct Grid {
   double column;  // width of one column
   double level;   // height of one level
-  double offset;  // left edge of column 0
+  double offset;  // left edge of column 0, less half a column
   double width;
   double height;
 
   double x(long long column) const {
-    return offset + (static_cast<double>(column) + 0.5) * this->column;
+    return offset + (static_cast<double>(column) + 1) * this->column;
   }
   double y(int depth) const { return marginTop + (depth - 0.5) * level; }
+  // The largest font the levels leave room for: a pill, 7 px taller than
+  // its font, takes at most about 60 % of a level.
+  double font() const { return std::min(largestFont, (level - 7) * 0.6); }
+  // Two nodes on one level are at least two columns apart.
+  double room() const { return 2 * column; }
 };
 
-inline Grid gridFor(const TreeFigures& tree) {
-  const auto columns = static_cast<double>(2 * tree.leaves - 1);
+// Columns widen, within reason, until the widest text fits at the font the
+// levels allow; a wide tree narrows them again to fit the plot.
+inline Grid gridFor(const TreeFigures& tree, const Widest& widest) {
+  // The nodes' columns, and half a column on either side for the pills of
+  // the outermost ones, which may be wider than a column.
+  const auto columns = static_cast<double>(2 * tree.leaves);
   Grid grid{};
-  grid.column = std::min(widestColumn, plotWidthLimit / columns);
   grid.level = std::min(tallestLevel, plotHeightLimit / tree.height);
+  double wanted = pillSpan(widest.value).at(grid.font()) / 2;
+  if (widest.count != 0) {
+    wanted = std::max(wanted, countSpan(widest.count).at(grid.font()) / 2);
+  }
+  wanted = std::clamp(wanted, usualColumn, widestColumn);
+  grid.column = std::min(wanted, plotWidthLimit / columns);
   const double plotWidth = columns * grid.column;
-  grid.width = std::max(narrowestPicture, marginLeft + plotWidth + marginRight);
-  grid.offset =
-      marginLeft + (grid.width - marginLeft - marginRight - plotWidth) / 2;
+  const double margins = marginLeft + rightMarginFor(tree);
+  grid.width = std::max(narrowestPicture, margins + plotWidth);
+  grid.offset = marginLeft + (grid.width - margins - plotWidth) / 2;
   grid.height = marginTop + tree.height * grid.level + marginBottom;
   return grid;
 }
 
 inline bool fitsNodeByNode(const TreeFigures& tree) {
-  const Grid grid = gridFor(tree);
+  const Grid grid = gridFor(tree, Widest{});
   return grid.column >= narrowestColumn && grid.level >= shortestLevel;
 }
 
-// Text in a node's pill: as wide as the room two columns leave, since no
-// two nodes on one level are closer than that.
-struct PillSize {
+// The text in the nodes: one font for all, shrunk until the widest text
+// fits but not below the smallest legible one, where a node whose text
+// still does not fit is drawn as a mark.
+struct NodeText {
   double font;
-  double room;  // widest pill
-  double height;
+  double room;
+  double pillHeight;
 
-  double widthOf(std::size_t glyphs) const {
-    return std::max(height, static_cast<double>(glyphs) * font * 0.62 + 9);
-  }
-  bool fits(std::size_t glyphs) const {
-    return font >= 7 && widthOf(glyphs) <= room;
+  // With a hair of slack, since the font is worked out to fill the room.
+  bool fits(const Placed& node) const {
+    const double slack = room + 1e-6;
+    return font >= smallestFont &&
+           pillSpan(digitsOf(node.value)).at(font) <= slack &&
+           (node.count <= 1 ||
+            countSpan(digitsOf(node.count)).at(font) <= slack);
   }
 };
 
-inline PillSize pillFor(const Grid& grid) {
-  PillSize pill{};
-  pill.font = std::min(12.0, grid.level * 0.3);
-  pill.height = pill.font + 7;
-  pill.room = 2 * grid.column - 3;
-  return pill;
+inline NodeText textFor(const Grid& grid, const Widest& widest) {
+  NodeText text{};
+  text.room = grid.room();
+  double fitting = pillSpan(widest.value).largestFontWithin(text.room);
+  if (widest.count != 0) {
+    fitting =
+        std::min(fitting, countSpan(widest.count).largestFontWithin(text.room));
+  }
+  const double largest = grid.font();
+  text.font = fitting >= largest
+                  ? largest
+                  : std::max(fitting, std::min(largest, smallestFont));
+  text.pillHeight = text.font + 7;
+  return text;
 }
 
-inline void writePill(std::ostream& out, double x, double y, double width,
-                      const PillSize& pill, bool leaf,
-                      const std::string& text) {
+// What the tooltip says, in the tree format's words.
+inline std::string describe(const Placed& node) {
+  std::string text = node.count == 0 ? "inner " : "leaf ";
+  text += std::to_string(node.value);
+  if (node.count > 1) {
+    text += " \u00d7" + std::to_string(node.count);
+  }
+  return text + ", depth " + std::to_string(node.depth);
+}
+
+inline void writePill(std::ostream& out, double x, double y,
+                      const NodeText& text, const Placed& node) {
+  const bool leaf = node.count != 0;
+  const std::string value = std::to_string(node.value);
+  const double width =
+      std::max(text.pillHeight, pillWidth(value.size(), text.font));
   out << "<rect x=\"" << num(x - width / 2) << "\" y=\""
-      << num(y - pill.height / 2) << "\" width=\"" << num(width)
-      << "\" height=\"" << num(pill.height) << "\" rx=\""
-      << num(pill.height / 2) << "\" fill=\"" << (leaf ? leafColour : "#ffffff")
-      << "\" stroke=\"" << (leaf ? leafColour : ink)
-      << "\" stroke-width=\"1.2\"/>\n"
+      << num(y - text.pillHeight / 2) << "\" width=\"" << num(width)
+      << "\" height=\"" << num(text.pillHeight) << "\" rx=\""
+      << num(text.pillHeight / 2) << "\" fill=\""
+      << (leaf ? leafColour : "#ffffff") << "\" stroke=\""
+      << (leaf ? leafColour : ink) << "\" stroke-width=\"1.2\"/>\n"
       << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\" dy=\""
-      << num(pill.font * 0.35) << "\" font-size=\"" << num(pill.font)
+      << num(text.font * 0.35) << "\" font-size=\"" << num(text.font)
       << "\" fill=\"" << (leaf ? "#ffffff" : ink)
-      << "\" text-anchor=\"middle\">" << text << "</text>\n";
+      << "\" text-anchor=\"middle\">" << value << "</text>\n";
+  if (node.count > 1) {
+    const double font = text.font * badgeScale;
+    out << "<text x=\"" << num(x) << "\" y=\""
+        << num(y + text.pillHeight / 2 + font) << "\" font-size=\"" << num(font)
+        << "\" font-weight=\"bold\" fill=\"" << leafColour
+        << "\" text-anchor=\"middle\">\u00d7" << node.count << "</text>\n";
+  }
 }
 
-// A node too narrow for its text: a dot, a ring for an inner node.
-inline void writeMark(std::ostream& out, double x, double y, double radius,
-                      bool leaf) {
+// A node too narrow for its text: a dot for a leaf, with a ring around it
+// when it holds its value more than once, and a ring for an inner node.
+inline void writeMark(std::ostream& out, const Grid& grid, double x, double y,
+                      const Placed& node) {
+  const bool leaf = node.count != 0;
+  const double radius =
+      std::max(1.0, std::min({grid.column * 0.7, grid.level * 0.22, 5.0}));
   out << "<circle cx=\"" << num(x) << "\" cy=\"" << num(y) << "\" r=\""
       << num(radius) << "\" fill=\"" << (leaf ? leafColour : "#ffffff")
       << "\" stroke=\"" << (leaf ? leafColour : ink)
       << "\" stroke-width=\"1\"/>\n";
+  if (node.count > 1) {
+    out << "<circle cx=\"" << num(x) << "\" cy=\"" << num(y) << "\" r=\""
+        << num(radius + 1.8) << "\" fill=\"none\" stroke=\"" << leafColour
+        << "\" stroke-width=\"1\"/>\n";
+  }
 }
 
-inline void writeNode(std::ostream& out, const Grid& grid, const PillSize& pill,
+inline void writeNode(std::ostream& out, const Grid& grid, const NodeText& text,
                       const Placed& node) {
-  const bool leaf = node.count != 0;
   const double x = grid.x(node.column);
   const double y = grid.y(node.depth);
-  std::string text = std::to_string(node.value);
-  std::size_t glyphs = text.size();
-  if (leaf && node.count != 1) {
-    const std::string times = std::to_string(node.count);
-    if (pill.fits(glyphs + 2 + times.size())) {
-      text += " \u00d7" + times;  // one glyph, two bytes
-      glyphs += 2 + times.size();
+  out << "<g><title>" << describe(node) << "</title>\n";
+  if (text.fits(node)) {
+    writePill(out, x, y, text, node);
+  } else {
+    writeMark(out, grid, x, y, node);
+  }
+  out << "</g>\n";
+}
+
+// The legend under the title says only what the picture shows.
+inline std::string legend(const std::vector<Placed>& nodes,
+                          const NodeText& text) {
+  bool written = false;
+  bool marked = false;
+  bool multiple = false;
+  bool multipleMarked = false;
+  for (const Placed& node : nodes) {
+    const bool fits = text.fits(node);
+    written = written || fits;
+    marked = marked || !fits;
+    multiple = multiple || (fits && node.count > 1);
+    multipleMarked = multipleMarked || (!fits && node.count > 1);
+  }
+  std::string says;
+  if (written) {
+    says = "keys in white, values in green";
+    if (multiple) {
+      says += ", \u00d7 how often a value is held";
     }
   }
-  if (pill.fits(glyphs)) {
-    writePill(out, x, y, pill.widthOf(glyphs), pill, leaf, text);
-    return;
+  if (marked) {
+    says += written ? "; where the text does not fit, a ring is a key and a "
+                      "dot a value"
+                    : "a ring is a key and a dot a value";
+    if (multipleMarked) {
+      says += ", ringed when held more than once";
+    }
+    says += "; every node's text is in its tooltip";
   }
-  const double radius =
-      std::max(1.0, std::min({grid.column * 0.7, grid.level * 0.22, 5.0}));
-  writeMark(out, x, y, radius, leaf);
+  return says;
 }
 
 inline void writeNodeByNode(std::ostream& out, BSTSET& set,
                             const TreeFigures& tree, unsigned long long lines) {
-  const Grid grid = gridFor(tree);
-  const PillSize pill = pillFor(grid);
   const std::vector<Placed> nodes = placeNodes(set);
+  const Widest widest = widestTexts(nodes);
+  const Grid grid = gridFor(tree, widest);
+  const NodeText text = textFor(grid, widest);
   openPicture(out, grid.width, grid.height);
   writeCaption(out, title(tree),
-               linesRead(lines) +
-                   " \u00b7 keys in white, values \u00d7 multiplicity in "
-                   "green");
-  const double right = grid.width - marginRight;
+               linesRead(lines) + " \u00b7 " + legend(nodes, text));
+  const double right = grid.width - rightMarginFor(tree);
   const auto y = [&grid](int depth) { return grid.y(depth); };
   writeDepthAxis(out, tree.height,
                  grid.level >= 14 ? 1 : tickStep(tree.height, 12), right, y);
@@ -321,7 +471,7 @@ inline void writeNodeByNode(std::ostream& out, BSTSET& set,
   out << "<path d=\"" << edges << "\" stroke=\"" << edgeColour
       << "\" stroke-width=\"1.2\" fill=\"none\"/>\n";
   for (const Placed& node : nodes) {
-    writeNode(out, grid, pill, node);
+    writeNode(out, grid, text, node);
   }
   out << "</svg>\n";
 }
@@ -366,7 +516,7 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
   int smallest = 0;
   int largest = 0;
   const std::vector<Bin> bins = binLeaves(set, tree, smallest, largest);
-  const double width = marginLeft + silhouetteWidth + marginRight;
+  const double width = marginLeft + silhouetteWidth + rightMarginFor(tree);
   const double height = marginTop + silhouetteHeight + marginBottom;
   const double right = marginLeft + silhouetteWidth;
   const double binWidth = silhouetteWidth / static_cast<double>(bins.size());
