@@ -271,11 +271,14 @@ bool BSTSET::tryAdd(int& v) {
     return true;
   }
   Node* leaf = finger.reach(root, v);
-  const bool added = insert(linkTo(leaf), leaf, v);
-  // If the leaf split, an inner node stands in its place now: the path is
-  // reached again from the node above.
-  finger.forgetFrom(finger.depth());
-  finger.reach(root, v);
+  Node** link = linkTo(leaf);
+  const bool added = insert(link, leaf, v);
+  if (*link != leaf) {
+    // The leaf split: an inner node stands in its place now, and the path
+    // goes on from there to v's new leaf.
+    finger.forgetFrom(finger.depth());
+    finger.reach(root, v);
+  }
   return added;
 }
 
