@@ -119,6 +119,13 @@ class BSTSET {
   iterator begin() { return iterator(*this); }
   static iterator end() { return {}; }
 
+  // For the companion that describes the tree: the leaf at the end of v's
+  // route (whether or not it holds v) with its depth, or null and 0 when the
+  // set is empty; and the inner node whose key is v with its depth, or null
+  // and 0 when no key is v.
+  Node* routeEnd(int v, int& depth) const;
+  Node* innerWithKey(int v, int& depth) const;
+
  private:
   // The path from the root to the leaf at which the last operation ended,
   // each node on it with the range of values that the routing rule sends
@@ -305,6 +312,24 @@ int BSTSET::operator()(const int& v) const {
   int depth = 0;  // not needed here
   Node* leaf = find(finger.reach(root, v), v, depth);
   return leaf == nullptr ? 0 : leaf->count();
+}
+
+BSTSET::Node* BSTSET::routeEnd(int v, int& depth) const {
+  Node* leaf = finger.reach(root, v);
+  depth = leaf == nullptr ? 0 : finger.depth();
+  return leaf;
+}
+
+// Every key is the smallest value of its right subtree, so the key that is v
+// stands where v's route last turned right, and only a held value is a key.
+BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
+  Node* leaf = finger.reach(root, v);
+  depth = 0;
+  if (leaf == nullptr || leaf->value != v) {
+    return nullptr;
+  }
+  depth = finger.lastRightTurn();
+  return depth == 0 ? nullptr : finger.nodeAt(depth);
 }
 
 // The link that holds `node`: the root, or its parent's left or right.

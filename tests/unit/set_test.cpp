@@ -196,3 +196,47 @@ TEST(SetOperators, ReturnTheSetAndLeaveTheOperandAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The companion's two lookups, on inner 30 (left inner 20 (left leaf 10,
+// right inner 25 (left inner 22 (left leaf 20, right leaf 22), right leaf
+// 25)), right leaf 30).
+TEST(SetLookups, RouteEndAndTheInnerNodeKeyedByAValue) {
+  BSTSET set;
+  int depth = -5;
+  EXPECT_EQ(set.routeEnd(7, depth), nullptr);
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(set.innerWithKey(7, depth), nullptr);
+  addAll(set, {10, 30, 20, 25, 22});
+  struct Case {
+    int v;
+    int leaf, leafDepth;  // where v's route ends
+    int innerDepth;       // depth of the inner node keyed v, 0 if none
+  };
+  const Case cases[] = {
+      {21, 20, 5, 0},  // not held: its route's leaf, and no key
+      {20, 20, 5, 2}, {22, 22, 5, 4}, {25, 25, 4, 3},
+      {30, 30, 2, 1}, {10, 10, 3, 0},  // the smallest value is no key
+      {-1, 10, 3, 0}, {99, 30, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    BSTSET::Node* leaf = set.routeEnd(c.v, depth);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_TRUE(leaf->isLeaf());
+    EXPECT_EQ(leaf->value, c.leaf);
+    EXPECT_EQ(depth, c.leafDepth);
+    BSTSET::Node* inner = set.innerWithKey(c.v, depth);
+    EXPECT_EQ(depth, c.innerDepth);
+    if (c.innerDepth == 0) {
+      EXPECT_EQ(inner, nullptr);
+    } else {
+      ASSERT_NE(inner, nullptr);
+      EXPECT_FALSE(inner->isLeaf());
+      EXPECT_EQ(inner->value, c.v);
+    }
+  }
+}
+
+}  // namespace
