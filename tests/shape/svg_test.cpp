@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "src/shape.cpp"  // NOLINT(bugprone-suspicious-include): one program, one file
+#include "src/shape/main.cpp"  // NOLINT(bugprone-suspicious-include): one program, one file
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "shape_tree.hpp"
+#include "walk.hpp"
 
 namespace shape {
 namespace svg {

@@ -1,0 +1,299 @@
+// bstset-shape: replays a command file through bstset's own driver and tree
+// and, instead of bstset's report lines, describes the tree that the file
+// builds: a summary, JSON figures, the nodes one a line, a trace of every
+// command, Graphviz input, or a drawing in SVG.
+//
+// It compiles src/solution.cpp into itself (replay.hpp), so the lines
+// are read, the operands extracted and the tree changed by exactly the code
+// that bstset runs. Tests include this file with BSTSET_SHAPE_NO_MAIN
+// defined, which leaves out `main` and nothing else.
+// clang-format off: bstset comes first, everything below looks at its tree
+#include "replay.hpp"
+// clang-format on
+
+#include <getopt.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "dot.hpp"
+#include "json.hpp"
+#include "summary.hpp"
+#include "svg.hpp"
+#include "trace.hpp"
+#include "tree.hpp"
+#include "walk.hpp"
+
+namespace shape {
+
+constexpr const char* programName = "bstset-shape";
+constexpr const char* versionText = "bstset-shape 1.0\n";
+constexpr const char* usageText =
+    "Usage: bstset-shape [--after N] [--format FORMAT] COMMAND-FILE\n";
+constexpr const char* helpText =
+    "Replays COMMAND-FILE as bstset does and describes the tree it builds.\n"
+    "\n"
+    "  -a, --after N        only the first N lines of the file, as if it "
+    "ended there\n"
+    "  -f, --format FORMAT  summary (the default), json, tree, trace, dot or "
+    "svg\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the file cannot be read, the output\n"
+    "cannot be written or memory runs out, 2 on a usage error.\n";
+
+enum class Format { summary, json, tree, trace, dot, svg };
+
+constexpr std::array<std::pair<std::string_view, Format>, 6> formatNames{{
+    {"summary", Format::summary},
+    {"json", Format::json},
+    {"tree", Format::tree},
+    {"trace", Format::trace},
+    {"dot", Format::dot},
+    {"svg", Format::svg},
+}};
+
+// ---- the program ------------------------------------------------------------
+
+struct Options {
+  unsigned long long afterLines = LineLimit().lines;  // all of them
+  Format format = Format::summary;
+  std::string path;
+};
+
+// What the run ended with, beyond what it wrote.
+enum class Outcome { done, readFailed, writeFailed };
+
+Outcome finish(std::istream& commands, std::ostream& out) {
+  out.flush();
+  if (readFailed(commands)) {
+    return Outcome::readFailed;
+  }
+  return out.fail() ? Outcome::writeFailed : Outcome::done;
+}
+
+// Replays `commands` up to the limit and writes the description that
+// `options` asks for to `out`. For every format but the trace, nothing is
+// written when reading fails.
+Outcome describe(std::istream& commands, const Options& options,
+                 std::ostream& out) {
+  BSTSET set;
+  if (options.format == Format::trace) {
+    TraceReport trace(out);
+    runLines(commands, set, trace, LineLimit{options.afterLines});
+    return finish(commands, out);
+  }
+  Tally tally;
+  tally.facts.lines =
+      runLines(commands, set, tally, LineLimit{options.afterLines});
+  if (readFailed(commands)) {
+    return Outcome::readFailed;
+  }
+  switch (options.format) {
+    case Format::json:
+      writeJson(tally.facts, measureTree(set), out);
+      break;
+    case Format::tree:
+      writeNodeLines(set, out);
+      break;
+    case Format::dot:
+      writeDot(set, out);
+      break;
+    case Format::svg:
+      writeSvg(set, measureTree(set), tally.facts.lines, out);
+      break;
+    default:
+      writeSummary(tally.facts, measureTree(set), out);
+      break;
+  }
+  return finish(commands, out);
+}
+
+// ---- options ----------------------------------------------------------------
+
+// What the command line asks for.
+struct Request {
+  enum Action { run, help, version, usageError } action = run;
+  Options options;
+  std::string reason;  // for a usage error
+};
+
+// A number of lines in decimal digits; one too large to count is as good as
+// the largest count, since no file has that many lines.
+std::optional<unsigned long long> parseLineCount(std::string_view text) {
+  if (text.empty() ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  unsigned long long lines = 0;
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), lines);
+  if (result.ec == std::errc::result_out_of_range) {
+    return std::numeric_limits<unsigned long long>::max();
+  }
+  return lines;
+}
+
+std::optional<Format> parseFormat(std::string_view name) {
+  for (const auto& known : formatNames) {
+    if (known.first == name) {
+      return known.second;
+    }
+  }
+  return std::nullopt;
+}
+
+Request usageError(std::string reason) {
+  Request request;
+  request.action = Request::usageError;
+  request.reason = std::move(reason);
+  return request;
+}
+
+// Why getopt_long refused the option it just looked at.
+std::string refusedOption(int result, char** argv) {
+  const std::string seen = argv[optind - 1];
+  if (result == ':') {
+    return "option '" + seen + "' needs a value";
+  }
+  if (optopt != 0 && seen.rfind("--", 0) != 0) {
+    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  }
+  return "unknown option '" + seen + "'";
+}
+
+// Applies one option that getopt_long accepted; empty when it is sound,
+// else the reason for the usage error.
+std::string takeOption(int option, const char* value, Request& request) {
+  if (option == 'a') {
+    const auto lines = parseLineCount(value);
+    if (!lines) {
+      return std::string("--after wants a number of lines, not '") + value +
+             "'";
+    }
+    request.options.afterLines = *lines;
+  } else if (option == 'f') {
+    const auto format = parseFormat(value);
+    if (!format) {
+      return std::string("unknown format '") + value +
+             "' (summary, json, tree, trace, dot or svg)";
+    }
+    request.options.format = *format;
+  } else if (option == 'h') {
+    request.action = Request::help;
+  } else {
+    request.action = Request::version;
+  }
+  return "";
+}
+
+Request parseArguments(int argc, char** argv) {
+  static const std::array<option, 5> longOptions{{
+      {"after", required_argument, nullptr, 'a'},
+      {"format", required_argument, nullptr, 'f'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  }};
+  Request request;
+  opterr = 0;  // the reasons are written here, in one line
+  optind = 1;
+  for (;;) {
+    const int option =
+        getopt_long(argc, argv, ":a:f:hV", longOptions.data(), nullptr);
+    if (option == -1) {
+      break;
+    }
+    if (option == '?' || option == ':') {
+      return usageError(refusedOption(option, argv));
+    }
+    std::string refused = takeOption(option, optarg, request);
+    if (!refused.empty()) {
+      return usageError(std::move(refused));
+    }
+  }
+  if (request.action != Request::run) {
+    return request;
+  }
+  if (optind == argc) {
+    return usageError("no command file given");
+  }
+  if (argc - optind > 1) {
+    return usageError(std::string("one command file only, but '") +
+                      argv[optind + 1] + "' follows '" + argv[optind] + "'");
+  }
+  request.options.path = argv[optind];
+  return request;
+}
+
+int fail(const std::string& what) {
+  std::cerr << programName << ": " << what << std::endl;
+  return 1;
+}
+
+std::string errorText(int error) {
+  return error == 0 ? std::string("input/output error")
+                    : std::string(std::strerror(error));
+}
+
+int writeFailed() {
+  return fail("can't write standard output: " + errorText(errno));
+}
+
+int runRequest(const Options& options) {
+  std::ifstream commands(options.path, std::ios::in);
+  if (!commands.is_open()) {
+    return fail("can't open '" + options.path + "': " + errorText(errno));
+  }
+  errno = 0;
+  switch (describe(commands, options, std::cout)) {
+    case Outcome::readFailed:
+      return fail("can't read '" + options.path + "': " + errorText(errno));
+    case Outcome::writeFailed:
+      return writeFailed();
+    default:
+      return 0;
+  }
+}
+
+int shapeMain(int argc, char** argv) {
+  const Request request = parseArguments(argc, argv);
+  switch (request.action) {
+    case Request::help:
+      std::cout << usageText << helpText << std::flush;
+      return std::cout.fail() ? writeFailed() : 0;
+    case Request::version:
+      std::cout << versionText << std::flush;
+      return std::cout.fail() ? writeFailed() : 0;
+    case Request::usageError:
+      std::cerr << programName << ": " << request.reason << "\n"
+                << usageText << std::flush;
+      return 2;
+    default:
+      break;
+  }
+  try {
+    return runRequest(request.options);
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  }
+}
+
+}  // namespace shape
+
+#ifndef BSTSET_SHAPE_NO_MAIN
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  return shape::shapeMain(argc, argv);
+}
+#endif

@@ -1,0 +1,104 @@
+// The replay that bstset-shape shares with bstset: src/solution.cpp compiled
+// in without its main, so the lines are read, the operands extracted and the
+// tree changed by exactly the code that bstset runs, and the reports that
+// count what the lines did instead of writing bstset's lines.
+#pragma once
+
+#ifndef BSTSET_NO_MAIN
+#define BSTSET_NO_MAIN
+#endif
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../solution.cpp"  // NOLINT(bugprone-suspicious-include): bstset is one file
+
+namespace shape {
+
+// ---- what the run did -----------------------------------------------------
+
+// Longest stretch of a line's text that is kept and shown.
+constexpr std::size_t shownTextLength = 80;
+constexpr std::size_t rejectedLinesKept = 10;
+
+struct RejectedLine {
+  unsigned long long number;
+  std::string text;  // at most shownTextLength bytes
+  bool cut;          // the line goes on past `text`
+};
+
+// What the lines of a run did, apart from the tree they built.
+struct RunFacts {
+  unsigned long long lines = 0;
+  unsigned long long applied = 0;
+  unsigned long long rejected = 0;
+  unsigned long long stuckLine = 0;  // 0: the operand stream never got stuck
+  char stopper = 0;                  // what it got stuck on
+  std::vector<RejectedLine> firstRejected;
+};
+
+// The report that counts instead of writing.
+class Tally {
+ public:
+  RunFacts facts;
+
+  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
+               int& /*operand*/) {
+    ++facts.applied;
+  }
+  void rejected(const LineSeen& seen, int /*operand*/) {
+    ++facts.rejected;
+    if (facts.firstRejected.size() < rejectedLinesKept) {
+      const std::string& text = *seen.text;
+      facts.firstRejected.push_back(
+          {seen.number, text.substr(0, shownTextLength),
+           seen.textCut || text.size() > shownTextLength});
+    }
+  }
+  void stuck(const LineSeen& seen, char stopper) {
+    facts.stuckLine = seen.number;
+    facts.stopper = stopper;
+  }
+  static bool stopped() { return false; }
+};
+
+// ---- readable text --------------------------------------------------------
+
+// Bytes as they can be shown on one line of a terminal or a TSV cell:
+// printable ASCII as it is, a backslash doubled, tab and carriage return as
+// \t and \r, any other byte as \xNN.
+std::string readable(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      shown += c;
+    } else {
+      constexpr const char* hex = "0123456789abcdef";
+      shown += "\\x";
+      shown += hex[byte >> 4U];
+      shown += hex[byte & 0xfU];
+    }
+  }
+  return shown;
+}
+
+// The character the operand stream got stuck on: quoted when printable,
+// else as its byte value in hexadecimal.
+std::string describeStopper(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  const std::string shown = readable(std::string_view(&c, 1));
+  if (byte <= 0x20 || byte >= 0x7f) {
+    return "byte 0" + shown.substr(1);  // \xNN as 0xNN
+  }
+  return c == '\'' ? "'\\''" : "'" + shown + "'";
+}
+
+}  // namespace shape
