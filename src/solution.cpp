@@ -19,6 +19,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class BSTSET {
@@ -810,6 +812,16 @@ struct LineSeen {
   bool isDel = false;
 };
 
+// A report that wants to hear of each short line a run skips has a member
+// `skipped(const LineSeen&)`; bstset's own report has none.
+template <class Report, class = void>
+struct HearsSkippedLines : std::false_type {};
+template <class Report>
+struct HearsSkippedLines<Report,
+                         std::void_t<decltype(std::declval<Report&>().skipped(
+                             std::declval<const LineSeen&>()))>>
+    : std::true_type {};
+
 // The bstset report: the echo, depth and count lines of each command and
 // "Omitting input line!" for each rejected one, each line flushed.
 class StreamReport {
@@ -854,9 +866,10 @@ void feedOperandText(LineReader& lines, OperandStream& operands) {
 // telling `report` what each line did: `echo` and then `applied` or
 // `rejected` for an ADD or DEL line, `rejected` alone for any other command
 // of three or more characters, and `stuck` once, after the line whose
-// operand text leaves the stream stuck. Short lines are counted but not
-// reported. The run ends early once `report.stopped()`. Returns the number
-// of lines read; a line cut short by a read error is not one.
+// operand text leaves the stream stuck. Short lines are counted, and
+// reported only to a report that hears them (`skipped`). The run ends early
+// once `report.stopped()`. Returns the number of lines read; a line cut short
+// by a read error is not one.
 template <class Report>
 unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
                             LineLimit limit = {}) {
@@ -871,6 +884,9 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     const std::string& line = lines.firstPiece();
     if (line.size() < commandLength) {
       ++seen.number;
+      if constexpr (HearsSkippedLines<Report>::value) {
+        report.skipped(seen);
+      }
       continue;
     }
     feedOperandText(lines, operands);

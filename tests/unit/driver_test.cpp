@@ -293,4 +293,39 @@ TEST(OperandStream, ManyNumbersOnOneLineFeedLaterBareLines) {
   EXPECT_EQ(firstDifference(literalRun(file), run(file)), "");
 }
 
+// Hears every line: the short ones by `skipped`, the others as TextReport
+// does, each with its number.
+struct EveryLineReport : TextReport {
+  std::vector<unsigned long long> numbers, skippedNumbers;
+  std::vector<std::string> skippedTexts;
+
+  void echo(const LineSeen& seen, int operand) {
+    numbers.push_back(seen.number);
+    TextReport::echo(seen, operand);
+  }
+  void skipped(const LineSeen& seen) {
+    skippedNumbers.push_back(seen.number);
+    skippedTexts.push_back(*seen.text);
+  }
+};
+
+TEST(LineSeen, AReportThatHearsShortLinesGetsEachWithItsTextAndNumber) {
+  const std::string file = "ADD 1\n\nab\nADD 2\n\r\nx";
+  std::istringstream in(file);
+  BSTSET set;
+  EveryLineReport report;
+  EXPECT_EQ(runLines(in, set, report), 6U);
+  EXPECT_EQ(report.numbers, (std::vector<unsigned long long>{1, 4}));
+  EXPECT_EQ(report.skippedNumbers,
+            (std::vector<unsigned long long>{2, 3, 5, 6}));
+  EXPECT_EQ(report.skippedTexts,
+            (std::vector<std::string>{"", "ab", "\r", "x"}));
+  // A report without `skipped` runs as before.
+  std::istringstream again(file);
+  BSTSET other;
+  TextReport plain;
+  EXPECT_EQ(runLines(again, other, plain), 6U);
+  EXPECT_EQ(plain.texts.size(), 2U);
+}
+
 }  // namespace
