@@ -12,6 +12,7 @@
 #undef NDEBUG
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <climits>
 #include <deque>
 #include <fstream>
@@ -1015,28 +1016,68 @@ struct HearsSkippedLines<Report,
                              std::declval<const LineSeen&>()))>>
     : std::true_type {};
 
+// Writes lines to `out` as `<<` and std::endl would, each line gathered
+// first and handed over in one piece, then flushed. After a failed write it
+// writes nothing more, and `out` tells of the failure.
+class LineWriter {
+ public:
+  explicit LineWriter(std::ostream& out) : out(out) {}
+
+  LineWriter& operator<<(const char* text) {
+    for (; *text != '\0'; ++text) {
+      line[size++] = *text;
+    }
+    return *this;
+  }
+  LineWriter& operator<<(int number) {
+    size = static_cast<std::size_t>(
+        std::to_chars(line + size, line + sizeof line, number).ptr - line);
+    return *this;
+  }
+  // Ends the line, writes it and flushes it.
+  void endLine() {
+    line[size++] = '\n';
+    const auto length = static_cast<std::streamsize>(size);
+    size = 0;
+    if (!out.good()) {
+      return;
+    }
+    std::streambuf& buffer = *out.rdbuf();
+    if (buffer.sputn(line, length) != length || buffer.pubsync() == -1) {
+      out.setstate(std::ios::badbit);
+    }
+  }
+  bool failed() const { return out.fail(); }
+
+ private:
+  std::ostream& out;
+  // The longest line: "b[-2147483648] == -2147483648" and its line feed.
+  char line[64] = {};
+  std::size_t size = 0;
+};
+
 // The bstset report: the echo, depth and count lines of each command and
 // "Omitting input line!" for each rejected one, each line flushed.
 class StreamReport {
  public:
-  explicit StreamReport(std::ostream& out) : out(out) {}
+  explicit StreamReport(std::ostream& out) : lines(out) {}
 
   void echo(const LineSeen& seen, int operand) {
-    out << (seen.isAdd ? "ADD " : "DEL ") << operand << std::endl;
+    (lines << (seen.isAdd ? "ADD " : "DEL ") << operand).endLine();
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
-    out << "b[" << operand << "] == " << set[operand] << std::endl;
-    out << "b(" << operand << ") == " << set(operand) << std::endl;
+    (lines << "b[" << operand << "] == " << set[operand]).endLine();
+    (lines << "b(" << operand << ") == " << set(operand)).endLine();
   }
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
-    out << "Omitting input line!" << std::endl;
+    (lines << "Omitting input line!").endLine();
   }
   void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
   // A failed write ends the run: nothing more could be reported.
-  bool stopped() const { return out.fail(); }
+  bool stopped() const { return lines.failed(); }
 
  private:
-  std::ostream& out;
+  LineWriter lines;
 };
 
 // Passes the operand text of line `lineNumber`, which `lines` has started,
@@ -1149,9 +1190,10 @@ void runCommands(std::istream& commands, BSTSET& set, std::ostream& out) {
 // Lists the distinct values in ascending order; stops at the first failed
 // write.
 void writeListing(BSTSET& set, std::ostream& out) {
+  LineWriter lines(out);
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end() && !out.fail();
        it++) {
-    out << *it << std::endl;
+    (lines << *it).endLine();
   }
 }
 
