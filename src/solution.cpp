@@ -14,6 +14,7 @@
 #include <cassert>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -893,20 +894,35 @@ class OperandStream {
   }
 };
 
-// Reads the command file line by line, each line in pieces of at most
-// linePieceSize bytes. The first piece of a line, at most lineHeadSize bytes,
-// stays in `text` until the next line; the later ones pass through the
-// buffer one at a time.
+// Reads the command file line by line through a block of its own. A block
+// takes only what the stream already holds (at least one byte, waiting for
+// it if need be), so that a program that writes the commands one by one
+// gets each answer before it writes the next. A line is handed over in
+// pieces of at most linePieceSize bytes, so that no line, however long, is
+// ever held whole. The first piece of a line, at most lineHeadSize bytes,
+// stays in `text` until the next line; the later ones are read in place in
+// the block.
 class LineReader {
  public:
-  explicit LineReader(std::istream& in) : in(in), buffer(linePieceSize + 1) {}
+  explicit LineReader(std::istream& in) : in(in), block(blockSize) {}
 
   // Reads the first piece of the next line into `text`; false when the file
   // holds no further line or the read failed.
   bool startLine() {
-    readPiece(lineHeadSize);
-    text.assign(buffer.data(), pieceSize);
-    return !readFailed(in) && (pieceSize != 0 || goesOn || !in.eof());
+    text.clear();
+    goesOn = false;
+    bool ended = false;  // by its line feed
+    while (text.size() < lineHeadSize && !ended && (next != end || fill())) {
+      const std::size_t most = std::min(lineHeadSize - text.size(), end - next);
+      ended = takeUpToLineFeed(most);
+      text.append(piecePointer, pieceSize);
+    }
+    if (!ended && text.size() == lineHeadSize && (next != end || fill())) {
+      goesOn = block[next] != '\n';
+      next += goesOn ? 0 : 1;
+      ended = !goesOn;
+    }
+    return !readFailed(in) && (!text.empty() || ended);
   }
 
   // Reads the next piece of the line; false when the line has ended (or the
@@ -915,18 +931,20 @@ class LineReader {
     if (!goesOn) {
       return false;
     }
-    readPiece(linePieceSize);
+    if (next == end && !fill()) {
+      goesOn = false;
+      return false;
+    }
+    goesOn = !takeUpToLineFeed(std::min(linePieceSize, end - next));
     return pieceSize != 0 || goesOn;
   }
 
   // Skips the rest of the line unread.
   void skipLine() {
-    if (goesOn) {
-      readLettingAllocationFailuresOut(in, [this] {
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-      });
-      goesOn = false;
+    while (goesOn && (next != end || fill())) {
+      goesOn = !takeUpToLineFeed(end - next);
     }
+    goesOn = false;
   }
 
   // Whether the line goes on behind the current piece.
@@ -934,34 +952,57 @@ class LineReader {
   bool failed() const { return readFailed(in); }
 
   const std::string& firstPiece() const { return text; }
-  const char* piece() const { return buffer.data(); }
+  const char* piece() const { return piecePointer; }
   std::size_t size() const { return pieceSize; }
 
  private:
+  static constexpr std::size_t blockSize = 16384;
+
   std::istream& in;
-  std::vector<char> buffer;
+  std::vector<char> block;
+  std::size_t next = 0;  // the first unread byte of the block
+  std::size_t end = 0;   // behind the last byte read into it
   std::string text;
+  const char* piecePointer = nullptr;
   std::size_t pieceSize = 0;
   bool goesOn = false;
 
-  void readPiece(std::size_t most) {
-    readLettingAllocationFailuresOut(in, [this, most] {
-      in.getline(buffer.data(), static_cast<std::streamsize>(most + 1));
-    });
-    pieceSize = static_cast<std::size_t>(in.gcount());
-    // getline fails without reaching the end of the file only when the piece
-    // filled up before the line ended (or on a read error).
-    goesOn = in.fail() && !in.eof() && !in.bad();
-    if (goesOn) {
-      in.clear();
-    } else if (!in.fail() && !in.eof()) {
-      --pieceSize;  // the line feed, counted but not stored
+  // Makes the next at most `most` bytes up to the line feed the piece, and
+  // reads past the line feed; true when it was met.
+  bool takeUpToLineFeed(std::size_t most) {
+    piecePointer = block.data() + next;
+    const void* lineFeed = std::memchr(piecePointer, '\n', most);
+    if (lineFeed == nullptr) {
+      pieceSize = most;
+      next += most;
+      return false;
     }
-    if (in.bad()) {
-      pieceSize = 0;
-      goesOn = false;
-    }
+    pieceSize = static_cast<std::size_t>(static_cast<const char*>(lineFeed) -
+                                         piecePointer);
+    next += pieceSize + 1;
+    return true;
   }
+
+  // Refills the empty block with what the stream holds; false at the end of
+  // the file or on a read error.
+  bool fill() {
+    next = 0;
+    end = 0;
+    readLettingAllocationFailuresOut(in, [this] {
+      if (Traits::eq_int_type(in.peek(), Traits::eof())) {
+        return;  // the end of the file, or a read error
+      }
+      const auto room = static_cast<std::streamsize>(block.size());
+      std::streamsize got = in.readsome(block.data(), room);
+      if (got == 0) {  // a stream that says nothing of what it holds
+        got = in.get(block[0]) ? 1 : 0;
+      }
+      end = static_cast<std::size_t>(got);
+    });
+    return end != 0;
+  }
+
+  using Traits = std::char_traits<char>;
 };
 
 // Carries out one command whose operand was read; false if it cannot be.

@@ -116,6 +116,41 @@ TEST(ReadError, AnAllocationFailureInsideAReadIsNone) {
   }
 }
 
+// Hands out its text one byte at a time without a buffer, as a stream kept
+// in step with C's stdio does: it never tells that it holds anything.
+class UnbufferedSource : public std::streambuf {
+ public:
+  explicit UnbufferedSource(std::string text) : text(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    return at < text.size() ? traits_type::to_int_type(text[at])
+                            : traits_type::eof();
+  }
+  int_type uflow() override {
+    const int_type c = underflow();
+    at += traits_type::eq_int_type(c, traits_type::eof()) ? 0 : 1;
+    return c;
+  }
+
+ private:
+  std::string text;
+  std::size_t at = 0;
+};
+
+TEST(ReadError, AStreamThatTellsNothingOfWhatItHoldsIsReadToTheEnd) {
+  const std::string file = "ADD 5\nADD 3 8\nDEL\nADD" +
+                           std::string(2 * linePieceSize, ' ') + "4\nDEL 5";
+  UnbufferedSource source(file);
+  std::istream in(&source);
+  BSTSET set;
+  std::ostringstream out;
+  runCommands(in, set, out);
+  writeListing(set, out);
+  EXPECT_FALSE(readFailed(in));
+  EXPECT_EQ(firstDifference(literalRun(file), out.str()), "");
+}
+
 TEST(ReadError, TheEndOfTheFileIsNone) {
   std::istringstream in("ADD 5");
   BSTSET set;
