@@ -755,12 +755,66 @@ class OperandStream {
         noteOrigins(before, extracted);
       }
       noteIfStuck();
+      blank = !stuck && Traits::eq_int_type(firstUnread().first, Traits::eof());
     } else if constexpr (keepsOrigins) {
       // No origin is looked up again: every extraction meets the stopper.
       how = Extraction::notANumber;
       origin = leftover;
     }
     return extracted;
+  }
+
+  // Takes a whole line's operand text, `from` being the file position of its
+  // first byte, and extracts one int from it into `operand`, as startLine,
+  // append and extract would, reading the number straight from the text
+  // when that is plain: nothing but white space waits in the stream, and the
+  // text holds, after optional white space, an optional sign and digits
+  // whose value fits an int. What follows the digits goes to the stream.
+  // False, having changed nothing, when the text is not plain.
+  bool readPlain(const char* text, std::size_t size,
+                 [[maybe_unused]] TextPosition from, int& operand) {
+    if (!blank) {
+      return false;
+    }
+    const char* const end = text + size;
+    const char* const start = skipSpace(text, end);
+    const char* c = start;
+    const bool negative = c != end && *c == '-';
+    c += c != end && (*c == '-' || *c == '+') ? 1 : 0;
+    const char* const digits = c;
+    constexpr long long largestMagnitude = 1LL + INT_MAX;
+    long long magnitude = 0;
+    for (; c != end && ctype.is(std::ctype_base::digit, *c); ++c) {
+      magnitude = magnitude * 10 + (*c - '0');
+      if (magnitude > largestMagnitude) {
+        return false;
+      }
+    }
+    if (c == digits || (!negative && magnitude > INT_MAX)) {
+      return false;
+    }
+    operand = static_cast<int>(negative ? -magnitude : magnitude);
+    const char* const rest = skipSpace(c, end);
+    if constexpr (keepsOrigins) {
+      how = Extraction::number;
+      origin = {from.line,
+                from.column + static_cast<unsigned long long>(start - text)};
+      leftover =
+          rest == end
+              ? TextPosition{}
+              : TextPosition{
+                    from.line,
+                    from.column + static_cast<unsigned long long>(rest - text)};
+    }
+    if (rest != end) {  // more to read later: the stream takes it
+      const auto at = static_cast<unsigned long long>(c - text);
+      startAfresh();
+      append(c, static_cast<std::size_t>(end - c),
+             {from.line, from.column + at});
+      blank = false;
+      noteIfStuck();
+    }
+    return true;
   }
 
   // Stuck for the rest of the run: no operand text will ever be read again.
@@ -788,11 +842,31 @@ class OperandStream {
   bool lastKeptIsSpace = false;
   bool sealed = false;
   bool stuck = false;
+  // Nothing but white space is left to read (so nothing at all, as far as
+  // an extraction is concerned).
+  bool blank = true;
   char stopChar = 0;
   std::conditional_t<keepsOrigins, OperandOrigins, NoOrigins> origins;
   Extraction how = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
+
+  const char* skipSpace(const char* c, const char* end) const {
+    while (c != end && ctype.is(std::ctype_base::space, *c)) {
+      ++c;
+    }
+    return c;
+  }
+
+  // Forgets all the stream holds, as if nothing had ever been written.
+  void startAfresh() {
+    operands.clear();  // a peek at the end may have set eofbit
+    if constexpr (keepsOrigins) {
+      origins.dropBefore(operands.tellp());
+    }
+    replaceContent(std::string());
+    lastKeptIsSpace = false;
+  }
 
   bool mayBeConsumed(char c) const {
     return ctype.is(std::ctype_base::space | std::ctype_base::digit, c) ||
@@ -1189,13 +1263,20 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
       reportSkipped(report, seen);
       continue;
     }
-    feedOperandText(lines, operands, seen.number + 1);
-    if (lines.failed()) {
-      break;  // ends the run as the end of the file would
+    const bool wasStuck = operands.isStuck();
+    const bool plain =
+        !lines.lineGoesOn() &&
+        operands.readPlain(line.data() + commandLength,
+                           line.size() - commandLength,
+                           {seen.number + 1, commandLength + 1}, operand);
+    if (!plain) {
+      feedOperandText(lines, operands, seen.number + 1);
+      if (lines.failed()) {
+        break;  // ends the run as the end of the file would
+      }
     }
     ++seen.number;
-    const bool wasStuck = operands.isStuck();
-    const bool extracted = operands.extract(operand);
+    const bool extracted = plain || operands.extract(operand);
     if constexpr (tracksOrigins) {
       noteOrigins(seen, operands);
     }
