@@ -1216,6 +1216,29 @@ void feedOperandText(LineReader& lines, Operands& operands,
   }
 }
 
+enum class Taken { number, noNumber, readError };
+
+// Passes the operand text of line `lineNumber`, which `lines` has started, to
+// `operands` and extracts one int from it into `operand`, straight from the
+// line when it is plain. Tells whether a number was extracted, or the line
+// could not be read to its end.
+template <class Operands>
+Taken takeOperand(LineReader& lines, Operands& operands,
+                  unsigned long long lineNumber, int& operand) {
+  const std::string& text = lines.firstPiece();
+  if (!lines.lineGoesOn() &&
+      operands.readPlain(text.data() + commandLength,
+                         text.size() - commandLength,
+                         {lineNumber, commandLength + 1}, operand)) {
+    return Taken::number;
+  }
+  feedOperandText(lines, operands, lineNumber);
+  if (lines.failed()) {
+    return Taken::readError;
+  }
+  return operands.extract(operand) ? Taken::number : Taken::noNumber;
+}
+
 // Tells a report that hears of them of the short line `seen`.
 template <class Report>
 void reportSkipped([[maybe_unused]] Report& report,
@@ -1264,19 +1287,12 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
       continue;
     }
     const bool wasStuck = operands.isStuck();
-    const bool plain =
-        !lines.lineGoesOn() &&
-        operands.readPlain(line.data() + commandLength,
-                           line.size() - commandLength,
-                           {seen.number + 1, commandLength + 1}, operand);
-    if (!plain) {
-      feedOperandText(lines, operands, seen.number + 1);
-      if (lines.failed()) {
-        break;  // ends the run as the end of the file would
-      }
+    const Taken taken = takeOperand(lines, operands, seen.number + 1, operand);
+    if (taken == Taken::readError) {
+      break;  // ends the run as the end of the file would
     }
     ++seen.number;
-    const bool extracted = plain || operands.extract(operand);
+    const bool extracted = taken == Taken::number;
     if constexpr (tracksOrigins) {
       noteOrigins(seen, operands);
     }
