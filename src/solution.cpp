@@ -721,13 +721,21 @@ class OperandStream {
       write(kept, to);
     };
     for (const char* c = text; c != end; ++c) {
-      if (ctype.is(std::ctype_base::space, *c)) {
+      if (ctype.is(std::ctype_base::digit, *c)) {
+        lastKeptIsSpace = false;
+        if (!keepsDigit(*c)) {
+          keep(c);
+          kept = c + 1;
+        }
+      } else if (ctype.is(std::ctype_base::space, *c)) {
+        digits.open = false;
         if (lastKeptIsSpace) {
           keep(c);
           kept = c + 1;
         }
         lastKeptIsSpace = true;
       } else {
+        digits.open = false;
         lastKeptIsSpace = false;
         sealed = !mayBeConsumed(*c);
         if (sealed) {
@@ -756,6 +764,7 @@ class OperandStream {
       }
       noteIfStuck();
       blank = !stuck && Traits::eq_int_type(firstUnread().first, Traits::eof());
+      digits.open = digits.open && !blank;  // unless it was read
     } else if constexpr (keepsOrigins) {
       // No origin is looked up again: every extraction meets the stopper.
       how = Extraction::notANumber;
@@ -840,6 +849,17 @@ class OperandStream {
   std::stringstream operands{std::ios::out | std::ios::in};
   const std::ctype<char>& ctype;
   bool lastKeptIsSpace = false;
+  // The run of digits the kept text ends with, while it is still to be read.
+  // A number is bounded by what it means, not by how it is written: of its
+  // leading zeros one is kept, and of its other digits the first
+  // mostSignificantDigits, more than any int has. The digits dropped change
+  // neither the value read nor, past the range of an int, the failure.
+  struct DigitRun {
+    bool open = false;
+    int significant = 0;  // digits kept after the leading zeros
+  } digits;
+  static constexpr int mostSignificantDigits =
+      std::numeric_limits<int>::digits10 + 2;
   bool sealed = false;
   bool stuck = false;
   // Nothing but white space is left to read (so nothing at all, as far as
@@ -850,6 +870,21 @@ class OperandStream {
   Extraction how = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
+
+  // Whether digit `c`, appended behind the kept text, must be kept.
+  bool keepsDigit(char c) {
+    const bool zero = c == '0';
+    if (!digits.open) {
+      digits = {true, zero ? 0 : 1};
+      return true;
+    }
+    if ((zero && digits.significant == 0) ||
+        digits.significant == mostSignificantDigits) {
+      return false;
+    }
+    ++digits.significant;
+    return true;
+  }
 
   const char* skipSpace(const char* c, const char* end) const {
     while (c != end && ctype.is(std::ctype_base::space, *c)) {
@@ -866,6 +901,7 @@ class OperandStream {
     }
     replaceContent(std::string());
     lastKeptIsSpace = false;
+    digits.open = false;
   }
 
   bool mayBeConsumed(char c) const {

@@ -267,8 +267,9 @@ TEST(LineSeen, HoldsTheFirst80BytesOrMoreBeforeAndAfterTheStuckState) {
 }
 
 // One token of operand text: mostly a small number, else white space in a
-// run up to several pieces long, signs, an overflow, leading zeros or, when
-// `mayStick`, now and then a character that sticks.
+// run up to several pieces long, signs, an overflow, leading zeros, a run of
+// zeros or nines longer than a piece or, when `mayStick`, now and then a
+// character that sticks.
 template <class Pick>
 std::string randomToken(Pick& pick, bool mayStick) {
   const char* const spaces[] = {" ", "\t", "\r", "\v", "\f", "  "};
@@ -291,6 +292,12 @@ std::string randomToken(Pick& pick, bool mayStick) {
   }
   if (kind < 38) {
     return " -00" + std::to_string(pick(9));
+  }
+  if (kind == 38 && pick(4) == 0) {  // a run of digits longer than a piece
+    return " " +
+           std::string(static_cast<std::size_t>(pick(9000)),
+                       pick(2) == 0 ? '0' : '9') +
+           std::to_string(pick(10));
   }
   if (mayStick && pick(30) == 0) {
     return pick(2) == 0 ? ".5" : " x";
