@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/shape/main.cpp"  // NOLINT(bugprone-suspicious-include): one program, one file
+#include "tests/shape/describe.hpp"
 #include "tests/tree_access.hpp"
 
 namespace {
@@ -142,13 +143,10 @@ std::string expectedJson(const Script& script, std::size_t lines) {
 
 std::string programOutput(const Script& script, std::size_t lines,
                           shape::Format format) {
-  std::istringstream in(script.file);
-  std::ostringstream out;
   shape::Options options;
   options.format = format;
   options.afterLines = lines;
-  EXPECT_EQ(shape::describe(in, options, out), shape::Outcome::done);
-  return out.str();
+  return describeText(script.file, options);
 }
 
 std::string programJson(const Script& script, std::size_t lines) {
@@ -177,16 +175,27 @@ std::vector<std::size_t> somePoints(const RandomRun& run,
   return points;
 }
 
-TEST(JsonFigures, AgreeWithTheModelAndTheCheckersWalk) {
+// Calls check(script, lines) on each random run's script at some points.
+template <class Check>
+void atSomePoints(Check check) {
   for (const RandomRun& run : runs) {
     std::mt19937 random(run.seed);
     const Script script = randomScript(random, run.lines, run.low, run.high);
     for (const std::size_t lines : somePoints(run, random)) {
       SCOPED_TRACE("seed " + std::to_string(run.seed) + " after " +
                    std::to_string(lines));
-      ASSERT_EQ(programJson(script, lines), expectedJson(script, lines));
+      check(script, lines);
+      if (::testing::Test::HasFatalFailure()) {
+        return;
+      }
     }
   }
+}
+
+TEST(JsonFigures, AgreeWithTheModelAndTheCheckersWalk) {
+  atSomePoints([](const Script& script, std::size_t lines) {
+    ASSERT_EQ(programJson(script, lines), expectedJson(script, lines));
+  });
 }
 
 // A chain is the worst shape: leaf i of an ascending run of n values ends
@@ -207,27 +216,21 @@ TEST(JsonFigures, ADeepChainNeedsNoDeepStack) {
 // After any number of lines, one row per value held, ascending: its depth
 // as the checker's walk finds it, and the model's count.
 TEST(Leaves, AreTheCheckersLeavesWithTheirDepths) {
-  for (const RandomRun& run : runs) {
-    std::mt19937 random(run.seed);
-    const Script script = randomScript(random, run.lines, run.low, run.high);
-    for (const std::size_t lines : somePoints(run, random)) {
-      SCOPED_TRACE("seed " + std::to_string(run.seed) + " after " +
-                   std::to_string(lines));
-      BSTSET set;
-      std::map<int, int> model;
-      for (std::size_t i = 0; i < lines; ++i) {
-        applyLine(script, i, set, model);
-      }
-      const Walked walked = walkChecked(set, model);
-      std::string expected = "value\tdepth\tcount\n";
-      for (const auto& [value, count] : walked.leaves) {
-        expected += std::to_string(value) + "\t" +
-                    std::to_string(walked.depths.at(value)) + "\t" +
-                    std::to_string(count) + "\n";
-      }
-      ASSERT_EQ(programOutput(script, lines, shape::Format::leaves), expected);
+  atSomePoints([](const Script& script, std::size_t lines) {
+    BSTSET set;
+    std::map<int, int> model;
+    for (std::size_t i = 0; i < lines; ++i) {
+      applyLine(script, i, set, model);
     }
-  }
+    const Walked walked = walkChecked(set, model);
+    std::string expected = "value\tdepth\tcount\n";
+    for (const auto& [value, count] : walked.leaves) {
+      expected += std::to_string(value) + "\t" +
+                  std::to_string(walked.depths.at(value)) + "\t" +
+                  std::to_string(count) + "\n";
+    }
+    ASSERT_EQ(programOutput(script, lines, shape::Format::leaves), expected);
+  });
 }
 
 // Each command's row: the depth of its value after it and, last, before

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "src/shape/main.cpp"  // NOLINT(bugprone-suspicious-include): one program, one file
+#include "tests/shape/describe.hpp"
 #include "tests/tree_access.hpp"
 
 namespace {
@@ -213,6 +214,20 @@ std::map<int, double> axisLabels(const std::string& svg) {
   return labels;
 }
 
+// A set built by adding values, as the invariant checker walks it.
+struct CheckedSet {
+  BSTSET set;
+  std::vector<std::pair<int, int>> leaves;  // (value, count), ascending
+  std::map<int, int> depths;
+
+  explicit CheckedSet(const std::vector<int>& added) {
+    for (int v : added) {
+      set << v;
+    }
+    EXPECT_EQ(checkInvariants(set, &leaves, &depths), "");
+  }
+};
+
 // Coordinates are written with one decimal: a difference of two is off by
 // up to a tenth, a depth read back by the axis by a tenth of a pixel.
 constexpr double written = 0.101;
@@ -226,13 +241,9 @@ TEST(SvgPositions, EveryNodeInItsColumnAtItsDepth) {
   std::uniform_int_distribution<int> value(0, 99);
   std::vector<int> added(60);
   std::generate(added.begin(), added.end(), [&] { return value(random); });
-  BSTSET set;
-  for (int v : added) {
-    set << v;
-  }
-  std::vector<std::pair<int, int>> leaves;
-  std::map<int, int> depths;
-  ASSERT_EQ(checkInvariants(set, &leaves, &depths), "");
+  const CheckedSet checked(added);
+  const auto& leaves = checked.leaves;
+  const auto& depths = checked.depths;
 
   const std::string svg = drawing(added);
   const std::vector<Drawn> nodes = drawnNodes(svg);
@@ -319,13 +330,9 @@ TEST(SvgPositions, SilhouetteColumnsSpanTheDepthsOfTheirLeaves) {
   std::vector<int> added(3200);
   std::iota(added.begin(), added.end(), 0);
   std::shuffle(added.begin(), added.end(), std::mt19937(22));
-  BSTSET set;
-  for (int v : added) {
-    set << v;
-  }
-  std::vector<std::pair<int, int>> leaves;
-  std::map<int, int> depths;
-  ASSERT_EQ(checkInvariants(set, &leaves, &depths), "");
+  const CheckedSet checked(added);
+  const auto& leaves = checked.leaves;
+  const auto& depths = checked.depths;
   const std::string svg = drawing(added);
   ASSERT_EQ(svg.find("data-kind"), std::string::npos) << "not a silhouette";
   const std::vector<Column> columns = silhouetteColumns(svg);
@@ -404,13 +411,10 @@ std::vector<Drawn> expectedTopLevels(BSTSET& set, int levels) {
 
 std::string describeFile(const std::string& file, shape::Format format,
                          int levels) {
-  std::istringstream in(file);
-  std::ostringstream out;
   shape::Options options;
   options.format = format;
   options.levels = levels;
-  EXPECT_EQ(shape::describe(in, options, out), shape::Outcome::done);
-  return out.str();
+  return describeText(file, options);
 }
 
 // 100,000 random commands: at each number of levels, every node of those
