@@ -10,8 +10,11 @@
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
+#include <unistd.h>  // write(2), for standard output
+
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -1167,12 +1170,20 @@ struct HearsSkippedLines<Report,
                              std::declval<const LineSeen&>()))>>
     : std::true_type {};
 
+// The file descriptor of standard output, which bstset writes to directly.
+constexpr int standardOutput = 1;
+// No descriptor: lines go through the stream.
+constexpr int throughTheStream = -1;
+
 // Writes lines to `out` as `<<` and std::endl would, each line gathered
-// first and handed over in one piece, then flushed. After a failed write it
-// writes nothing more, and `out` tells of the failure.
+// first and handed over in one piece, then flushed: to the stream's buffer,
+// or, given the descriptor of the file behind `out` (whose buffer then must
+// hold nothing), with one write(2) straight to that file. After a failed
+// write it writes nothing more, and `out` tells of the failure.
 class LineWriter {
  public:
-  explicit LineWriter(std::ostream& out) : out(out) {}
+  explicit LineWriter(std::ostream& out, int descriptor = throughTheStream)
+      : out(out), descriptor(descriptor) {}
 
   LineWriter& operator<<(const char* text) {
     for (; *text != '\0'; ++text) {
@@ -1188,13 +1199,9 @@ class LineWriter {
   // Ends the line, writes it and flushes it.
   void endLine() {
     line[size++] = '\n';
-    const auto length = static_cast<std::streamsize>(size);
+    const std::size_t length = size;
     size = 0;
-    if (!out.good()) {
-      return;
-    }
-    std::streambuf& buffer = *out.rdbuf();
-    if (buffer.sputn(line, length) != length || buffer.pubsync() == -1) {
+    if (out.good() && !handOver(length)) {
       out.setstate(std::ios::badbit);
     }
   }
@@ -1202,16 +1209,37 @@ class LineWriter {
 
  private:
   std::ostream& out;
+  int descriptor;
   // The longest line: "b[-2147483648] == -2147483648" and its line feed.
   char line[64] = {};
   std::size_t size = 0;
+
+  bool handOver(std::size_t length) const {
+    if (descriptor == throughTheStream) {
+      std::streambuf& buffer = *out.rdbuf();
+      const auto count = static_cast<std::streamsize>(length);
+      return buffer.sputn(line, count) == count && buffer.pubsync() != -1;
+    }
+    for (const char* next = line; length != 0;) {
+      const ssize_t written = ::write(descriptor, next, length);
+      if (written < 0 && errno != EINTR) {
+        return false;
+      }
+      if (written > 0) {
+        next += written;
+        length -= static_cast<std::size_t>(written);
+      }
+    }
+    return true;
+  }
 };
 
 // The bstset report: the echo, depth and count lines of each command and
 // "Omitting input line!" for each rejected one, each line flushed.
 class StreamReport {
  public:
-  explicit StreamReport(std::ostream& out) : lines(out) {}
+  explicit StreamReport(std::ostream& out, int descriptor = throughTheStream)
+      : lines(out, descriptor) {}
 
   void echo(const LineSeen& seen, int operand) {
     (lines << (seen.isAdd ? "ADD " : "DEL ") << operand).endLine();
@@ -1355,16 +1383,19 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
 }
 
 // Applies every command line of `commands` to `set`, writing the report
-// lines to `out`; stops at the first failed write.
-void runCommands(std::istream& commands, BSTSET& set, std::ostream& out) {
-  StreamReport report(out);
+// lines to `out` (see LineWriter for `descriptor`); stops at the first failed
+// write.
+void runCommands(std::istream& commands, BSTSET& set, std::ostream& out,
+                 int descriptor = throughTheStream) {
+  StreamReport report(out, descriptor);
   runLines(commands, set, report);
 }
 
 // Lists the distinct values in ascending order; stops at the first failed
 // write.
-void writeListing(BSTSET& set, std::ostream& out) {
-  LineWriter lines(out);
+void writeListing(BSTSET& set, std::ostream& out,
+                  int descriptor = throughTheStream) {
+  LineWriter lines(out, descriptor);
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end() && !out.fail();
        it++) {
     (lines << *it).endLine();
@@ -1375,9 +1406,10 @@ void writeListing(BSTSET& set, std::ostream& out) {
 
 void test(std::ifstream& commands) {
   const std::unique_ptr<BSTSET> set(new BSTSET);
-  runCommands(commands, *set, std::cout);
+  // Nothing waits in std::cout's buffer: every line written is flushed.
+  runCommands(commands, *set, std::cout, standardOutput);
   if (!std::cout.fail()) {
-    writeListing(*set, std::cout);
+    writeListing(*set, std::cout, standardOutput);
   }
 }
 
