@@ -1170,6 +1170,26 @@ struct HearsSkippedLines<Report,
                              std::declval<const LineSeen&>()))>>
     : std::true_type {};
 
+// An int in decimal, written out once for the lines that repeat it.
+class Decimal {
+ public:
+  // Takes `number`, unless it holds it already.
+  void take(int number) {
+    if (number != value || length == 0) {
+      value = number;
+      length = static_cast<std::size_t>(
+          std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    }
+  }
+  const char* text() const { return digits; }
+  std::size_t size() const { return length; }
+
+ private:
+  int value = 0;
+  std::size_t length = 0;
+  char digits[std::numeric_limits<int>::digits10 + 2] = {};  // and a sign
+};
+
 // The file descriptor of standard output, which bstset writes to directly.
 constexpr int standardOutput = 1;
 // No descriptor: lines go through the stream.
@@ -1194,6 +1214,11 @@ class LineWriter {
   LineWriter& operator<<(int number) {
     size = static_cast<std::size_t>(
         std::to_chars(line + size, line + sizeof line, number).ptr - line);
+    return *this;
+  }
+  LineWriter& operator<<(const Decimal& number) {
+    std::memcpy(line + size, number.text(), number.size());
+    size += number.size();
     return *this;
   }
   // Ends the line, writes it and flushes it.
@@ -1242,11 +1267,13 @@ class StreamReport {
       : lines(out, descriptor) {}
 
   void echo(const LineSeen& seen, int operand) {
-    (lines << (seen.isAdd ? "ADD " : "DEL ") << operand).endLine();
+    named.take(operand);
+    (lines << (seen.isAdd ? "ADD " : "DEL ") << named).endLine();
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
-    (lines << "b[" << operand << "] == " << set[operand]).endLine();
-    (lines << "b(" << operand << ") == " << set(operand)).endLine();
+    named.take(operand);
+    (lines << "b[" << named << "] == " << set[operand]).endLine();
+    (lines << "b(" << named << ") == " << set(operand)).endLine();
   }
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
     (lines << "Omitting input line!").endLine();
@@ -1257,6 +1284,7 @@ class StreamReport {
 
  private:
   LineWriter lines;
+  Decimal named;  // the operand, named by all three lines of a command
 };
 
 // Passes the operand text of line `lineNumber`, which `lines` has started,
@@ -1360,8 +1388,9 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     if constexpr (tracksOrigins) {
       noteOrigins(seen, operands);
     }
-    seen.isAdd = line.compare(0, commandLength, "ADD") == 0;
-    seen.isDel = !seen.isAdd && line.compare(0, commandLength, "DEL") == 0;
+    seen.isAdd = std::memcmp(line.data(), "ADD", commandLength) == 0;
+    seen.isDel =
+        !seen.isAdd && std::memcmp(line.data(), "DEL", commandLength) == 0;
     if (seen.isAdd || seen.isDel) {
       report.echo(seen, operand);
       if (extracted && apply(set, seen.isAdd, operand)) {
