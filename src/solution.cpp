@@ -1183,11 +1183,12 @@ class Decimal {
   }
   const char* text() const { return digits; }
   std::size_t size() const { return length; }
+  static constexpr std::size_t room = std::numeric_limits<int>::digits10 + 2;
 
  private:
   int value = 0;
   std::size_t length = 0;
-  char digits[std::numeric_limits<int>::digits10 + 2] = {};  // and a sign
+  char digits[room] = {};  // the digits and a sign
 };
 
 // The file descriptor of standard output, which bstset writes to directly.
@@ -1205,10 +1206,10 @@ class LineWriter {
   explicit LineWriter(std::ostream& out, int descriptor = throughTheStream)
       : out(out), descriptor(descriptor) {}
 
-  LineWriter& operator<<(const char* text) {
-    for (; *text != '\0'; ++text) {
-      line[size++] = *text;
-    }
+  template <std::size_t length>
+  LineWriter& operator<<(const char (&text)[length]) {
+    std::memcpy(line + size, text, length - 1);  // without the final NUL
+    size += length - 1;
     return *this;
   }
   LineWriter& operator<<(int number) {
@@ -1217,7 +1218,8 @@ class LineWriter {
     return *this;
   }
   LineWriter& operator<<(const Decimal& number) {
-    std::memcpy(line + size, number.text(), number.size());
+    // All the room it has, a copy of fixed size, of which its digits count.
+    std::memcpy(line + size, number.text(), Decimal::room);
     size += number.size();
     return *this;
   }
@@ -1235,7 +1237,8 @@ class LineWriter {
  private:
   std::ostream& out;
   int descriptor;
-  // The longest line: "b[-2147483648] == -2147483648" and its line feed.
+  // The longest line: "b[-2147483648] == -2147483648" and its line feed,
+  // with room behind for a Decimal's fixed-size copy.
   char line[64] = {};
   std::size_t size = 0;
 
