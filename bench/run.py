@@ -345,7 +345,8 @@ def run_workload(bstset, baseline, workload, timeout):
             notes.append("OUTPUT DIFFERS FROM THE NAIVE PEER'S at %d lines" % CHECK_LINES)
     if name == "W1" and baseline:
         notes.append("%.2f of %s" % (wall / results[-1][0], baseline[1]))
-    print(ROW % (name, size / 1e6, wall, rss, ratio(wall, floor),
+    # A floor of a few lines says nothing: the ratio is shown for real output.
+    print(ROW % (name, size / 1e6, wall, rss, ratio(wall, floor) if floor >= 0.01 else "-",
                  "%.3f" % naive if naive else "-", ratio(wall, naive) if naive else "-",
                  "; ".join(notes)))
     sys.stdout.flush()
