@@ -1107,12 +1107,26 @@ class LineReader {
       }
       const auto room = static_cast<std::streamsize>(block.size());
       std::streamsize got = in.readsome(block.data(), room);
-      if (got == 0) {  // a stream that says nothing of what it holds
-        got = in.get(block[0]) ? 1 : 0;
+      if (got == 0) {
+        got = readToLineEnd(room);
       }
       end = static_cast<std::size_t>(got);
     });
     return end != 0;
+  }
+
+  // A stream that tells nothing of what it holds (std::cin kept in step
+  // with C's stdio) is read up to the end of the line, which the run waits
+  // for anyway, or at most `room` bytes.
+  std::streamsize readToLineEnd(std::streamsize room) {
+    std::streamsize got = 0;
+    for (char c = 0; got < room && in.get(c);) {
+      block[static_cast<std::size_t>(got++)] = c;
+      if (c == '\n') {
+        break;
+      }
+    }
+    return got;
   }
 
   using Traits = std::char_traits<char>;
