@@ -152,4 +152,27 @@ TEST(Check, ColumnsPastALongLinesHead) {
                      "2:1: warning: DEL takes 2 from line 1\n"));
 }
 
+// After the first command the stuck stream stops, the later warnings wait
+// for the end (past a mebibyte in a temporary file) and keep their order.
+TEST(Check, ManyWarningsAfterTheStuckStreamKeepTheirOrder) {
+  std::string file = "ADD 1.5\nADD 2\n";
+  std::string later;
+  const int unknown = 30000;  // some 2 MB of warnings
+  for (int i = 0; i < unknown; ++i) {
+    file += "XYZ " + std::to_string(i) + "\n";
+    later += std::to_string(i + 3) +
+             ":1: warning: 'XYZ' is not a command (ADD or DEL): the line is "
+             "rejected\n";
+  }
+  file += "DEL 3\n";
+  EXPECT_EQ(check(file, true),
+            expected("1:6: warning: '.' cannot begin a number: the operand "
+                     "stream is stuck here, and no later command takes a "
+                     "number\n"
+                     "2:1: warning: ADD does nothing: the operand stream is "
+                     "stuck on '.' from line 1; so does the next command, on "
+                     "line " +
+                     std::to_string(unknown + 3) + "\n" + later));
+}
+
 }  // namespace
