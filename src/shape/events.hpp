@@ -589,7 +589,7 @@ class PageDataSink {
     unrootKind,
     liftKind
   };
-  static constexpr unsigned base = 45;
+  static constexpr std::size_t base = 45;
   // The "last" digits, then the "more" digits.
   static constexpr std::string_view digits =
       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi"
