@@ -60,7 +60,7 @@ function mixedFile(seed, lines) {
     }
     if (pick(60) === 0) line += ['99999999999', '-', '.5', 'x'][pick(4)];
     if (pick(10) === 0) line += '\r';
-    if (pick(40) === 0) line += '\u00e9\u20ac';
+    if (pick(40) === 0) line += '\u00e9\u20ac\u{1f600}';
     parts.push(Buffer.from(line, 'utf8'));
     if (pick(50) === 0) parts.push(Buffer.from([0xff, 0xc3]));
     if (pick(60) === 0) parts.push(Buffer.from(' 7'.repeat(50)));
