@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,7 +23,7 @@ enum class Fate : std::uint8_t { applied, rejected, shortLine };
 
 // Why a line was not carried out. The codes are those of the page data.
 enum class Reason : std::uint8_t {
-  none,  // not known
+  none,  // the line was not rejected
   unknownCommand,
   noNumber,
   notANumber,
