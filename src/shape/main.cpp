@@ -65,7 +65,17 @@ constexpr const char* helpText =
     "cannot be written or memory runs out, 2 on a usage error, 3 when check\n"
     "warned.\n";
 
-enum class Format { summary, json, tree, leaves, trace, dot, svg, check, events };
+enum class Format {
+  summary,
+  json,
+  tree,
+  leaves,
+  trace,
+  dot,
+  svg,
+  check,
+  events
+};
 
 constexpr std::array<std::pair<std::string_view, Format>, 9> formatNames{{
     {"summary", Format::summary},
@@ -236,7 +246,8 @@ std::string takeOption(int option, const char* value, Request& request) {
     const auto format = parseFormat(value);
     if (!format) {
       return std::string("unknown format '") + value +
-             "' (summary, json, tree, leaves, trace, dot, svg, check or events)";
+             "' (summary, json, tree, leaves, trace, dot, svg, check or "
+             "events)";
     }
     request.options.format = *format;
   } else if (option == 'l') {
