@@ -593,8 +593,8 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 // space and the operand; 1 the same and a carriage return; 2 the text
 // follows; 3 it follows and the line goes on past it. A text is its length
 // and then its characters: printable ASCII as it is, other characters (and
-// '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A byte
-// that is not valid UTF-8 counts as the code point of its value.
+// '"', '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A
+// byte that is not valid UTF-8 counts as the code point of its value.
 
 constexpr std::string_view pageDataMagic = "bstset-run 1 ";
 
@@ -611,6 +611,28 @@ class PageDataSink {
     out << record;
   }
   bool stopped() const { return out.fail(); }
+
+  // A text as the page data writes it: printable ASCII as it is but for '"',
+  // '<', '>', '&' and '\', every other character as '\', its code point in
+  // hexadecimal and ';', and each byte that is not valid UTF-8 likewise by
+  // its value.
+  static std::string shownText(std::string_view bytes) {
+    std::string shown;
+    splitText(
+        bytes,
+        [&shown](std::string_view sequence) {
+          if (sequence.size() > 1) {
+            shown += codePoint(sequence);
+          } else if (sequence[0] == '<' || sequence[0] == '>' ||
+                     sequence[0] == '&') {
+            shown += escape(static_cast<unsigned char>(sequence[0]));
+          } else {
+            shown += sequence;
+          }
+        },
+        [&shown](unsigned code) { shown += escape(code); });
+    return shown;
+  }
 
  private:
   enum Kind : unsigned {
@@ -656,20 +678,7 @@ class PageDataSink {
     lastDepth = depth;
   }
   void text(std::string_view bytes) {
-    std::string shown;
-    splitText(
-        bytes,
-        [&shown](std::string_view sequence) {
-          if (sequence.size() > 1) {
-            shown += codePoint(sequence);
-          } else if (sequence[0] == '<' || sequence[0] == '>' ||
-                     sequence[0] == '&') {
-            shown += escape(static_cast<unsigned char>(sequence[0]));
-          } else {
-            shown += sequence;
-          }
-        },
-        [&shown](unsigned code) { shown += escape(code); });
+    const std::string shown = shownText(bytes);
     number(shown.size());
     record += shown;
   }
