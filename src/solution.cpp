@@ -10,6 +10,7 @@
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <fstream>
@@ -20,6 +21,15 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Entries per block of the set's index, and children per branch above them;
+// tests make them small to reach every case of the index with few values.
+#ifndef BSTSET_INDEX_RUN_SIZE
+#define BSTSET_INDEX_RUN_SIZE 64
+#endif
+#ifndef BSTSET_INDEX_FANOUT
+#define BSTSET_INDEX_FANOUT 32
+#endif
 
 class BSTSET {
   // Lets tests and the fuzzer look at the tree; defined only there.
@@ -126,59 +136,157 @@ class BSTSET {
   Node* routeEnd(int v, int& depth) const;
   Node* innerWithKey(int v, int& depth) const;
 
+  // A hint that an operation on v comes soon: starts loading the memory it
+  // will reach, and changes nothing.
+  void prefetchRoute(int v) const;
+
  private:
-  // The path from the root to the leaf at which the last operation ended,
-  // each node on it with the range of values that the routing rule sends
-  // through it. The ranges nest, and a node whose range holds a value lies on
-  // that value's own path from the root: an operation may therefore climb
-  // from the remembered leaf only while its value is outside the range, and
-  // descend from there, instead of walking from the root. Sorted and local
-  // input then cost the distance between successive leaves, not their depth,
-  // and the queries that follow a change find their leaf at once.
-  // The path is that of the last value, ending at the leaf its route reaches
-  // whether or not that leaf holds it. It is always empty when the tree is;
-  // an empty path over a tree (left by an allocation that failed while it
-  // grew) only means that the next operation starts at the root.
-  class Finger {
+  // The tree is never rebalanced, so a path from the root can be as long as
+  // the set is large. Beside the tree stands an index of its leaves in
+  // ascending order, balanced, that answers every question a command asks in
+  // logarithmic time whatever the tree's shape.
+  //
+  // Read in order, the tree is leaf 1, inner 2, leaf 2, inner 3, ... where
+  // inner i is the node whose key is the value of leaf i (the nearest
+  // ancestor that has leaf i in its right subtree; the first leaf has none).
+  // The index holds one entry per leaf: its value, the leaf, inner i, and the
+  // depths of both. These fix the tree, and so:
+  //  - v's route ends at the entry with the largest value <= v, or at the
+  //    first entry;
+  //  - a split puts a new entry beside the old one;
+  //  - when a leaf L at depth d leaves, its sibling subtree, which is lifted
+  //    by one, is the run of elements beside L's parent whose inner depths
+  //    are at least d, ended by the first shallower inner node.
+  // Entries lie in runs, runs under branches (a B+tree). A branch keeps for
+  // each child the smallest value below it, a depth to add to everything
+  // below it (so a lift of a long run costs one add per level), and the least
+  // inner depth below it (so the end of a lifted subtree is found by
+  // climbing and descending once).
+  class Index {
     friend struct BSTSETAccess;
 
    public:
-    // Moves the path onto v's route in the tree under `root` and returns the
-    // leaf at its end, or null when the tree is empty.
-    Node* reach(Node* root, int v);
+    // Entries per run and children per branch.
+    static constexpr int runSize = BSTSET_INDEX_RUN_SIZE;
+    static constexpr int fanout = BSTSET_INDEX_FANOUT;
+    static_assert(runSize >= 2 && fanout >= 3, "blocks must be able to split");
 
-    // The number of nodes on the path, its leaf included.
-    int depth() const { return static_cast<int>(path.size()); }
-    Node* nodeAt(int depth) const { return path[depth - 1].node; }
+    struct Branch;
+    struct Block {
+      Branch* up = nullptr;
+      int size = 0;
+    };
+    // Stored depths are relative: the true depth adds the `add` of every
+    // branch above.
+    struct Run : Block {
+      int value[runSize];
+      int leafDepth[runSize];
+      int innerDepth[runSize];  // noInner for the first leaf of the set
+      Node* leaf[runSize];
+      Node* inner[runSize];  // null for the first leaf of the set
+    };
+    // Its children are runs at height 1, branches above.
+    struct Branch : Block {
+      int first[fanout];  // the smallest value below each child
+      int add[fanout];    // added to every depth below the child
+      int low[fanout];    // add + the least stored inner depth below
+      Block* child[fanout];
+    };
+    // An entry, with the sum of the adds above its run.
+    struct Place {
+      Run* run;
+      int slot;
+      int frame;
 
-    // Depth of the last node on the path at which it turns right; 0 if it
-    // never does. That node's key is the smallest value of its right
-    // subtree, the value of the path's leaf.
-    int lastRightTurn() const;
-
-    // Forgets the nodes at `depth` and below, to be reached anew.
-    void forgetFrom(int depth) { path.resize(depth - 1); }
-
-   private:
-    struct Step {
-      Node* node;
-      int low, high;  // the values sent to `node`: low <= v <= high
-
-      bool holds(int v) const { return low <= v && v <= high; }
+      Node* leaf() const { return run->leaf[slot]; }
+      Node* inner() const { return run->inner[slot]; }
+      int leafDepth() const { return run->leafDepth[slot] + frame; }
+      int innerDepth() const { return run->innerDepth[slot] + frame; }
     };
 
-    std::vector<Step> path;
+    Index() = default;
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+    ~Index();
 
-    void descend(int v);
+    bool empty() const { return top == nullptr; }
+    // The entry at the end of v's route; the index must not be empty.
+    Place route(int v) const;
+    void prefetch(int v) const;
+
+    // Takes now the blocks that one addition may need, so that the addition
+    // itself cannot fail once the tree has changed.
+    void reserve();
+    // The set's first leaf.
+    void addOnly(int v, Node* leaf);
+    // `at`'s leaf has split into `inner` over itself and `fresh`, which holds
+    // v: greater than `at`'s value (`fresh` on the right), or smaller than
+    // every value (on the left).
+    void addAbove(const Place& at, int v, Node* fresh, Node* inner);
+    void addBelowAll(const Place& at, int v, Node* fresh, Node* inner);
+    // `at`'s leaf, at depth d, has left the tree with its parent, and the
+    // sibling subtree moved up: on the right of the leaf (it was a left
+    // child) or on its left.
+    void removeLeftChild(const Place& at, int d);
+    void removeRightChild(const Place& at, int d);
+    void removeOnly() { erase(firstRun(), 0); }
+
+   private:
+    // The inner depth of the first entry: deeper than any node, so that no
+    // search for a shallow inner node stops there.
+    static constexpr int noInner = INT_MAX / 2;
+
+    Block* top = nullptr;
+    int height = 0;  // of `top`; runs are at height 0
+    Run* spareRun = nullptr;
+    std::vector<Branch*> spareBranches;
+    // Blocks visited, for tests that bound the work of a command.
+    mutable unsigned long long visits = 0;
+
+    static int lastAtMost(const int* values, int size, int v);
+    static int indexIn(const Branch* up, const Block* child);
+    static int leastOf(const Block* block, int height);
+    static int firstOf(const Block* block, int height);
+    static void release(Block* block, int height);
+
+    int frameOf(const Run* run) const;
+    Run* firstRun() const;
+    Place endPlace() const;
+    Place after(const Place& at) const;
+    Place shallowFrom(Run* run, int slot, int step, int depth) const;
+    Place shallowest(Branch* branch, int child, int frame, int height,
+                     int depth, int step) const;
+
+    void insert(Run* run, int slot, int frame, int v, Node* leaf, Node* inner,
+                int leafDepth, int innerDepth);
+    Run* takeRun();
+    Branch* takeBranch();
+    void linkBeside(Block* left, Block* fresh);
+    void erase(Run* run, int slot);
+    void unlinkEmpty(Block* block);
+    void renewFirst(Block* block);
+    void refresh(Block* block, int height);
+    void addDepths(const Place& from, const Place& to, int delta);
+  };
+
+  // The answer to the queries on the value that the last change was about,
+  // which the driver asks right after it.
+  struct Answer {
+    bool known = false;
+    int value = 0;
+    Node* leaf = nullptr;  // null when the value is not held
+    int depth = -1;
   };
 
   Node* root = nullptr;
-  mutable Finger finger;  // the queries move it too
+  Index index;
+  Answer last;
 
+  void remember(int v, Node* leaf, int depth) { last = {true, v, leaf, depth}; }
+  Node* leafHolding(int v, int& depth) const;
   Node** linkTo(Node* node);
   static bool insert(Node** link, Node* node, int& v);
-  void remove(Node* node, int& v);
-  static Node* find(Node* node, const int& v, int& depth);
+  void remove(const Index::Place& at, int& v);
   static void fixMinimum(Node* node, int& oldMinimum, int& newMinimum);
 };
 
@@ -271,22 +379,38 @@ BSTSET::~BSTSET() {
   root = nullptr;
 }
 
+// The index gets what it needs before the tree changes, and the tree's own
+// change (Leaf::add) either completes or leaves the tree as it was, so a
+// failed allocation leaves the two agreeing.
 bool BSTSET::tryAdd(int& v) {
+  last.known = false;
   if (root == nullptr) {
+    index.reserve();
     root = new Leaf(v, nullptr);
-    finger.reach(root, v);
+    index.addOnly(v, root);
+    remember(v, root, 1);
     return true;
   }
-  Node* leaf = finger.reach(root, v);
-  Node** link = linkTo(leaf);
-  const bool added = insert(link, leaf, v);
-  if (*link != leaf) {
-    // The leaf split: an inner node stands in its place now, and the path
-    // goes on from there to v's new leaf.
-    finger.forgetFrom(finger.depth());
-    finger.reach(root, v);
+  const Index::Place at = index.route(v);
+  Node* leaf = at.leaf();
+  const int depth = at.leafDepth();
+  if (leaf->value == v) {
+    const bool added = insert(linkTo(leaf), leaf, v);
+    remember(v, leaf, depth);
+    return added;
   }
-  return added;
+  index.reserve();
+  Node** link = linkTo(leaf);
+  insert(link, leaf, v);
+  Node* inner = *link;
+  if (v > leaf->value) {
+    index.addAbove(at, v, inner->right, inner);
+    remember(v, inner->right, depth + 1);
+  } else {
+    index.addBelowAll(at, v, inner->left, inner);
+    remember(v, inner->left, depth + 1);
+  }
+  return true;
 }
 
 BSTSET& BSTSET::operator<<(int& v) {
@@ -295,41 +419,70 @@ BSTSET& BSTSET::operator<<(int& v) {
 }
 
 BSTSET& BSTSET::operator>>(int& v) {
+  last.known = false;
   if (root != nullptr) {
-    remove(finger.reach(root, v), v);
+    remove(index.route(v), v);
   }
   return *this;
 }
 
+BSTSET::Node* BSTSET::leafHolding(int v, int& depth) const {
+  if (last.known && last.value == v) {
+    depth = last.depth;
+    return last.leaf;
+  }
+  depth = -1;
+  if (root == nullptr) {
+    return nullptr;
+  }
+  const Index::Place at = index.route(v);
+  if (at.leaf()->value != v) {
+    return nullptr;
+  }
+  depth = at.leafDepth();
+  return at.leaf();
+}
+
 int BSTSET::operator[](const int& v) const {
-  Node* leaf = finger.reach(root, v);
-  int depth = finger.depth() - 1;  // the nodes above the leaf
-  find(leaf, v, depth);
+  int depth = 0;
+  leafHolding(v, depth);
   return depth;
 }
 
 int BSTSET::operator()(const int& v) const {
   int depth = 0;  // not needed here
-  Node* leaf = find(finger.reach(root, v), v, depth);
+  Node* leaf = leafHolding(v, depth);
   return leaf == nullptr ? 0 : leaf->count();
 }
 
 BSTSET::Node* BSTSET::routeEnd(int v, int& depth) const {
-  Node* leaf = finger.reach(root, v);
-  depth = leaf == nullptr ? 0 : finger.depth();
-  return leaf;
-}
-
-// Every key is the smallest value of its right subtree, so the key that is v
-// stands where v's route last turned right, and only a held value is a key.
-BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
-  Node* leaf = finger.reach(root, v);
   depth = 0;
-  if (leaf == nullptr || leaf->value != v) {
+  if (root == nullptr) {
     return nullptr;
   }
-  depth = finger.lastRightTurn();
-  return depth == 0 ? nullptr : finger.nodeAt(depth);
+  const Index::Place at = index.route(v);
+  depth = at.leafDepth();
+  return at.leaf();
+}
+
+// Only a held value is a key, and its entry names the inner node keyed by it.
+BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
+  depth = 0;
+  if (root == nullptr) {
+    return nullptr;
+  }
+  const Index::Place at = index.route(v);
+  if (at.leaf()->value != v || at.inner() == nullptr) {
+    return nullptr;
+  }
+  depth = at.innerDepth();
+  return at.inner();
+}
+
+void BSTSET::prefetchRoute(int v) const {
+  if (root != nullptr) {
+    index.prefetch(v);
+  }
 }
 
 // The link that holds `node`: the root, or its parent's left or right.
@@ -355,58 +508,45 @@ bool BSTSET::insert(Node** link, Node* node, int& v) {
   return *link != node || node->count() != countBefore;
 }
 
-// Removes one occurrence; `node` is where the finger reached v's route. The
-// last occurrence takes its leaf and the leaf's parent out of the tree: the
+// Removes one occurrence; `at` is the entry where v's route ends. The last
+// occurrence takes its leaf and the leaf's parent out of the tree: the
 // sibling moves up into the parent's place, and the one key that named the
-// removed value is given the parent's key.
-void BSTSET::remove(Node* node, int& v) {
-  while (!node->isLeaf()) {
-    node = v < node->value ? node->left : node->right;
-  }
-  if (node->value != v || node->decrease()) {
+// removed value (the entry's inner node, when the leaf was a left child;
+// otherwise that is the parent itself) is given the parent's key.
+void BSTSET::remove(const Index::Place& at, int& v) {
+  Node* leaf = at.leaf();
+  const int depth = at.leafDepth();
+  if (leaf->value != v) {
+    remember(v, nullptr, -1);
     return;
   }
-  if (node == root) {
+  if (leaf->decrease()) {
+    remember(v, leaf, depth);
+    return;
+  }
+  remember(v, nullptr, -1);
+  if (leaf == root) {
     delete root;
     root = nullptr;
-    finger.forgetFrom(1);
+    index.removeOnly();
     return;
   }
-  Node* parent = node->parent;
+  Node* parent = leaf->parent;
   Node* grandparent = parent->parent;
-  Node* sibling = parent->removeOppositeChild(node);
+  const bool leftChild = parent->left == leaf;
+  Node* sibling = parent->removeOppositeChild(leaf);
   if (grandparent != nullptr) {
     grandparent->replaceChild(parent, sibling);
   } else {
     root = sibling;
   }
-  // The key naming v stands at the path's last right turn. When that is the
-  // parent, it leaves the tree with it and nothing is rewritten.
-  const int parentDepth = finger.depth() - 1;
-  const int turn = finger.lastRightTurn();
-  const bool renames = turn != 0 && turn != parentDepth;
-  fixMinimum(renames ? finger.nodeAt(turn) : nullptr, node->value,
-             parent->value);
-  // Below the rewritten key v now goes left; elsewhere the path is good down
-  // to the grandparent, under which the sibling now stands.
-  finger.forgetFrom(renames ? turn + 1 : parentDepth);
+  if (leftChild) {
+    fixMinimum(at.inner(), leaf->value, parent->value);
+    index.removeLeftChild(at, depth);
+  } else {
+    index.removeRightChild(at, depth);
+  }
   delete parent;  // takes the removed leaf with it
-  finger.reach(root, v);
-}
-
-// Finds the leaf holding v, adding the length of the path to `depth`; on a
-// miss `depth` becomes -1.
-BSTSET::Node* BSTSET::find(Node* node, const int& v, int& depth) {
-  while (node != nullptr && !node->isLeaf()) {
-    ++depth;
-    node = v < node->value ? node->left : node->right;
-  }
-  if (node == nullptr || node->value != v) {
-    depth = -1;
-    return nullptr;
-  }
-  ++depth;
-  return node;
 }
 
 // Rewrites the first key on oldMinimum's path that equals it.
@@ -423,52 +563,535 @@ void BSTSET::fixMinimum(Node* node, int& oldMinimum, int& newMinimum) {
   }
 }
 
-// ---- finger ---------------------------------------------------------------
+// ---- index ----------------------------------------------------------------
 
-BSTSET::Node* BSTSET::Finger::reach(Node* root, int v) {
-  if (path.empty()) {
-    if (root == nullptr) {
-      return nullptr;
+BSTSET::Index::~Index() {
+  if (top != nullptr) {
+    release(top, height);
+  }
+  delete spareRun;
+  for (Branch* spare : spareBranches) {
+    delete spare;
+  }
+}
+
+// Recurses once per level of the index, which is logarithmic in its size.
+void BSTSET::Index::release(Block* block, int height) {
+  if (height == 0) {
+    delete static_cast<Run*>(block);
+    return;
+  }
+  auto* branch = static_cast<Branch*>(block);
+  for (int c = 0; c < branch->size; ++c) {
+    release(branch->child[c], height - 1);
+  }
+  delete branch;
+}
+
+// The last position whose value is <= v, or 0 when there is none.
+int BSTSET::Index::lastAtMost(const int* values, int size, int v) {
+  int low = 0;
+  int high = size;  // values[high..] > v
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (values[middle] <= v) {
+      low = middle + 1;
+    } else {
+      high = middle;
     }
-    path.push_back({root, INT_MIN, INT_MAX});
   }
-  // The root holds every value, so the climb ends there at the latest.
-  while (!path.back().holds(v)) {
-    path.pop_back();
-  }
-  while (!path.back().node->isLeaf()) {
-    descend(v);
-  }
-  return path.back().node;
+  return low == 0 ? 0 : low - 1;
 }
 
-// One step down by the routing rule. Left of key k lie the values below k;
-// k is never INT_MIN, since the left subtree holds something smaller.
-void BSTSET::Finger::descend(int v) {
-  const Step at = path.back();
-  const int key = at.node->value;
-  if (v < key) {
-    path.push_back({at.node->left, at.low, key - 1});
-  } else {
-    path.push_back({at.node->right, key, at.high});
+int BSTSET::Index::indexIn(const Branch* up, const Block* child) {
+  int c = 0;
+  while (up->child[c] != child) {
+    ++c;
+  }
+  return c;
+}
+
+int BSTSET::Index::leastOf(const Block* block, int height) {
+  const int* values = height == 0 ? static_cast<const Run*>(block)->innerDepth
+                                  : static_cast<const Branch*>(block)->low;
+  return *std::min_element(values, values + block->size);
+}
+
+int BSTSET::Index::firstOf(const Block* block, int height) {
+  return height == 0 ? static_cast<const Run*>(block)->value[0]
+                     : static_cast<const Branch*>(block)->first[0];
+}
+
+BSTSET::Index::Place BSTSET::Index::route(int v) const {
+  const Block* block = top;
+  int frame = 0;
+  for (int h = height; h > 0; --h) {
+    ++visits;
+    const auto* branch = static_cast<const Branch*>(block);
+    const int c = lastAtMost(branch->first, branch->size, v);
+    frame += branch->add[c];
+    block = branch->child[c];
+  }
+  ++visits;
+  // The index's own blocks are not the set's state; a const route may hand
+  // out a place to change.
+  auto* run = const_cast<Run*>(static_cast<const Run*>(block));
+  return {run, lastAtMost(run->value, run->size, v), frame};
+}
+
+// Walks the branches down to v's run and starts loading the run's values.
+void BSTSET::Index::prefetch(int v) const {
+  const Block* block = top;
+  for (int h = height; h > 0; --h) {
+    const auto* branch = static_cast<const Branch*>(block);
+    block = branch->child[lastAtMost(branch->first, branch->size, v)];
+    __builtin_prefetch(block);
+  }
+  const auto* run = static_cast<const Run*>(block);
+  __builtin_prefetch(run->value + run->size / 2);
+}
+
+int BSTSET::Index::frameOf(const Run* run) const {
+  int frame = 0;
+  const Block* below = run;
+  for (const Branch* up = run->up; up != nullptr; up = up->up) {
+    ++visits;
+    frame += up->add[indexIn(up, below)];
+    below = up;
+  }
+  return frame;
+}
+
+BSTSET::Index::Run* BSTSET::Index::firstRun() const {
+  Block* block = top;
+  for (int h = height; h > 0; --h) {
+    ++visits;
+    block = static_cast<Branch*>(block)->child[0];
+  }
+  return static_cast<Run*>(block);
+}
+
+// The place just past the last entry.
+BSTSET::Index::Place BSTSET::Index::endPlace() const {
+  Block* block = top;
+  for (int h = height; h > 0; --h) {
+    ++visits;
+    auto* branch = static_cast<Branch*>(block);
+    block = branch->child[branch->size - 1];
+  }
+  auto* run = static_cast<Run*>(block);
+  return {run, run->size, 0};
+}
+
+// The entry after `at`, which must not be the last; its frame is not set.
+BSTSET::Index::Place BSTSET::Index::after(const Place& at) const {
+  if (at.slot + 1 < at.run->size) {
+    return {at.run, at.slot + 1, 0};
+  }
+  const Block* below = at.run;
+  int h = 0;
+  Branch* up = at.run->up;
+  int c = indexIn(up, below);
+  while (c + 1 == up->size) {
+    ++visits;
+    below = up;
+    up = up->up;
+    c = indexIn(up, below);
+    ++h;
+  }
+  Block* block = up->child[c + 1];
+  for (; h > 0; --h) {
+    ++visits;
+    block = static_cast<Branch*>(block)->child[0];
+  }
+  return {static_cast<Run*>(block), 0, 0};
+}
+
+// The nearest entry from (run, slot) on, going right (step 1) or left (step
+// -1), whose inner depth is less than `depth`; a null run when there is
+// none. `slot` may lie just outside the run.
+BSTSET::Index::Place BSTSET::Index::shallowFrom(Run* run, int slot, int step,
+                                                int depth) const {
+  int frame = frameOf(run);
+  for (int s = slot; s >= 0 && s < run->size; s += step) {
+    if (run->innerDepth[s] + frame < depth) {
+      return {run, s, frame};
+    }
+  }
+  const Block* below = run;
+  for (int h = 1; below->up != nullptr; ++h) {
+    ++visits;
+    Branch* up = below->up;
+    const int c = indexIn(up, below);
+    frame -= up->add[c];
+    for (int next = c + step; next >= 0 && next < up->size; next += step) {
+      if (up->low[next] + frame < depth) {
+        return shallowest(up, next, frame, h, depth, step);
+      }
+    }
+    below = up;
+  }
+  return {nullptr, 0, 0};
+}
+
+// Below child `c` of `branch` (at height h, `frame` the adds above it) lies
+// an entry with inner depth < `depth`: the first such entry (step 1), or
+// the last (step -1).
+BSTSET::Index::Place BSTSET::Index::shallowest(Branch* branch, int c, int frame,
+                                               int h, int depth,
+                                               int step) const {
+  for (;;) {
+    ++visits;
+    frame += branch->add[c];
+    Block* block = branch->child[c];
+    const int* depths = h == 1 ? static_cast<Run*>(block)->innerDepth
+                               : static_cast<Branch*>(block)->low;
+    int i = step > 0 ? 0 : block->size - 1;
+    while (depths[i] + frame >= depth) {
+      i += step;
+    }
+    if (h == 1) {
+      return {static_cast<Run*>(block), i, frame};
+    }
+    branch = static_cast<Branch*>(block);
+    c = i;
+    --h;
   }
 }
 
-// A right turn at key k raises the lower bound to k, above every value of
-// the left subtree; a left turn keeps it. So the nodes below the last right
-// turn share the leaf's lower bound, and the root's is INT_MIN, which no key
-// can be. The removal that asks forgets the nodes this passes, so each costs
-// no more than the descent that put it on the path.
-int BSTSET::Finger::lastRightTurn() const {
-  int below = depth();
-  const int low = path.back().low;
-  if (low == INT_MIN) {
-    return 0;
+// An addition splits at most one block per level and may add a level.
+void BSTSET::Index::reserve() {
+  if (spareRun == nullptr) {
+    spareRun = new Run;
   }
-  while (path[below - 2].low == low) {
-    --below;
+  const auto needed = static_cast<std::size_t>(height) + 1;
+  spareBranches.reserve(needed);
+  while (spareBranches.size() < needed) {
+    spareBranches.push_back(new Branch);
   }
-  return below - 1;
+}
+
+BSTSET::Index::Run* BSTSET::Index::takeRun() {
+  Run* run = spareRun;
+  spareRun = nullptr;
+  run->up = nullptr;
+  run->size = 0;
+  return run;
+}
+
+BSTSET::Index::Branch* BSTSET::Index::takeBranch() {
+  Branch* branch = spareBranches.back();
+  spareBranches.pop_back();
+  branch->up = nullptr;
+  branch->size = 0;
+  return branch;
+}
+
+void BSTSET::Index::addOnly(int v, Node* leaf) {
+  top = takeRun();
+  height = 0;
+  insert(static_cast<Run*>(top), 0, 0, v, leaf, nullptr, 1, noInner);
+}
+
+void BSTSET::Index::addAbove(const Place& at, int v, Node* fresh, Node* inner) {
+  const int depth = at.leafDepth();
+  ++at.run->leafDepth[at.slot];
+  insert(at.run, at.slot + 1, at.frame, v, fresh, inner, depth + 1, depth);
+}
+
+void BSTSET::Index::addBelowAll(const Place& at, int v, Node* fresh,
+                                Node* inner) {
+  const int depth = at.leafDepth();
+  ++at.run->leafDepth[at.slot];
+  at.run->innerDepth[at.slot] = depth - at.frame;
+  at.run->inner[at.slot] = inner;
+  insert(at.run, at.slot, at.frame, v, fresh, nullptr, depth + 1, noInner);
+}
+
+// Puts an entry, its depths true ones, at `slot` of `run` (whose adds above
+// sum to `frame`). A full run splits in two: in the middle, or, when the
+// entry goes to an end, with the full part kept whole, so that the runs of a
+// chain stay full.
+void BSTSET::Index::insert(Run* run, int slot, int frame, int v, Node* leaf,
+                           Node* inner, int leafDepth, int innerDepth) {
+  Run* target = run;
+  Run* fresh = nullptr;  // the right half of a split, linked below
+  if (run->size == runSize) {
+    const int split = slot == runSize ? runSize : slot == 0 ? 0 : runSize / 2;
+    fresh = takeRun();
+    fresh->size = runSize - split;
+    std::copy(run->value + split, run->value + runSize, fresh->value);
+    std::copy(run->leafDepth + split, run->leafDepth + runSize,
+              fresh->leafDepth);
+    std::copy(run->innerDepth + split, run->innerDepth + runSize,
+              fresh->innerDepth);
+    std::copy(run->leaf + split, run->leaf + runSize, fresh->leaf);
+    std::copy(run->inner + split, run->inner + runSize, fresh->inner);
+    run->size = split;
+    if (slot > split || split == runSize) {
+      target = fresh;
+      slot -= split;
+    }
+  }
+  const int n = target->size;
+  std::copy_backward(target->value + slot, target->value + n,
+                     target->value + n + 1);
+  std::copy_backward(target->leafDepth + slot, target->leafDepth + n,
+                     target->leafDepth + n + 1);
+  std::copy_backward(target->innerDepth + slot, target->innerDepth + n,
+                     target->innerDepth + n + 1);
+  std::copy_backward(target->leaf + slot, target->leaf + n,
+                     target->leaf + n + 1);
+  std::copy_backward(target->inner + slot, target->inner + n,
+                     target->inner + n + 1);
+  target->value[slot] = v;
+  target->leafDepth[slot] = leafDepth - frame;
+  target->innerDepth[slot] =
+      innerDepth == noInner ? noInner : innerDepth - frame;
+  target->leaf[slot] = leaf;
+  target->inner[slot] = inner;
+  ++target->size;
+  if (fresh != nullptr) {
+    linkBeside(run, fresh);
+    refresh(fresh, 0);
+  }
+  if (slot == 0 && target == run) {
+    renewFirst(run);
+  }
+  refresh(run, 0);
+}
+
+// Puts the new block `fresh`, whose values follow those of `left`, beside
+// `left` in the branch above, splitting full branches up to the top and
+// adding a level when the top splits. It takes the same add as `left`, so
+// every entry keeps its depth.
+void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
+  for (int h = 0;; ++h) {
+    ++visits;
+    Branch* up = left->up;
+    if (up == nullptr) {
+      Branch* newTop = takeBranch();
+      newTop->size = 2;
+      newTop->child[0] = left;
+      newTop->child[1] = fresh;
+      newTop->first[0] = firstOf(left, h);
+      newTop->first[1] = firstOf(fresh, h);
+      newTop->add[0] = newTop->add[1] = 0;
+      newTop->low[0] = leastOf(left, h);
+      newTop->low[1] = leastOf(fresh, h);
+      left->up = fresh->up = newTop;
+      top = newTop;
+      height = h + 1;
+      return;
+    }
+    int c = indexIn(up, left) + 1;  // where `fresh` goes
+    const int add = up->add[c - 1];
+    // `left` may have lost children to the split below, which the blocks
+    // refreshed after the insertion need not pass.
+    up->low[c - 1] = add + leastOf(left, h);
+    Branch* target = up;
+    Branch* freshUp = nullptr;
+    if (up->size == fanout) {
+      const int split = c == fanout ? fanout : fanout / 2;
+      freshUp = takeBranch();
+      freshUp->size = fanout - split;
+      std::copy(up->first + split, up->first + fanout, freshUp->first);
+      std::copy(up->add + split, up->add + fanout, freshUp->add);
+      std::copy(up->low + split, up->low + fanout, freshUp->low);
+      std::copy(up->child + split, up->child + fanout, freshUp->child);
+      for (int i = 0; i < freshUp->size; ++i) {
+        freshUp->child[i]->up = freshUp;
+      }
+      up->size = split;
+      if (c > split || split == fanout) {
+        target = freshUp;
+        c -= split;
+      }
+    }
+    const int n = target->size;
+    std::copy_backward(target->first + c, target->first + n,
+                       target->first + n + 1);
+    std::copy_backward(target->add + c, target->add + n, target->add + n + 1);
+    std::copy_backward(target->low + c, target->low + n, target->low + n + 1);
+    std::copy_backward(target->child + c, target->child + n,
+                       target->child + n + 1);
+    target->first[c] = firstOf(fresh, h);
+    target->add[c] = add;
+    target->low[c] = add + leastOf(fresh, h);
+    target->child[c] = fresh;
+    ++target->size;
+    fresh->up = target;
+    if (freshUp == nullptr) {
+      return;
+    }
+    left = up;
+    fresh = freshUp;
+  }
+}
+
+void BSTSET::Index::erase(Run* run, int slot) {
+  const int n = run->size;
+  std::copy(run->value + slot + 1, run->value + n, run->value + slot);
+  std::copy(run->leafDepth + slot + 1, run->leafDepth + n,
+            run->leafDepth + slot);
+  std::copy(run->innerDepth + slot + 1, run->innerDepth + n,
+            run->innerDepth + slot);
+  std::copy(run->leaf + slot + 1, run->leaf + n, run->leaf + slot);
+  std::copy(run->inner + slot + 1, run->inner + n, run->inner + slot);
+  --run->size;
+  if (run->size == 0) {
+    unlinkEmpty(run);
+    return;
+  }
+  if (slot == 0) {
+    renewFirst(run);
+  }
+  refresh(run, 0);
+}
+
+// Takes an empty block out of the branch above, and that branch too if it
+// is left empty.
+void BSTSET::Index::unlinkEmpty(Block* block) {
+  for (int h = 0;; ++h) {
+    ++visits;
+    Branch* up = block->up;
+    const int c = up == nullptr ? 0 : indexIn(up, block);
+    if (h == 0) {
+      delete static_cast<Run*>(block);
+    } else {
+      delete static_cast<Branch*>(block);
+    }
+    if (up == nullptr) {
+      top = nullptr;
+      height = 0;
+      return;
+    }
+    const int n = up->size;
+    std::copy(up->first + c + 1, up->first + n, up->first + c);
+    std::copy(up->add + c + 1, up->add + n, up->add + c);
+    std::copy(up->low + c + 1, up->low + n, up->low + c);
+    std::copy(up->child + c + 1, up->child + n, up->child + c);
+    --up->size;
+    if (up->size != 0) {
+      if (c == 0) {
+        renewFirst(up);
+      }
+      refresh(up, h + 1);
+      return;
+    }
+    block = up;
+  }
+}
+
+// After the smallest value of `block` changed: the branches above that
+// record it.
+void BSTSET::Index::renewFirst(Block* block) {
+  int h = 0;
+  for (Branch* up = block->up; up != nullptr; up = up->up, ++h) {
+    ++visits;
+    const int c = indexIn(up, block);
+    up->first[c] = firstOf(block, h);
+    if (c != 0) {
+      return;
+    }
+    block = up;
+  }
+}
+
+// After the depths in `block` (at height h) changed: the least inner depth
+// recorded for it and for every branch above.
+void BSTSET::Index::refresh(Block* block, int h) {
+  for (Branch* up = block->up; up != nullptr; up = up->up, ++h) {
+    ++visits;
+    const int c = indexIn(up, block);
+    up->low[c] = up->add[c] + leastOf(block, h);
+    block = up;
+  }
+}
+
+// Adds `delta` to the leaf and inner depths of the entries from `from` up
+// to, not including, `to`: each end's run entry by entry, between them whole
+// children at once.
+void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
+  auto addEntries = [delta](Run* run, int begin, int end) {
+    for (int s = begin; s < end; ++s) {
+      run->leafDepth[s] += delta;
+      if (run->innerDepth[s] != noInner) {
+        run->innerDepth[s] += delta;
+      }
+    }
+  };
+  auto addChildren = [delta](Branch* branch, int begin, int end) {
+    for (int c = begin; c < end; ++c) {
+      branch->add[c] += delta;
+      branch->low[c] += delta;
+    }
+  };
+  if (from.run == to.run) {
+    addEntries(from.run, from.slot, to.slot);
+    refresh(from.run, 0);
+    return;
+  }
+  addEntries(from.run, from.slot, from.run->size);
+  addEntries(to.run, 0, to.slot);
+  const Block* left = from.run;
+  const Block* right = to.run;
+  for (;;) {
+    visits += 2;
+    Branch* leftUp = left->up;
+    Branch* rightUp = right->up;
+    const int l = indexIn(leftUp, left);
+    const int r = indexIn(rightUp, right);
+    if (leftUp == rightUp) {
+      addChildren(leftUp, l + 1, r);
+      break;
+    }
+    addChildren(leftUp, l + 1, leftUp->size);
+    addChildren(rightUp, 0, r);
+    left = leftUp;
+    right = rightUp;
+  }
+  refresh(from.run, 0);
+  refresh(to.run, 0);
+}
+
+// The leaf's sibling subtree stood right of it, from the next entry up to
+// the first inner node shallower than the leaf. The leaf's parent is the
+// next entry's inner node; the removed leaf's own inner node, whose key is
+// rewritten, now stands before the next leaf. So the entry keeps its inner
+// node and takes the next entry's leaf, and the next entry goes.
+void BSTSET::Index::removeLeftChild(const Place& at, int d) {
+  const Place next = after(at);
+  Place end = shallowFrom(next.run, next.slot + 1, 1, d);
+  if (end.run == nullptr) {
+    end = endPlace();
+  }
+  addDepths(next, end, -1);
+  const int nextFrame = frameOf(next.run);
+  at.run->value[at.slot] = next.run->value[next.slot];
+  at.run->leaf[at.slot] = next.run->leaf[next.slot];
+  at.run->leafDepth[at.slot] =
+      next.run->leafDepth[next.slot] + nextFrame - at.frame;
+  if (at.slot == 0) {
+    renewFirst(at.run);
+  }
+  erase(next.run, next.slot);
+}
+
+// The sibling subtree stood left of the leaf, back to the entry whose inner
+// node is shallower than the leaf (that inner node stays where it is); the
+// leaf's parent was its own entry's inner node.
+void BSTSET::Index::removeRightChild(const Place& at, int d) {
+  Place start = shallowFrom(at.run, at.slot - 1, -1, d);
+  if (start.run == nullptr) {
+    start = {firstRun(), 0, 0};
+  }
+  addDepths(start, at, -1);
+  if (start.run->innerDepth[start.slot] != noInner) {
+    ++start.run->innerDepth[start.slot];
+    refresh(start.run, 0);
+  }
+  erase(at.run, at.slot);
 }
 
 // ---- iterator -------------------------------------------------------------
