@@ -149,8 +149,10 @@ class BSTSET {
   // Read in order, the tree is leaf 1, inner 2, leaf 2, inner 3, ... where
   // inner i is the node whose key is the value of leaf i (the nearest
   // ancestor that has leaf i in its right subtree; the first leaf has none).
-  // The index holds one entry per leaf: its value, the leaf, inner i, and the
-  // depths of both. These fix the tree, and so:
+  // The index holds one entry per leaf: its value, the leaf, inner i and
+  // its depth. A leaf hangs under the deeper of the inner nodes beside it in
+  // that order, so its depth is one more than theirs. These fix the tree,
+  // and so:
   //  - v's route ends at the entry with the largest value <= v, or at the
   //    first entry;
   //  - a split puts a new entry beside the old one;
@@ -180,7 +182,6 @@ class BSTSET {
     // branch above.
     struct Run : Block {
       int value[runSize];
-      int leafDepth[runSize];
       int innerDepth[runSize];  // noInner for the first leaf of the set
       Node* leaf[runSize];
       Node* inner[runSize];  // null for the first leaf of the set
@@ -200,7 +201,6 @@ class BSTSET {
 
       Node* leaf() const { return run->leaf[slot]; }
       Node* inner() const { return run->inner[slot]; }
-      int leafDepth() const { return run->leafDepth[slot] + frame; }
       int innerDepth() const { return run->innerDepth[slot] + frame; }
     };
 
@@ -212,6 +212,7 @@ class BSTSET {
     bool empty() const { return top == nullptr; }
     // The entry at the end of v's route; the index must not be empty.
     Place route(int v) const;
+    int leafDepth(const Place& at) const;
     void prefetch(int v) const;
 
     // Takes now the blocks that one addition may need, so that the addition
@@ -236,6 +237,17 @@ class BSTSET {
     // search for a shallow inner node stops there.
     static constexpr int noInner = INT_MAX / 2;
 
+    // One entry as a run stores it.
+    struct Entry {
+      int value;
+      int innerDepth;
+      Node* leaf;
+      Node* inner;
+    };
+    static void putIn(Run* run, int slot, const Entry& entry);
+    static Entry takeOut(Run* run, int slot);
+    static void moveTail(Run* from, int begin, Run* to);
+
     Block* top = nullptr;
     int height = 0;  // of `top`; runs are at height 0
     Run* spareRun = nullptr;
@@ -252,13 +264,14 @@ class BSTSET {
     int frameOf(const Run* run) const;
     Run* firstRun() const;
     Place endPlace() const;
+    Run* nextRun(const Run* run) const;
     Place after(const Place& at) const;
     Place shallowFrom(Run* run, int slot, int step, int depth) const;
     Place shallowest(Branch* branch, int child, int frame, int height,
                      int depth, int step) const;
 
-    void insert(Run* run, int slot, int frame, int v, Node* leaf, Node* inner,
-                int leafDepth, int innerDepth);
+    void insert(Run* run, int slot, int frame, Entry entry);
+    bool shiftToSibling(Run*& run, int& slot, int& frame, bool& renew);
     Run* takeRun();
     Branch* takeBranch();
     void linkBeside(Block* left, Block* fresh);
@@ -393,7 +406,7 @@ bool BSTSET::tryAdd(int& v) {
   }
   const Index::Place at = index.route(v);
   Node* leaf = at.leaf();
-  const int depth = at.leafDepth();
+  const int depth = index.leafDepth(at);
   if (leaf->value == v) {
     const bool added = insert(linkTo(leaf), leaf, v);
     remember(v, leaf, depth);
@@ -439,7 +452,7 @@ BSTSET::Node* BSTSET::leafHolding(int v, int& depth) const {
   if (at.leaf()->value != v) {
     return nullptr;
   }
-  depth = at.leafDepth();
+  depth = index.leafDepth(at);
   return at.leaf();
 }
 
@@ -461,7 +474,7 @@ BSTSET::Node* BSTSET::routeEnd(int v, int& depth) const {
     return nullptr;
   }
   const Index::Place at = index.route(v);
-  depth = at.leafDepth();
+  depth = index.leafDepth(at);
   return at.leaf();
 }
 
@@ -515,7 +528,7 @@ bool BSTSET::insert(Node** link, Node* node, int& v) {
 // otherwise that is the parent itself) is given the parent's key.
 void BSTSET::remove(const Index::Place& at, int& v) {
   Node* leaf = at.leaf();
-  const int depth = at.leafDepth();
+  const int depth = index.leafDepth(at);
   if (leaf->value != v) {
     remember(v, nullptr, -1);
     return;
@@ -639,6 +652,22 @@ BSTSET::Index::Place BSTSET::Index::route(int v) const {
   return {run, lastAtMost(run->value, run->size, v), frame};
 }
 
+// One more than the deeper of the inner nodes before and after the leaf in
+// order; the first leaf has none before it, the last none after it.
+int BSTSET::Index::leafDepth(const Place& at) const {
+  auto depthOf = [](const Run* run, int slot, int frame) {
+    const int depth = run->innerDepth[slot];
+    return depth == noInner ? 0 : depth + frame;
+  };
+  int deeper = depthOf(at.run, at.slot, at.frame);
+  if (at.slot + 1 < at.run->size) {
+    deeper = std::max(deeper, depthOf(at.run, at.slot + 1, at.frame));
+  } else if (Run* next = nextRun(at.run); next != nullptr) {
+    deeper = std::max(deeper, depthOf(next, 0, frameOf(next)));
+  }
+  return deeper + 1;
+}
+
 // Walks the branches down to v's run and starts loading the run's values.
 void BSTSET::Index::prefetch(int v) const {
   const Block* block = top;
@@ -683,28 +712,32 @@ BSTSET::Index::Place BSTSET::Index::endPlace() const {
   return {run, run->size, 0};
 }
 
+// The run after `run`, or null after the last.
+BSTSET::Index::Run* BSTSET::Index::nextRun(const Run* run) const {
+  const Block* below = run;
+  int h = 0;
+  for (const Branch* up = run->up; up != nullptr; up = up->up, ++h) {
+    ++visits;
+    const int c = indexIn(up, below);
+    if (c + 1 < up->size) {
+      Block* block = up->child[c + 1];
+      for (; h > 0; --h) {
+        ++visits;
+        block = static_cast<Branch*>(block)->child[0];
+      }
+      return static_cast<Run*>(block);
+    }
+    below = up;
+  }
+  return nullptr;
+}
+
 // The entry after `at`, which must not be the last; its frame is not set.
 BSTSET::Index::Place BSTSET::Index::after(const Place& at) const {
   if (at.slot + 1 < at.run->size) {
     return {at.run, at.slot + 1, 0};
   }
-  const Block* below = at.run;
-  int h = 0;
-  Branch* up = at.run->up;
-  int c = indexIn(up, below);
-  while (c + 1 == up->size) {
-    ++visits;
-    below = up;
-    up = up->up;
-    c = indexIn(up, below);
-    ++h;
-  }
-  Block* block = up->child[c + 1];
-  for (; h > 0; --h) {
-    ++visits;
-    block = static_cast<Branch*>(block)->child[0];
-  }
-  return {static_cast<Run*>(block), 0, 0};
+  return {nextRun(at.run), 0, 0};
 }
 
 // The nearest entry from (run, slot) on, going right (step 1) or left (step
@@ -790,73 +823,137 @@ BSTSET::Index::Branch* BSTSET::Index::takeBranch() {
 void BSTSET::Index::addOnly(int v, Node* leaf) {
   top = takeRun();
   height = 0;
-  insert(static_cast<Run*>(top), 0, 0, v, leaf, nullptr, 1, noInner);
+  insert(static_cast<Run*>(top), 0, 0, {v, noInner, leaf, nullptr});
 }
 
+// The new inner node stands at the old leaf's depth, and both leaves below
+// it.
 void BSTSET::Index::addAbove(const Place& at, int v, Node* fresh, Node* inner) {
-  const int depth = at.leafDepth();
-  ++at.run->leafDepth[at.slot];
-  insert(at.run, at.slot + 1, at.frame, v, fresh, inner, depth + 1, depth);
+  const int depth = leafDepth(at);
+  insert(at.run, at.slot + 1, at.frame, {v, depth, fresh, inner});
 }
 
 void BSTSET::Index::addBelowAll(const Place& at, int v, Node* fresh,
                                 Node* inner) {
-  const int depth = at.leafDepth();
-  ++at.run->leafDepth[at.slot];
-  at.run->innerDepth[at.slot] = depth - at.frame;
+  at.run->innerDepth[at.slot] = leafDepth(at) - at.frame;
   at.run->inner[at.slot] = inner;
-  insert(at.run, at.slot, at.frame, v, fresh, nullptr, depth + 1, noInner);
+  insert(at.run, at.slot, at.frame, {v, noInner, fresh, nullptr});
 }
 
-// Puts an entry, its depths true ones, at `slot` of `run` (whose adds above
-// sum to `frame`). A full run splits in two: in the middle, or, when the
-// entry goes to an end, with the full part kept whole, so that the runs of a
-// chain stay full.
-void BSTSET::Index::insert(Run* run, int slot, int frame, int v, Node* leaf,
-                           Node* inner, int leafDepth, int innerDepth) {
-  Run* target = run;
+void BSTSET::Index::putIn(Run* run, int slot, const Entry& entry) {
+  const int n = run->size;
+  std::copy_backward(run->value + slot, run->value + n, run->value + n + 1);
+  std::copy_backward(run->innerDepth + slot, run->innerDepth + n,
+                     run->innerDepth + n + 1);
+  std::copy_backward(run->leaf + slot, run->leaf + n, run->leaf + n + 1);
+  std::copy_backward(run->inner + slot, run->inner + n, run->inner + n + 1);
+  run->value[slot] = entry.value;
+  run->innerDepth[slot] = entry.innerDepth;
+  run->leaf[slot] = entry.leaf;
+  run->inner[slot] = entry.inner;
+  ++run->size;
+}
+
+BSTSET::Index::Entry BSTSET::Index::takeOut(Run* run, int slot) {
+  const Entry entry{run->value[slot], run->innerDepth[slot], run->leaf[slot],
+                    run->inner[slot]};
+  const int n = run->size;
+  std::copy(run->value + slot + 1, run->value + n, run->value + slot);
+  std::copy(run->innerDepth + slot + 1, run->innerDepth + n,
+            run->innerDepth + slot);
+  std::copy(run->leaf + slot + 1, run->leaf + n, run->leaf + slot);
+  std::copy(run->inner + slot + 1, run->inner + n, run->inner + slot);
+  --run->size;
+  return entry;
+}
+
+// Moves the entries of `from` from `begin` on to the empty run `to`.
+void BSTSET::Index::moveTail(Run* from, int begin, Run* to) {
+  const int n = from->size;
+  std::copy(from->value + begin, from->value + n, to->value);
+  std::copy(from->innerDepth + begin, from->innerDepth + n, to->innerDepth);
+  std::copy(from->leaf + begin, from->leaf + n, to->leaf);
+  std::copy(from->inner + begin, from->inner + n, to->inner);
+  to->size = n - begin;
+  from->size = begin;
+}
+
+// Makes room in the full `run` for an entry at `slot` by passing one entry
+// to a neighbour under the same branch that has room, which keeps runs
+// fuller than splitting alone: the last entry to the right neighbour (or the
+// new entry itself, when it would be the last), or the first to the left
+// one. `run`, `slot` and `frame` then tell where the new entry goes, and
+// `renew` whether it changes that run's smallest value. False if neither
+// neighbour has room.
+bool BSTSET::Index::shiftToSibling(Run*& run, int& slot, int& frame,
+                                   bool& renew) {
+  Branch* up = run->up;
+  if (up == nullptr) {
+    return false;
+  }
+  ++visits;
+  const int c = indexIn(up, run);
+  auto moved = [](Entry entry, int shift) {
+    if (entry.innerDepth != noInner) {
+      entry.innerDepth += shift;
+    }
+    return entry;
+  };
+  if (c + 1 < up->size && up->child[c + 1]->size < runSize) {
+    auto* right = static_cast<Run*>(up->child[c + 1]);
+    const int shift = up->add[c] - up->add[c + 1];
+    if (slot == runSize) {
+      run = right;
+      slot = 0;
+      frame -= shift;
+      renew = true;
+      return true;
+    }
+    putIn(right, 0, moved(takeOut(run, runSize - 1), shift));
+    renewFirst(right);
+    refresh(right, 0);
+    return true;
+  }
+  if (c > 0 && slot > 0 && up->child[c - 1]->size < runSize) {
+    auto* left = static_cast<Run*>(up->child[c - 1]);
+    putIn(left, left->size,
+          moved(takeOut(run, 0), up->add[c] - up->add[c - 1]));
+    refresh(left, 0);
+    --slot;
+    renew = true;
+    return true;
+  }
+  return false;
+}
+
+// Puts an entry, its inner depth a true one, at `slot` of `run` (whose adds
+// above sum to `frame`). A full run passes an entry to a neighbour, or else
+// splits in two: in the middle, or, when the entry goes to an end, with the
+// full part kept whole, so that the runs of a chain stay full.
+void BSTSET::Index::insert(Run* run, int slot, int frame, Entry entry) {
   Run* fresh = nullptr;  // the right half of a split, linked below
-  if (run->size == runSize) {
+  bool renew = slot == 0;
+  if (run->size == runSize && !shiftToSibling(run, slot, frame, renew)) {
     const int split = slot == runSize ? runSize : slot == 0 ? 0 : runSize / 2;
     fresh = takeRun();
-    fresh->size = runSize - split;
-    std::copy(run->value + split, run->value + runSize, fresh->value);
-    std::copy(run->leafDepth + split, run->leafDepth + runSize,
-              fresh->leafDepth);
-    std::copy(run->innerDepth + split, run->innerDepth + runSize,
-              fresh->innerDepth);
-    std::copy(run->leaf + split, run->leaf + runSize, fresh->leaf);
-    std::copy(run->inner + split, run->inner + runSize, fresh->inner);
-    run->size = split;
-    if (slot > split || split == runSize) {
-      target = fresh;
-      slot -= split;
-    }
+    moveTail(run, split, fresh);
   }
-  const int n = target->size;
-  std::copy_backward(target->value + slot, target->value + n,
-                     target->value + n + 1);
-  std::copy_backward(target->leafDepth + slot, target->leafDepth + n,
-                     target->leafDepth + n + 1);
-  std::copy_backward(target->innerDepth + slot, target->innerDepth + n,
-                     target->innerDepth + n + 1);
-  std::copy_backward(target->leaf + slot, target->leaf + n,
-                     target->leaf + n + 1);
-  std::copy_backward(target->inner + slot, target->inner + n,
-                     target->inner + n + 1);
-  target->value[slot] = v;
-  target->leafDepth[slot] = leafDepth - frame;
-  target->innerDepth[slot] =
-      innerDepth == noInner ? noInner : innerDepth - frame;
-  target->leaf[slot] = leaf;
-  target->inner[slot] = inner;
-  ++target->size;
+  Run* target = run;
+  if (fresh != nullptr && (slot > run->size || run->size == runSize)) {
+    target = fresh;
+    slot -= run->size;
+    renew = false;  // linking `fresh` records its smallest value
+  }
+  if (entry.innerDepth != noInner) {
+    entry.innerDepth -= frame;
+  }
+  putIn(target, slot, entry);
+  if (renew) {
+    renewFirst(target);
+  }
   if (fresh != nullptr) {
     linkBeside(run, fresh);
     refresh(fresh, 0);
-  }
-  if (slot == 0 && target == run) {
-    renewFirst(run);
   }
   refresh(run, 0);
 }
@@ -930,15 +1027,7 @@ void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
 }
 
 void BSTSET::Index::erase(Run* run, int slot) {
-  const int n = run->size;
-  std::copy(run->value + slot + 1, run->value + n, run->value + slot);
-  std::copy(run->leafDepth + slot + 1, run->leafDepth + n,
-            run->leafDepth + slot);
-  std::copy(run->innerDepth + slot + 1, run->innerDepth + n,
-            run->innerDepth + slot);
-  std::copy(run->leaf + slot + 1, run->leaf + n, run->leaf + slot);
-  std::copy(run->inner + slot + 1, run->inner + n, run->inner + slot);
-  --run->size;
+  takeOut(run, slot);
   if (run->size == 0) {
     unlinkEmpty(run);
     return;
@@ -1009,13 +1098,12 @@ void BSTSET::Index::refresh(Block* block, int h) {
   }
 }
 
-// Adds `delta` to the leaf and inner depths of the entries from `from` up
-// to, not including, `to`: each end's run entry by entry, between them whole
+// Adds `delta` to the inner depths of the entries from `from` up to, not
+// including, `to`: each end's run entry by entry, between them whole
 // children at once.
 void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
   auto addEntries = [delta](Run* run, int begin, int end) {
     for (int s = begin; s < end; ++s) {
-      run->leafDepth[s] += delta;
       if (run->innerDepth[s] != noInner) {
         run->innerDepth[s] += delta;
       }
@@ -1067,11 +1155,8 @@ void BSTSET::Index::removeLeftChild(const Place& at, int d) {
     end = endPlace();
   }
   addDepths(next, end, -1);
-  const int nextFrame = frameOf(next.run);
   at.run->value[at.slot] = next.run->value[next.slot];
   at.run->leaf[at.slot] = next.run->leaf[next.slot];
-  at.run->leafDepth[at.slot] =
-      next.run->leafDepth[next.slot] + nextFrame - at.frame;
   if (at.slot == 0) {
     renewFirst(at.run);
   }

@@ -243,8 +243,7 @@ inline std::string BSTSETAccess::checkBlock(const Index::Block* block,
     for (int s = 0; s < run->size; ++s) {
       const bool first = run->inner[s] == nullptr;
       entries->push_back(
-          {run->value[s], run->leaf[s], run->leafDepth[s] + frame,
-           run->inner[s],
+          {run->value[s], run->leaf[s], 0, run->inner[s],
            first ? run->innerDepth[s] : run->innerDepth[s] + frame});
     }
     return "";
@@ -313,8 +312,9 @@ inline std::string BSTSETAccess::checkIndex(BSTSET& set) {
     if (h.value != e.value || h.leaf != e.leaf) {
       return "another leaf" + at;
     }
-    if (h.leafDepth != e.leafDepth) {
-      return "leaf depth " + std::to_string(h.leafDepth) + ", not " +
+    const int leafDepth = set.index.leafDepth(set.index.route(h.value));
+    if (leafDepth != e.leafDepth) {
+      return "leaf depth " + std::to_string(leafDepth) + ", not " +
              std::to_string(e.leafDepth) + at;
     }
     if (h.inner != e.inner) {

@@ -237,7 +237,6 @@ TEST(IndexChecker, ReportsEachKindOfDamage) {
   const Index::Run runIntact = *run;
   const Index::Branch upIntact = *up;
   const std::vector<std::function<void()>> damages = {
-      [run] { ++run->leafDepth[2]; },
       [run] { --run->innerDepth[1]; },
       [up] { ++up->add[0]; },  // every depth below it, its least depth kept
       [up] { --up->low[1]; },
