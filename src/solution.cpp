@@ -177,6 +177,7 @@ class BSTSET {
     struct Block {
       Branch* up = nullptr;
       int size = 0;
+      int slot = 0;  // its place among the children of `up`
     };
     // Stored depths are relative: the true depth adds the `add` of every
     // branch above.
@@ -223,8 +224,9 @@ class BSTSET {
     // `at`'s leaf has split into `inner` over itself and `fresh`, which holds
     // v: greater than `at`'s value (`fresh` on the right), or smaller than
     // every value (on the left).
-    void addAbove(const Place& at, int v, Node* fresh, Node* inner);
-    void addBelowAll(const Place& at, int v, Node* fresh, Node* inner);
+    void addAbove(const Place& at, int depth, int v, Node* fresh, Node* inner);
+    void addBelowAll(const Place& at, int depth, int v, Node* fresh,
+                     Node* inner);
     // `at`'s leaf, at depth d, has left the tree with its parent, and the
     // sibling subtree moved up: on the right of the leaf (it was a left
     // child) or on its left.
@@ -247,9 +249,13 @@ class BSTSET {
     static void putIn(Run* run, int slot, const Entry& entry);
     static Entry takeOut(Run* run, int slot);
     static void moveTail(Run* from, int begin, Run* to);
+    static int recordedLeast(const Run* run);
+    static int seekBelow(const int* values, int size, int from, int step,
+                         int bound);
 
     Block* top = nullptr;
     int height = 0;  // of `top`; runs are at height 0
+    int base = 0;    // added to every depth
     Run* spareRun = nullptr;
     std::vector<Branch*> spareBranches;
     // Blocks visited, for tests that bound the work of a command.
@@ -263,7 +269,6 @@ class BSTSET {
 
     int frameOf(const Run* run) const;
     Run* firstRun() const;
-    Place endPlace() const;
     Run* nextRun(const Run* run) const;
     Place after(const Place& at) const;
     Place shallowFrom(Run* run, int slot, int step, int depth) const;
@@ -278,7 +283,7 @@ class BSTSET {
     void erase(Run* run, int slot);
     void unlinkEmpty(Block* block);
     void renewFirst(Block* block);
-    void refresh(Block* block, int height);
+    void refresh(Block* block, int height, bool whole = false);
     void addDepths(const Place& from, const Place& to, int delta);
   };
 
@@ -417,10 +422,10 @@ bool BSTSET::tryAdd(int& v) {
   insert(link, leaf, v);
   Node* inner = *link;
   if (v > leaf->value) {
-    index.addAbove(at, v, inner->right, inner);
+    index.addAbove(at, depth, v, inner->right, inner);
     remember(v, inner->right, depth + 1);
   } else {
-    index.addBelowAll(at, v, inner->left, inner);
+    index.addBelowAll(at, depth, v, inner->left, inner);
     remember(v, inner->left, depth + 1);
   }
   return true;
@@ -616,18 +621,18 @@ int BSTSET::Index::lastAtMost(const int* values, int size, int v) {
   return low == 0 ? 0 : low - 1;
 }
 
-int BSTSET::Index::indexIn(const Branch* up, const Block* child) {
-  int c = 0;
-  while (up->child[c] != child) {
-    ++c;
-  }
-  return c;
+int BSTSET::Index::indexIn(const Branch* /*up*/, const Block* child) {
+  return child->slot;
 }
 
 int BSTSET::Index::leastOf(const Block* block, int height) {
   const int* values = height == 0 ? static_cast<const Run*>(block)->innerDepth
                                   : static_cast<const Branch*>(block)->low;
-  return *std::min_element(values, values + block->size);
+  int least = INT_MAX;
+  for (int i = 0; i < block->size; ++i) {
+    least = std::min(least, values[i]);
+  }
+  return least;
 }
 
 int BSTSET::Index::firstOf(const Block* block, int height) {
@@ -637,7 +642,7 @@ int BSTSET::Index::firstOf(const Block* block, int height) {
 
 BSTSET::Index::Place BSTSET::Index::route(int v) const {
   const Block* block = top;
-  int frame = 0;
+  int frame = base;
   for (int h = height; h > 0; --h) {
     ++visits;
     const auto* branch = static_cast<const Branch*>(block);
@@ -681,7 +686,7 @@ void BSTSET::Index::prefetch(int v) const {
 }
 
 int BSTSET::Index::frameOf(const Run* run) const {
-  int frame = 0;
+  int frame = base;
   const Block* below = run;
   for (const Branch* up = run->up; up != nullptr; up = up->up) {
     ++visits;
@@ -698,18 +703,6 @@ BSTSET::Index::Run* BSTSET::Index::firstRun() const {
     block = static_cast<Branch*>(block)->child[0];
   }
   return static_cast<Run*>(block);
-}
-
-// The place just past the last entry.
-BSTSET::Index::Place BSTSET::Index::endPlace() const {
-  Block* block = top;
-  for (int h = height; h > 0; --h) {
-    ++visits;
-    auto* branch = static_cast<Branch*>(block);
-    block = branch->child[branch->size - 1];
-  }
-  auto* run = static_cast<Run*>(block);
-  return {run, run->size, 0};
 }
 
 // The run after `run`, or null after the last.
@@ -740,16 +733,50 @@ BSTSET::Index::Place BSTSET::Index::after(const Place& at) const {
   return {nextRun(at.run), 0, 0};
 }
 
+// The first position from `from` on, going right (step 1) or left (step -1),
+// whose value is less than `bound`; -1 or `size` when there is none. Looks
+// at eight values at a time without a branch, which compilers vectorise.
+int BSTSET::Index::seekBelow(const int* values, int size, int from, int step,
+                             int bound) {
+  constexpr int lanes = 8;
+  int i = from;
+  if (step > 0) {
+    for (; i + lanes <= size; i += lanes) {
+      bool any = false;
+      for (int k = 0; k < lanes; ++k) {
+        any |= values[i + k] < bound;
+      }
+      if (any) {
+        break;
+      }
+    }
+  } else {
+    for (; i - lanes >= -1; i -= lanes) {
+      bool any = false;
+      for (int k = 0; k < lanes; ++k) {
+        any |= values[i - k] < bound;
+      }
+      if (any) {
+        break;
+      }
+    }
+  }
+  while (i >= 0 && i < size && values[i] >= bound) {
+    i += step;
+  }
+  return i;
+}
+
 // The nearest entry from (run, slot) on, going right (step 1) or left (step
 // -1), whose inner depth is less than `depth`; a null run when there is
 // none. `slot` may lie just outside the run.
 BSTSET::Index::Place BSTSET::Index::shallowFrom(Run* run, int slot, int step,
                                                 int depth) const {
   int frame = frameOf(run);
-  for (int s = slot; s >= 0 && s < run->size; s += step) {
-    if (run->innerDepth[s] + frame < depth) {
-      return {run, s, frame};
-    }
+  const int s =
+      seekBelow(run->innerDepth, run->size, slot, step, depth - frame);
+  if (s >= 0 && s < run->size) {
+    return {run, s, frame};
   }
   const Block* below = run;
   for (int h = 1; below->up != nullptr; ++h) {
@@ -757,10 +784,10 @@ BSTSET::Index::Place BSTSET::Index::shallowFrom(Run* run, int slot, int step,
     Branch* up = below->up;
     const int c = indexIn(up, below);
     frame -= up->add[c];
-    for (int next = c + step; next >= 0 && next < up->size; next += step) {
-      if (up->low[next] + frame < depth) {
-        return shallowest(up, next, frame, h, depth, step);
-      }
+    const int next =
+        seekBelow(up->low, up->size, c + step, step, depth - frame);
+    if (next >= 0 && next < up->size) {
+      return shallowest(up, next, frame, h, depth, step);
     }
     below = up;
   }
@@ -779,10 +806,8 @@ BSTSET::Index::Place BSTSET::Index::shallowest(Branch* branch, int c, int frame,
     Block* block = branch->child[c];
     const int* depths = h == 1 ? static_cast<Run*>(block)->innerDepth
                                : static_cast<Branch*>(block)->low;
-    int i = step > 0 ? 0 : block->size - 1;
-    while (depths[i] + frame >= depth) {
-      i += step;
-    }
+    const int i = seekBelow(depths, block->size, step > 0 ? 0 : block->size - 1,
+                            step, depth - frame);
     if (h == 1) {
       return {static_cast<Run*>(block), i, frame};
     }
@@ -823,20 +848,24 @@ BSTSET::Index::Branch* BSTSET::Index::takeBranch() {
 void BSTSET::Index::addOnly(int v, Node* leaf) {
   top = takeRun();
   height = 0;
+  base = 0;
   insert(static_cast<Run*>(top), 0, 0, {v, noInner, leaf, nullptr});
 }
 
 // The new inner node stands at the old leaf's depth, and both leaves below
 // it.
-void BSTSET::Index::addAbove(const Place& at, int v, Node* fresh, Node* inner) {
-  const int depth = leafDepth(at);
+void BSTSET::Index::addAbove(const Place& at, int depth, int v, Node* fresh,
+                             Node* inner) {
   insert(at.run, at.slot + 1, at.frame, {v, depth, fresh, inner});
 }
 
-void BSTSET::Index::addBelowAll(const Place& at, int v, Node* fresh,
+void BSTSET::Index::addBelowAll(const Place& at, int depth, int v, Node* fresh,
                                 Node* inner) {
-  at.run->innerDepth[at.slot] = leafDepth(at) - at.frame;
+  at.run->innerDepth[at.slot] = depth - at.frame;
   at.run->inner[at.slot] = inner;
+  if (depth - at.frame < recordedLeast(at.run)) {
+    refresh(at.run, 0);
+  }
   insert(at.run, at.slot, at.frame, {v, noInner, fresh, nullptr});
 }
 
@@ -933,7 +962,8 @@ bool BSTSET::Index::shiftToSibling(Run*& run, int& slot, int& frame,
 void BSTSET::Index::insert(Run* run, int slot, int frame, Entry entry) {
   Run* fresh = nullptr;  // the right half of a split, linked below
   bool renew = slot == 0;
-  if (run->size == runSize && !shiftToSibling(run, slot, frame, renew)) {
+  const bool full = run->size == runSize;
+  if (full && !shiftToSibling(run, slot, frame, renew)) {
     const int split = slot == runSize ? runSize : slot == 0 ? 0 : runSize / 2;
     fresh = takeRun();
     moveTail(run, split, fresh);
@@ -953,9 +983,18 @@ void BSTSET::Index::insert(Run* run, int slot, int frame, Entry entry) {
   }
   if (fresh != nullptr) {
     linkBeside(run, fresh);
-    refresh(fresh, 0);
+    refresh(fresh, 0, true);
+    refresh(run, 0, true);
+  } else if (full || entry.innerDepth < recordedLeast(run)) {
+    refresh(run, 0);  // lost an entry to a neighbour, or got a shallower one
   }
-  refresh(run, 0);
+}
+
+// The least stored inner depth that the branch above records for `run`;
+// none (INT_MAX) at the top.
+int BSTSET::Index::recordedLeast(const Run* run) {
+  const Branch* up = run->up;
+  return up == nullptr ? INT_MAX : up->low[run->slot] - up->add[run->slot];
 }
 
 // Puts the new block `fresh`, whose values follow those of `left`, beside
@@ -977,6 +1016,8 @@ void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
       newTop->low[0] = leastOf(left, h);
       newTop->low[1] = leastOf(fresh, h);
       left->up = fresh->up = newTop;
+      left->slot = 0;
+      fresh->slot = 1;
       top = newTop;
       height = h + 1;
       return;
@@ -998,6 +1039,7 @@ void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
       std::copy(up->child + split, up->child + fanout, freshUp->child);
       for (int i = 0; i < freshUp->size; ++i) {
         freshUp->child[i]->up = freshUp;
+        freshUp->child[i]->slot = i;
       }
       up->size = split;
       if (c > split || split == fanout) {
@@ -1018,6 +1060,9 @@ void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
     target->child[c] = fresh;
     ++target->size;
     fresh->up = target;
+    for (int i = c; i < target->size; ++i) {
+      target->child[i]->slot = i;
+    }
     if (freshUp == nullptr) {
       return;
     }
@@ -1027,7 +1072,7 @@ void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
 }
 
 void BSTSET::Index::erase(Run* run, int slot) {
-  takeOut(run, slot);
+  const int depth = takeOut(run, slot).innerDepth;
   if (run->size == 0) {
     unlinkEmpty(run);
     return;
@@ -1035,7 +1080,9 @@ void BSTSET::Index::erase(Run* run, int slot) {
   if (slot == 0) {
     renewFirst(run);
   }
-  refresh(run, 0);
+  if (depth <= recordedLeast(run)) {
+    refresh(run, 0);  // it may have been the least
+  }
 }
 
 // Takes an empty block out of the branch above, and that branch too if it
@@ -1061,6 +1108,9 @@ void BSTSET::Index::unlinkEmpty(Block* block) {
     std::copy(up->low + c + 1, up->low + n, up->low + c);
     std::copy(up->child + c + 1, up->child + n, up->child + c);
     --up->size;
+    for (int i = c; i < up->size; ++i) {
+      up->child[i]->slot = i;
+    }
     if (up->size != 0) {
       if (c == 0) {
         renewFirst(up);
@@ -1088,12 +1138,18 @@ void BSTSET::Index::renewFirst(Block* block) {
 }
 
 // After the depths in `block` (at height h) changed: the least inner depth
-// recorded for it and for every branch above.
-void BSTSET::Index::refresh(Block* block, int h) {
+// recorded for it and for the branches above. Where only `block` changed,
+// the climb ends at the first record that stays as it was; after changes to
+// the records of the branches on the way (`whole`), it goes to the top.
+void BSTSET::Index::refresh(Block* block, int h, bool whole) {
   for (Branch* up = block->up; up != nullptr; up = up->up, ++h) {
     ++visits;
     const int c = indexIn(up, block);
-    up->low[c] = up->add[c] + leastOf(block, h);
+    const int low = up->add[c] + leastOf(block, h);
+    if (!whole && up->low[c] == low) {
+      return;
+    }
+    up->low[c] = low;
     block = up;
   }
 }
@@ -1109,6 +1165,11 @@ void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
       }
     }
   };
+  // A run's record changes only where some entry has an inner node.
+  auto onlyFirst = [](const Place& from, const Place& to) {
+    return from.run == to.run && from.slot == 0 && to.slot <= 1 &&
+           from.run->inner[0] == nullptr;
+  };
   auto addChildren = [delta](Branch* branch, int begin, int end) {
     for (int c = begin; c < end; ++c) {
       branch->add[c] += delta;
@@ -1117,7 +1178,9 @@ void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
   };
   if (from.run == to.run) {
     addEntries(from.run, from.slot, to.slot);
-    refresh(from.run, 0);
+    if (!onlyFirst(from, to)) {
+      refresh(from.run, 0);
+    }
     return;
   }
   addEntries(from.run, from.slot, from.run->size);
@@ -1139,8 +1202,8 @@ void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
     left = leftUp;
     right = rightUp;
   }
-  refresh(from.run, 0);
-  refresh(to.run, 0);
+  refresh(from.run, 0, true);
+  refresh(to.run, 0, true);
 }
 
 // The leaf's sibling subtree stood right of it, from the next entry up to
@@ -1150,11 +1213,14 @@ void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
 // node and takes the next entry's leaf, and the next entry goes.
 void BSTSET::Index::removeLeftChild(const Place& at, int d) {
   const Place next = after(at);
-  Place end = shallowFrom(next.run, next.slot + 1, 1, d);
-  if (end.run == nullptr) {
-    end = endPlace();
+  const Place end = shallowFrom(next.run, next.slot + 1, 1, d);
+  if (end.run != nullptr) {
+    addDepths(next, end, -1);
+  } else {
+    // Everything from the next entry on: all entries but the ones before.
+    --base;
+    addDepths({firstRun(), 0, 0}, next, 1);
   }
-  addDepths(next, end, -1);
   at.run->value[at.slot] = next.run->value[next.slot];
   at.run->leaf[at.slot] = next.run->leaf[next.slot];
   if (at.slot == 0) {
@@ -1172,9 +1238,11 @@ void BSTSET::Index::removeRightChild(const Place& at, int d) {
     start = {firstRun(), 0, 0};
   }
   addDepths(start, at, -1);
-  if (start.run->innerDepth[start.slot] != noInner) {
-    ++start.run->innerDepth[start.slot];
-    refresh(start.run, 0);
+  int& depth = start.run->innerDepth[start.slot];
+  if (depth != noInner) {
+    if (depth++ <= recordedLeast(start.run)) {
+      refresh(start.run, 0);
+    }
   }
   erase(at.run, at.slot);
 }

@@ -257,13 +257,13 @@ inline std::string BSTSETAccess::checkBlock(const Index::Block* block,
     const Index::Block* child = branch->child[c];
     const std::string at = " at child " + std::to_string(c) + " of height " +
                            std::to_string(height);
-    if (child->up != branch) {
+    if (child->up != branch || child->slot != c) {
       return "wrong link up" + at;
     }
     const std::size_t firstEntry = entries->size();
     int childLeast = 0;
-    const std::string broken = checkBlock(
-        child, height - 1, frame + branch->add[c], entries, &childLeast);
+    std::string broken = checkBlock(child, height - 1, frame + branch->add[c],
+                                    entries, &childLeast);
     if (!broken.empty()) {
       return broken;
     }
@@ -295,8 +295,8 @@ inline std::string BSTSETAccess::checkIndex(BSTSET& set) {
   }
   std::vector<Entry> held;
   int least = 0;
-  const std::string broken =
-      checkBlock(index.top, index.height, 0, &held, &least);
+  std::string broken =
+      checkBlock(index.top, index.height, index.base, &held, &least);
   if (!broken.empty()) {
     return broken;
   }

@@ -242,6 +242,7 @@ TEST(IndexChecker, ReportsEachKindOfDamage) {
       [up] { --up->low[1]; },
       [up] { --up->first[1]; },
       [up] { up->child[1]->up = nullptr; },
+      [up] { up->child[1]->slot = 0; },
       [run] { std::swap(run->leaf[1], run->leaf[2]); },
       [run] { run->inner[3] = run->inner[2]; },
       [run] { --run->size; },  // an entry lost
@@ -251,6 +252,7 @@ TEST(IndexChecker, ReportsEachKindOfDamage) {
     EXPECT_NE(checkIndex(set), "") << "damage " << i;
     *run = runIntact;
     up->child[1]->up = up;
+    up->child[1]->slot = 1;
     *up = upIntact;
   }
   ASSERT_EQ(checkIndex(set), "");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <numeric>
 #include <random>
@@ -252,6 +253,25 @@ struct Command {
   int value;
 };
 
+// `before`, then the values, each added or removed.
+std::vector<Command> commandsOf(const std::vector<int>& values, bool add,
+                                std::vector<Command> before = {}) {
+  before.reserve(before.size() + values.size());
+  for (int v : values) {
+    before.push_back({add, v});
+  }
+  return before;
+}
+
+std::vector<int> valuesOf(int n, const std::function<int(int)>& value) {
+  std::vector<int> values;
+  values.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    values.push_back(value(i));
+  }
+  return values;
+}
+
 // The workloads of SetWork, each on about n values.
 std::vector<std::pair<const char*, std::vector<Command>>> workloads(int n) {
   std::mt19937 random(14);
@@ -259,54 +279,38 @@ std::vector<std::pair<const char*, std::vector<Command>>> workloads(int n) {
     std::shuffle(values.begin(), values.end(), random);
     return values;
   };
-  std::vector<int> ascending(n);
-  std::iota(ascending.begin(), ascending.end(), 0);
-  std::vector<int> zigzag;  // 0, 1, -1, 2, -2, ...
-  for (int i = 0; i < n; ++i) {
-    zigzag.push_back(i % 2 == 1 ? (i + 1) / 2 : -(i / 2));
-  }
-  auto adds = [](const std::vector<int>& values) {
-    std::vector<Command> commands;
-    for (int v : values) {
-      commands.push_back({true, v});
-    }
-    return commands;
-  };
-  auto then = [](std::vector<Command> commands, const std::vector<int>& values,
-                 bool add) {
-    for (int v : values) {
-      commands.push_back({add, v});
-    }
-    return commands;
-  };
+  const std::vector<int> ascending = valuesOf(n, [](int i) { return i; });
+  const std::vector<int> descending(ascending.rbegin(), ascending.rend());
+  const std::vector<int> zigzag =  // 0, 1, -1, 2, -2, ...
+      valuesOf(n, [](int i) { return i % 2 == 1 ? (i + 1) / 2 : -(i / 2); });
+  const std::vector<int> even = valuesOf(n, [](int i) { return 2 * i; });
+  const std::vector<int> odd = valuesOf(
+      n, [&](int /*i*/) { return 2 * static_cast<int>(random() % n) + 1; });
   std::vector<Command> local;
   std::vector<Command> uniform;
+  const std::size_t length = 2 * static_cast<std::size_t>(n);
+  local.reserve(length);
+  uniform.reserve(length);
   int v = 0;
   for (int i = 0; i < 2 * n; ++i) {
     const bool add = random() % 10 < 7;
     v += static_cast<int>(random() % 7) - 3;
     local.push_back({add, v});
-    uniform.push_back({add, static_cast<int>(random() % (2 * n))});
-  }
-  std::vector<int> odd;
-  for (int i = 0; i < n; ++i) {
-    odd.push_back(2 * static_cast<int>(random() % n) + 1);
-  }
-  std::vector<int> even;
-  for (int i = 0; i < n; ++i) {
-    even.push_back(2 * i);
+    uniform.push_back({add, static_cast<int>(random() % length)});
   }
   return {
-      {"ascending, removed ascending", then(adds(ascending), ascending, false)},
+      {"ascending, removed ascending",
+       commandsOf(ascending, false, commandsOf(ascending, true))},
       {"descending, removed ascending",
-       then(adds({ascending.rbegin(), ascending.rend()}), ascending, false)},
+       commandsOf(ascending, false, commandsOf(descending, true))},
       {"local steps", local},
       {"uniform", uniform},
       {"zigzag, removed at random",
-       then(adds(zigzag), shuffled(zigzag), false)},
+       commandsOf(shuffled(zigzag), false, commandsOf(zigzag, true))},
       {"chain, removed at random",
-       then(adds(ascending), shuffled(ascending), false)},
-      {"even chain, odd values into it", then(adds(even), odd, true)},
+       commandsOf(shuffled(ascending), false, commandsOf(ascending, true))},
+      {"even chain, odd values into it",
+       commandsOf(odd, true, commandsOf(even, true))},
   };
 }
 
