@@ -150,9 +150,9 @@ class BSTSET {
   // inner i is the node whose key is the value of leaf i (the nearest
   // ancestor that has leaf i in its right subtree; the first leaf has none).
   // The index holds one entry per leaf: its value, the leaf, inner i and
-  // its depth. A leaf hangs under the deeper of the inner nodes beside it in
-  // that order, so its depth is one more than theirs. These fix the tree,
-  // and so:
+  // its depth. A leaf hangs under the deeper of the two inner nodes beside
+  // it in that order, so its depth is one more than that one's. These fix
+  // the tree, and so:
   //  - v's route ends at the entry with the largest value <= v, or at the
   //    first entry;
   //  - a split puts a new entry beside the old one;
@@ -210,7 +210,6 @@ class BSTSET {
     Index& operator=(const Index&) = delete;
     ~Index();
 
-    bool empty() const { return top == nullptr; }
     // The entry at the end of v's route; the index must not be empty.
     Place route(int v) const;
     int leafDepth(const Place& at) const;
@@ -221,9 +220,9 @@ class BSTSET {
     void reserve();
     // The set's first leaf.
     void addOnly(int v, Node* leaf);
-    // `at`'s leaf has split into `inner` over itself and `fresh`, which holds
-    // v: greater than `at`'s value (`fresh` on the right), or smaller than
-    // every value (on the left).
+    // `at`'s leaf, at `depth`, has split into `inner` over itself and
+    // `fresh`, which holds v: greater than `at`'s value (`fresh` on the
+    // right), or smaller than every value (on the left).
     void addAbove(const Place& at, int depth, int v, Node* fresh, Node* inner);
     void addBelowAll(const Place& at, int depth, int v, Node* fresh,
                      Node* inner);

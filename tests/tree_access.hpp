@@ -16,12 +16,10 @@ struct BSTSETAccess {
   using Index = BSTSET::Index;
 
   static BSTSET::Node*& root(BSTSET& set) { return set.root; }
-  static Index& index(BSTSET& set) { return set.index; }
   // Blocks of the index visited so far.
   static unsigned long long visits(const BSTSET& set) {
     return set.index.visits;
   }
-  static const Index::Block* top(BSTSET& set) { return set.index.top; }
   static int height(BSTSET& set) { return set.index.height; }
   static Index::Run* firstRun(BSTSET& set) { return set.index.firstRun(); }
 
