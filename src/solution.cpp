@@ -255,6 +255,11 @@ class BSTSET {
     Block* top = nullptr;
     int height = 0;  // of `top`; runs are at height 0
     int base = 0;    // added to every depth
+    // Each lift adds -1 somewhere and stored depths drift the other way;
+    // every so many lifts they are settled, long before an int could
+    // overflow or the first entry's noInner could read as shallow.
+    static constexpr unsigned settleEvery = 1U << 26;
+    unsigned liftsSinceSettled = 0;
     Run* spareRun = nullptr;
     std::vector<Branch*> spareBranches;
     // Blocks visited, for tests that bound the work of a command.
@@ -284,6 +289,9 @@ class BSTSET {
     void renewFirst(Block* block);
     void refresh(Block* block, int height, bool whole = false);
     void addDepths(const Place& from, const Place& to, int delta);
+    void lifted();
+    void settle();
+    static void settleBelow(Block* block, int height, int frame);
   };
 
   // The answer to the queries on the value that the last change was about,
@@ -1226,6 +1234,7 @@ void BSTSET::Index::removeLeftChild(const Place& at, int d) {
     renewFirst(at.run);
   }
   erase(next.run, next.slot);
+  lifted();
 }
 
 // The sibling subtree stood left of the leaf, back to the entry whose inner
@@ -1244,6 +1253,42 @@ void BSTSET::Index::removeRightChild(const Place& at, int d) {
     }
   }
   erase(at.run, at.slot);
+  lifted();
+}
+
+void BSTSET::Index::lifted() {
+  if (++liftsSinceSettled == settleEvery) {
+    settle();
+  }
+}
+
+// Moves every pending add down into the stored depths, which are then the
+// true ones.
+void BSTSET::Index::settle() {
+  liftsSinceSettled = 0;
+  if (top != nullptr) {
+    settleBelow(top, height, base);
+  }
+  base = 0;
+}
+
+// Recurses once per level of the index.
+void BSTSET::Index::settleBelow(Block* block, int height, int frame) {
+  if (height == 0) {
+    auto* run = static_cast<Run*>(block);
+    for (int s = 0; s < run->size; ++s) {
+      if (run->innerDepth[s] != noInner) {
+        run->innerDepth[s] += frame;
+      }
+    }
+    return;
+  }
+  auto* branch = static_cast<Branch*>(block);
+  for (int c = 0; c < branch->size; ++c) {
+    settleBelow(branch->child[c], height - 1, frame + branch->add[c]);
+    branch->add[c] = 0;
+    branch->low[c] = leastOf(branch->child[c], height - 1);
+  }
 }
 
 // ---- iterator -------------------------------------------------------------

@@ -22,6 +22,9 @@ struct BSTSETAccess {
   }
   static int height(BSTSET& set) { return set.index.height; }
   static Index::Run* firstRun(BSTSET& set) { return set.index.firstRun(); }
+  // Moves the index's pending adds into its entries, as it does itself
+  // after many lifts.
+  static void settle(BSTSET& set) { set.index.settle(); }
 
   static std::string checkIndex(BSTSET& set);
 

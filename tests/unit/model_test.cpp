@@ -223,6 +223,36 @@ TEST(Model, SortedRunsAgreeWithAMapAfterEveryOperation) {
   }
 }
 
+// After many lifts the index moves its pending adds into its entries; the
+// set must be the same before and after, wherever that happens.
+TEST(Model, SettlingTheIndexChangesNothingItShows) {
+  const std::vector<Operation> operations =
+      randomOperations({15, -300, 300, 60, 3000});
+  BSTSET set;
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    int v = operations[i].value;
+    if (operations[i].add) {
+      set << v;
+    } else {
+      set >> v;
+    }
+    if (i % 7 == 0) {
+      const std::string before = render(set);
+      std::vector<int> depths;
+      for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
+        depths.push_back(set[*it]);
+      }
+      BSTSETAccess::settle(set);
+      ASSERT_EQ(checkIndex(set), "") << "operation " << i;
+      ASSERT_EQ(render(set), before);
+      std::size_t at = 0;
+      for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
+        ASSERT_EQ(set[*it], depths[at++]) << "value " << *it;
+      }
+    }
+  }
+}
+
 // The index checker the runs rely on must see each kind of damage.
 TEST(IndexChecker, ReportsEachKindOfDamage) {
   BSTSET set;
