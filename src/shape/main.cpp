@@ -31,6 +31,7 @@
 
 #include "check.hpp"
 #include "dot.hpp"
+#include "events.hpp"
 #include "json.hpp"
 #include "leaves.hpp"
 #include "summary.hpp"
@@ -52,7 +53,7 @@ constexpr const char* helpText =
     "  -a, --after N        only the first N lines of the file, as if it "
     "ended there\n"
     "  -f, --format FORMAT  summary (the default), json, tree, leaves, trace,\n"
-    "                       dot, svg or check\n"
+    "                       dot, svg, check or events\n"
     "  -l, --levels K       dot and svg: draw the top K levels, each subtree\n"
     "                       below them as one shape\n"
     "  -h, --help           print this help and exit\n"
@@ -64,9 +65,19 @@ constexpr const char* helpText =
     "cannot be written or memory runs out, 2 on a usage error, 3 when check\n"
     "warned.\n";
 
-enum class Format { summary, json, tree, leaves, trace, dot, svg, check };
+enum class Format {
+  summary,
+  json,
+  tree,
+  leaves,
+  trace,
+  dot,
+  svg,
+  check,
+  events
+};
 
-constexpr std::array<std::pair<std::string_view, Format>, 8> formatNames{{
+constexpr std::array<std::pair<std::string_view, Format>, 9> formatNames{{
     {"summary", Format::summary},
     {"json", Format::json},
     {"tree", Format::tree},
@@ -75,6 +86,7 @@ constexpr std::array<std::pair<std::string_view, Format>, 8> formatNames{{
     {"dot", Format::dot},
     {"svg", Format::svg},
     {"check", Format::check},
+    {"events", Format::events},
 }};
 
 // The formats that draw the tree, and so can stop at a number of levels.
@@ -122,6 +134,10 @@ Outcome describe(std::istream& commands, const Options& options,
     const Outcome outcome = finish(commands, out);
     return outcome == Outcome::done && check.warnings() != 0 ? Outcome::warned
                                                              : outcome;
+  }
+  if (options.format == Format::events) {
+    writeEvents(commands, LineLimit{options.afterLines}, out);
+    return finish(commands, out);
   }
   Tally tally;
   tally.facts.lines =
@@ -230,7 +246,8 @@ std::string takeOption(int option, const char* value, Request& request) {
     const auto format = parseFormat(value);
     if (!format) {
       return std::string("unknown format '") + value +
-             "' (summary, json, tree, leaves, trace, dot, svg or check)";
+             "' (summary, json, tree, leaves, trace, dot, svg, check or "
+             "events)";
     }
     request.options.format = *format;
   } else if (option == 'l') {
@@ -324,6 +341,8 @@ int describeOpened(std::istream& commands, const Options& options) {
 
 int runRequest(const Options& options) {
   if (options.path == "-") {
+    // Output is flushed where the format needs it, not before every read.
+    std::cin.tie(nullptr);
     return describeOpened(std::cin, options);
   }
   std::ifstream commands(options.path, std::ios::in);

@@ -1,0 +1,739 @@
+// The run of a command file as bstset-shape recorded it: the page data
+// decoded into one event per line, and the tree after any line, reached by
+// applying and undoing those events. Every rule of the tree stays in the
+// program that recorded the run; here an event is only carried out as it
+// says, never worked out.
+//
+//   const run = BstsetRun.fromText(text)  the page data (src/shape/events.hpp)
+//   run.lineCount                         lines in the file
+//   run.line(n)                           line n (1..lineCount) as
+//       --format events writes it, names in camelCase: {number, text, cut,
+//       fate, command, operand, fromLine, reason, stuck, reached,
+//       depthBefore, depth, count, change}; members that do not apply are
+//       left out, as there
+//   run.depthAfter                        Int32Array(lineCount + 1): the
+//       depth after each applied command (-1 when its value is not held
+//       then), 0 for every other line and for line 0
+//   run.seek(n)                           the tree after line n (0..lineCount)
+//   run.position                          that n
+//   run.root                              null or the root node
+//   run.leafOf(v), run.innerOf(k)         the leaf holding v, the inner node
+//       keyed k, or null
+//   run.counts                            {lines, applied, rejected, leaves}
+//       at the position
+//   run.depthOf(node)                     its depth (the root's is 1); costs
+//       the depth, read from typed arrays
+//   run.subtreeOf(node)                   {leaves, height} of its subtree (a
+//       leaf alone: 1 and 1); costs the subtree's size, likewise
+// A node is {kind: 'inner' | 'leaf', value (key or value), count (0 for an
+// inner node), left, right, parent}, read from the tree as it stands at the
+// position: a node object is only good until the next seek (the same node
+// gives the same object, but after a seek an object may stand for another
+// node).
+//
+// A plain script: it defines globalThis.BstsetRun, and module.exports under
+// node.
+(function (global) {
+  'use strict';
+
+  const MAGIC = 'bstset-run 1 ';
+  const BASE = 45;
+  // The "last" digits, then the "more" digits (see src/shape/events.hpp).
+  const DIGITS =
+    '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi' +
+    'jklmnopqrstuvwxyz!"#$%\'()*+,-./:;=?@[]^_`{|}~';
+  const DIGIT_OF = new Int8Array(128).fill(-1);
+  for (let i = 0; i < DIGITS.length; i++) DIGIT_OF[DIGITS.charCodeAt(i)] = i;
+
+  const KIND = {
+    short: 0, unknown: 1, rejected: 2, unchanged: 3, root: 4,
+    count: 5, split: 6, unroot: 7, lift: 8,
+  };
+  const REASONS = [
+    undefined, 'unknown command', 'no number', 'not a number',
+    'sign without digit', 'out of range', 'count full',
+  ];
+  // Undoing is a little dearer than applying; a step or a short way back
+  // always undoes, so that a step never rebuilds the tree.
+  const RESTART_MARGIN = 64;
+  const FATES = ['short', 'rejected', 'rejected', 'applied', 'applied',
+    'applied', 'applied', 'applied', 'applied'];
+
+  // Reads the numbers and texts of the page data in order.
+  class Reader {
+    constructor(text, at) {
+      this.data = text;
+      this.at = at;
+    }
+
+    get done() { return this.at >= this.data.length; }
+
+    number() {
+      let value = 0;
+      let scale = 1;
+      for (;;) {
+        const code = this.data.charCodeAt(this.at++);
+        const digit = code < 128 ? DIGIT_OF[code] : -1;
+        if (digit < 0) throw new Error(`bad page data at ${this.at - 1}`);
+        if (digit < BASE) return value + digit * scale;
+        value += (digit - BASE) * scale;
+        scale *= BASE;
+      }
+    }
+
+    signed() {
+      const n = this.number();
+      return n % 2 === 0 ? n / 2 : -(n + 1) / 2;
+    }
+
+    skipText() {
+      const length = this.number();
+      this.at += length;
+    }
+
+    text() {
+      const length = this.number();
+      const shown = this.data.substr(this.at, length);
+      this.at += length;
+      return shown.replace(/\\([0-9a-f]+);/g,
+        (_, hex) => String.fromCodePoint(parseInt(hex, 16)));
+    }
+  }
+
+  // A growing column of numbers, one per line.
+  class Column {
+    constructor(Type) {
+      this.Type = Type;
+      this.values = new Type(1024);
+    }
+
+    set(n, value) {
+      if (n >= this.values.length) {
+        const grown = new this.Type(Math.max(this.values.length * 2, n + 1));
+        grown.set(this.values);
+        this.values = grown;
+      }
+      this.values[n] = value;
+    }
+
+    // Exactly `length` values; those never set are 0.
+    trimmed(length) {
+      const values = new this.Type(length);
+      values.set(this.values.subarray(0, length));
+      return values;
+    }
+  }
+
+  // The values that ever stand in a leaf, each with a dense id from 0: an
+  // open-addressing hash table over typed arrays.
+  class ValueIndex {
+    constructor() {
+      this.bits = 10;
+      this.keys = new Int32Array(1 << this.bits);
+      this.ids = new Int32Array(1 << this.bits).fill(-1);
+      this.values = new Column(Int32Array); // id -> value
+      this.size = 0;
+    }
+
+    slotOf(v) {
+      const mask = (1 << this.bits) - 1;
+      let slot = Math.imul(v, 0x9e3779b1) >>> (32 - this.bits);
+      while (this.ids[slot] !== -1 && this.keys[slot] !== v) {
+        slot = (slot + 1) & mask;
+      }
+      return slot;
+    }
+
+    // The id of v, or -1.
+    find(v) { return this.ids[this.slotOf(v)]; }
+
+    add(v) {
+      const slot = this.slotOf(v);
+      if (this.ids[slot] !== -1) return this.ids[slot];
+      this.keys[slot] = v;
+      this.ids[slot] = this.size;
+      this.values.set(this.size, v);
+      if (++this.size * 2 > this.keys.length) this.grow();
+      return this.size - 1;
+    }
+
+    grow() {
+      const { keys, ids } = this;
+      this.bits++;
+      this.keys = new Int32Array(1 << this.bits);
+      this.ids = new Int32Array(1 << this.bits).fill(-1);
+      for (let i = 0; i < keys.length; i++) {
+        if (ids[i] === -1) continue;
+        const slot = this.slotOf(keys[i]);
+        this.keys[slot] = keys[i];
+        this.ids[slot] = ids[i];
+      }
+    }
+  }
+
+  // A node of the tree as it stands at the run's position: a view whose
+  // fields are read from the tree's arrays, so it is current until the next
+  // seek. The same node gives the same view object.
+  class NodeView {
+    constructor(tree, ref) {
+      this.tree = tree;
+      this.ref = ref;
+    }
+
+    get kind() { return this.ref & 1 ? 'inner' : 'leaf'; }
+    get value() { return this.tree.valueOf(this.ref); }
+    get count() { return this.ref & 1 ? 0 : this.tree.leafCount[this.ref >> 1]; }
+    get left() {
+      return this.ref & 1 ? this.tree.view(this.tree.innerLeft[this.ref >> 1]) : null;
+    }
+    get right() {
+      return this.ref & 1 ? this.tree.view(this.tree.innerRight[this.ref >> 1]) : null;
+    }
+    get parent() { return this.tree.view(this.tree.parentOf(this.ref)); }
+  }
+
+  const NIL = -1;
+
+  // The tree in typed arrays. Values are named by their ids. A node is named
+  // by a number: a leaf by its value's id v as 2v, an inner node by the slot
+  // s that holds it as 2s + 1; NIL for none. Parents are inner slots, NIL at
+  // the root. A line's event names every node it touches by value, so each
+  // step is a few array reads and writes.
+  class Tree {
+    constructor(values) {
+      const size = Math.max(values.length, 1);
+      this.values = values; // id -> value
+      this.leafCount = new Int32Array(size); // 0: not in the tree
+      this.leafUp = new Int32Array(size);
+      this.innerKey = new Int32Array(size); // the key's value id
+      this.innerLeft = new Int32Array(size);
+      this.innerRight = new Int32Array(size);
+      this.innerUp = new Int32Array(size);
+      this.keyed = new Int32Array(size); // value id -> 1 + slot of the inner keyed so
+      this.free = new Int32Array(size);
+      this.leafViews = [];
+      this.innerViews = [];
+      this.clear();
+    }
+
+    clear() {
+      this.root = NIL;
+      this.leaves = 0;
+      this.freeCount = 0;
+      this.slotsUsed = 0;
+      this.leafCount.fill(0);
+      this.keyed.fill(0);
+    }
+
+    valueOf(ref) {
+      return this.values[ref & 1 ? this.innerKey[ref >> 1] : ref >> 1];
+    }
+
+    parentOf(ref) {
+      const slot = ref & 1 ? this.innerUp[ref >> 1] : this.leafUp[ref >> 1];
+      return slot === NIL ? NIL : slot * 2 + 1;
+    }
+
+    setParent(ref, slot) {
+      if (ref & 1) this.innerUp[ref >> 1] = slot;
+      else this.leafUp[ref >> 1] = slot;
+    }
+
+    view(ref) {
+      if (ref === NIL) return null;
+      const views = ref & 1 ? this.innerViews : this.leafViews;
+      return views[ref >> 1] || (views[ref >> 1] = new NodeView(this, ref));
+    }
+
+    // The leaf of value id `id`, or NIL.
+    leaf(id) { return id >= 0 && this.leafCount[id] > 0 ? id * 2 : NIL; }
+
+    // The inner node keyed with value id `id`, or NIL.
+    inner(id) { return id >= 0 && this.keyed[id] > 0 ? this.keyed[id] * 2 - 1 : NIL; }
+
+    mustLeaf(id, line) {
+      if (this.leafCount[id] === 0) {
+        throw new Error(`line ${line}: no leaf ${this.values[id]}`);
+      }
+      return id;
+    }
+
+    mustInner(id, line) {
+      if (this.keyed[id] === 0) {
+        throw new Error(`line ${line}: no inner ${this.values[id]}`);
+      }
+      return this.keyed[id] - 1;
+    }
+
+    newLeaf(id) {
+      this.leafCount[id] = 1;
+      this.leafUp[id] = NIL;
+      this.leaves++;
+      return id * 2;
+    }
+
+    dropLeaf(id) {
+      this.leafCount[id] = 0;
+      this.leaves--;
+    }
+
+    newInner(keyId) {
+      const slot = this.freeCount > 0 ? this.free[--this.freeCount] : this.slotsUsed++;
+      this.innerKey[slot] = keyId;
+      this.innerUp[slot] = NIL;
+      this.keyed[keyId] = slot + 1;
+      return slot;
+    }
+
+    dropInner(slot) {
+      const keyId = this.innerKey[slot];
+      if (this.keyed[keyId] === slot + 1) this.keyed[keyId] = 0;
+      this.free[this.freeCount++] = slot;
+    }
+
+    rekey(slot, keyId) {
+      const old = this.innerKey[slot];
+      if (this.keyed[old] === slot + 1) this.keyed[old] = 0;
+      this.innerKey[slot] = keyId;
+      this.keyed[keyId] = slot + 1;
+    }
+
+    // Puts `replacement` where `ref` hangs (or at the root).
+    replace(ref, replacement) {
+      const parent = ref & 1 ? this.innerUp[ref >> 1] : this.leafUp[ref >> 1];
+      this.setParent(replacement, parent);
+      if (parent === NIL) this.root = replacement;
+      else if (this.innerLeft[parent] === ref) this.innerLeft[parent] = replacement;
+      else this.innerRight[parent] = replacement;
+      this.setParent(ref, NIL);
+    }
+
+    depth(ref) {
+      let depth = 1;
+      for (let up = this.parentOf(ref); up !== NIL; up = this.parentOf(up)) depth++;
+      return depth;
+    }
+
+    // The leaves below `ref` and the levels it spans, walked with an
+    // explicit stack: at most one pending right subtree per level.
+    figures(ref) {
+      if (!this.stack || this.stack.length < 2 * this.values.length + 2) {
+        this.stack = new Int32Array(2 * this.values.length + 2);
+      }
+      const stack = this.stack;
+      let top = 0;
+      let leaves = 0;
+      let height = 0;
+      stack[top++] = ref;
+      stack[top++] = 1;
+      while (top > 0) {
+        const depth = stack[--top];
+        let node = stack[--top];
+        for (let d = depth; ; d++) {
+          if ((node & 1) === 0) {
+            leaves++;
+            if (d > height) height = d;
+            break;
+          }
+          stack[top++] = this.innerRight[node >> 1];
+          stack[top++] = d + 1;
+          node = this.innerLeft[node >> 1];
+        }
+      }
+      return { leaves, height };
+    }
+
+    hang(slot, left, right) {
+      this.innerLeft[slot] = left;
+      this.innerRight[slot] = right;
+      this.setParent(left, slot);
+      this.setParent(right, slot);
+    }
+  }
+
+  class Run {
+    // Decodes the whole log into columns; line n's fields are at index n.
+    constructor(text) {
+      if (!text.startsWith(MAGIC)) throw new Error('not bstset page data');
+      const reader = new Reader(text, MAGIC.length);
+      const columns = [Uint16Array, Int32Array, Int32Array, Int32Array,
+        Int32Array, Int32Array, Int32Array, Int32Array, Int32Array, Float64Array]
+        .map((Type) => new Column(Type));
+      const [tags, operands, ids, a, b, c, d, after, texts, fromLines] = columns;
+      // Texts written out stay in the data, read again when a line is asked
+      // for: `texts` holds where they start. The stream gets stuck once.
+      this.data = text;
+      this.stuckLine = 0;
+      this.stuckText = undefined;
+      const index = new ValueIndex();
+      let lastOperand = 0;
+      let lastDepth = 0;
+      let lastFromLine = 0;
+      let n = 0;
+      const operand = () => (lastOperand += reader.signed());
+      const depth = () => (lastDepth += reader.signed());
+      // The id of a value that stands in the tree at that line.
+      const held = (v) => {
+        const id = index.find(v);
+        if (id < 0) throw new Error(`bad page data: line ${n} names ${v}, never added`);
+        return id;
+      };
+      while (!reader.done) {
+        n++;
+        const tag = reader.number();
+        const kind = tag & 15;
+        const flags = (tag >> 4) & 7;
+        const textForm = (tag >> 8) & 7;
+        if (textForm === 2 || textForm === 3) {
+          texts.set(n, reader.at);
+          reader.skipText();
+        }
+        let depthAfter = 0;
+        if (kind === KIND.unknown) {
+          reader.skipText(); // the command, read with the text
+        } else if (kind !== KIND.short) {
+          const v = operand();
+          operands.set(n, v);
+          switch (kind) {
+            case KIND.rejected:
+              a.set(n, reader.number());
+              break;
+            case KIND.unchanged:
+              if (flags & 1) a.set(n, v + reader.signed());
+              depthAfter = -1;
+              break;
+            case KIND.root:
+              ids.set(n, index.add(v));
+              depthAfter = 1;
+              break;
+            case KIND.count:
+              ids.set(n, held(v));
+              a.set(n, depth());
+              b.set(n, reader.number());
+              depthAfter = lastDepth;
+              break;
+            case KIND.split:
+              ids.set(n, index.add(v));
+              a.set(n, held(v + reader.signed()));
+              b.set(n, depth());
+              depthAfter = lastDepth + 1;
+              break;
+            case KIND.unroot:
+              ids.set(n, held(v));
+              depthAfter = -1;
+              break;
+            case KIND.lift: {
+              ids.set(n, held(v));
+              a.set(n, depth());
+              const key = v + reader.signed();
+              b.set(n, held(key));
+              c.set(n, held(key + reader.signed()));
+              if (flags & 4) d.set(n, lastDepth - 2 - reader.number());
+              depthAfter = -1;
+              break;
+            }
+            default:
+              throw new Error(`bad record kind ${kind} at line ${n}`);
+          }
+        }
+        if (tag & 2048) fromLines.set(n, (lastFromLine += reader.signed()));
+        if (tag & 4096) {
+          this.stuckLine = n;
+          this.stuckText = String.fromCharCode(reader.number());
+        }
+        tags.set(n, tag);
+        after.set(n, depthAfter);
+      }
+      this.lineCount = n;
+      this.tags = tags.trimmed(n + 1);
+      this.operands = operands.trimmed(n + 1);
+      this.ids = ids.trimmed(n + 1);
+      this.a = a.trimmed(n + 1);
+      this.b = b.trimmed(n + 1);
+      this.c = c.trimmed(n + 1);
+      this.d = d.trimmed(n + 1);
+      this.texts = texts.trimmed(n + 1);
+      this.fromLines = fromLines.trimmed(n + 1);
+      this.depthAfter = after.trimmed(n + 1);
+      this.values = index.values.trimmed(index.size);
+      this.index = index;
+      this.tree = new Tree(this.values);
+      this.reset();
+    }
+
+    // ---- the lines -----------------------------------------------------------
+
+    // Line n (from 1) as --format events writes it, with camelCase names;
+    // members that do not apply are left out.
+    line(n) {
+      if (!(n >= 1 && n <= this.lineCount)) return undefined;
+      const tag = this.tags[n];
+      const kind = tag & 15;
+      const textForm = (tag >> 8) & 7;
+      const record = { number: n };
+      const v = this.operands[n];
+      let command = tag & 128 ? 'DEL' : 'ADD';
+      if (textForm === 2 || textForm === 3) {
+        const reader = new Reader(this.data, this.texts[n]);
+        record.text = reader.text();
+        if (kind === KIND.unknown) command = reader.text();
+      } else {
+        record.text = (textForm >= 4 ? command : `${command} ${v}`) +
+          (textForm === 1 || textForm === 5 ? '\r' : '');
+      }
+      if (textForm === 3) record.cut = true;
+      record.fate = FATES[kind];
+      if (kind === KIND.short) return record;
+      record.command = command;
+      if (kind !== KIND.unknown) record.operand = v;
+      if (this.fromLines[n] !== 0) record.fromLine = this.fromLines[n];
+      const reason = kind === KIND.unknown ? 1
+        : kind === KIND.rejected ? this.a[n] : 0;
+      if (reason !== 0) record.reason = REASONS[reason];
+      if (n === this.stuckLine) record.stuck = this.stuckText;
+      if (record.fate === 'applied') this.describeApplied(n, record);
+      return record;
+    }
+
+    describeApplied(n, record) {
+      const change = this.change(n);
+      const v = record.operand;
+      const held = { depthBefore: -1, depth: -1, count: 0 };
+      switch (change && change.type) {
+        case 'root':
+          Object.assign(held, { depth: 1, count: 1 });
+          break;
+        case 'count':
+          Object.assign(held, {
+            reached: v, depthBefore: change.depth, depth: change.depth,
+            count: change.to,
+          });
+          break;
+        case 'split':
+          Object.assign(held, {
+            reached: change.leaf, depth: change.depth + 1, count: 1,
+          });
+          break;
+        case 'unroot':
+          Object.assign(held, { reached: v, depthBefore: 1 });
+          break;
+        case 'lift':
+          Object.assign(held, { reached: v, depthBefore: change.depth });
+          break;
+        default:
+          if (this.tags[n] & 16) held.reached = this.a[n];
+      }
+      if (held.reached !== undefined) record.reached = held.reached;
+      record.depthBefore = held.depthBefore;
+      record.depth = held.depth;
+      record.count = held.count;
+      if (change) record.change = change;
+    }
+
+    // What line n changed in the tree, as the events format writes it, or
+    // null.
+    change(n) {
+      const tag = this.tags[n];
+      const flags = (tag >> 4) & 7;
+      const v = this.operands[n];
+      switch (tag & 15) {
+        case KIND.root:
+          return { type: 'root', value: v };
+        case KIND.unroot:
+          return { type: 'unroot', value: v };
+        case KIND.count: {
+          const from = this.b[n];
+          return {
+            type: 'count', value: v, depth: this.a[n], from,
+            to: tag & 128 ? from - 1 : from + 1,
+          };
+        }
+        case KIND.split: {
+          const leaf = this.values[this.a[n]];
+          const newOnRight = (flags & 1) !== 0;
+          return {
+            type: 'split', leaf, value: v, key: flags & 2 ? v : leaf,
+            left: newOnRight ? leaf : v, right: newOnRight ? v : leaf,
+            depth: this.b[n],
+          };
+        }
+        case KIND.lift: {
+          const lift = {
+            type: 'lift', value: v, depth: this.a[n], parent: this.values[this.b[n]],
+            side: flags & 1 ? 'right' : 'left',
+            sibling: { kind: flags & 2 ? 'leaf' : 'inner', value: this.values[this.c[n]] },
+          };
+          if (flags & 4) {
+            lift.rewritten = { depth: this.d[n], from: v, to: lift.parent };
+          }
+          return lift;
+        }
+        default:
+          return null;
+      }
+    }
+
+    // ---- the tree ------------------------------------------------------------
+
+    get counts() {
+      return {
+        lines: this.position, applied: this.applied,
+        rejected: this.rejected, leaves: this.tree.leaves,
+      };
+    }
+
+    get root() { return this.tree.view(this.tree.root); }
+    // The depth of a node (the root's is 1), walking up its parents.
+    depthOf(node) { return this.tree.depth(node.ref); }
+    // {leaves, height} of the subtree under a node (a leaf alone: 1, 1).
+    subtreeOf(node) { return this.tree.figures(node.ref); }
+    leafOf(v) { return this.tree.view(this.tree.leaf(this.index.find(v))); }
+    innerOf(k) { return this.tree.view(this.tree.inner(this.index.find(k))); }
+
+    // The tree before the first line.
+    reset() {
+      this.position = 0;
+      this.tree.clear();
+      this.applied = 0;
+      this.rejected = 0;
+    }
+
+    // Moves to the tree after line n (0: nothing read). Starting over from
+    // the empty tree is taken when that is the shorter way.
+    seek(n) {
+      const target = Math.max(0, Math.min(this.lineCount, Math.trunc(n) || 0));
+      if (target + RESTART_MARGIN < this.position - target) this.reset();
+      while (this.position < target) this.forward(this.position + 1);
+      while (this.position > target) this.backward(this.position);
+      return this;
+    }
+
+    forward(n) {
+      const kind = this.tags[n] & 15;
+      if (kind >= KIND.unchanged) {
+        this.applied++;
+        this.apply(n, kind);
+      } else if (kind !== KIND.short) {
+        this.rejected++;
+      }
+      this.position = n;
+    }
+
+    backward(n) {
+      const kind = this.tags[n] & 15;
+      if (kind >= KIND.unchanged) {
+        this.applied--;
+        this.undo(n, kind);
+      } else if (kind !== KIND.short) {
+        this.rejected--;
+      }
+      this.position = n - 1;
+    }
+
+    apply(n, kind) {
+      const tree = this.tree;
+      const v = this.ids[n];
+      const flags = (this.tags[n] >> 4) & 7;
+      switch (kind) {
+        case KIND.root:
+          tree.root = tree.newLeaf(v);
+          break;
+        case KIND.count:
+          tree.leafCount[tree.mustLeaf(v, n)] = this.tags[n] & 128
+            ? this.b[n] - 1 : this.b[n] + 1;
+          break;
+        case KIND.split: {
+          const old = tree.mustLeaf(this.a[n], n) * 2;
+          const fresh = tree.newLeaf(v);
+          const inner = tree.newInner(flags & 2 ? v : this.a[n]);
+          tree.replace(old, inner * 2 + 1);
+          if (flags & 1) tree.hang(inner, old, fresh);
+          else tree.hang(inner, fresh, old);
+          break;
+        }
+        case KIND.unroot:
+          tree.dropLeaf(tree.mustLeaf(v, n));
+          tree.root = NIL;
+          break;
+        case KIND.lift:
+          this.lift(n, v, flags);
+          break;
+        default: // a removal of a value not held: nothing changes
+      }
+    }
+
+    undo(n, kind) {
+      const tree = this.tree;
+      const v = this.ids[n];
+      const flags = (this.tags[n] >> 4) & 7;
+      switch (kind) {
+        case KIND.root:
+          tree.dropLeaf(tree.mustLeaf(v, n));
+          tree.root = NIL;
+          break;
+        case KIND.count:
+          tree.leafCount[tree.mustLeaf(v, n)] = this.b[n];
+          break;
+        case KIND.split: {
+          const fresh = tree.mustLeaf(v, n);
+          const inner = tree.leafUp[fresh];
+          const old = tree.mustLeaf(this.a[n], n);
+          tree.replace(inner * 2 + 1, old * 2);
+          tree.dropLeaf(fresh);
+          tree.dropInner(inner);
+          break;
+        }
+        case KIND.unroot:
+          tree.root = tree.newLeaf(v);
+          break;
+        case KIND.lift:
+          this.unlift(n, v, flags);
+          break;
+        default:
+      }
+    }
+
+    // Leaf v leaves with its parent; the sibling takes the parent's place,
+    // and the key that named v, if the event says one was rewritten, takes
+    // the parent's key.
+    lift(n, v, flags) {
+      const tree = this.tree;
+      const leaf = tree.mustLeaf(v, n) * 2;
+      const parent = tree.leafUp[v];
+      const onRight = (flags & 1) !== 0;
+      const sibling = parent === NIL ? NIL
+        : onRight ? tree.innerLeft[parent] : tree.innerRight[parent];
+      if (parent === NIL || tree.innerKey[parent] !== this.b[n] ||
+          (onRight ? tree.innerRight[parent] : tree.innerLeft[parent]) !== leaf ||
+          sibling !== (flags & 2 ? this.c[n] * 2 : tree.inner(this.c[n]))) {
+        throw new Error(`line ${n}: the lift does not fit the tree`);
+      }
+      tree.replace(parent * 2 + 1, sibling);
+      tree.dropLeaf(v);
+      tree.dropInner(parent);
+      if (flags & 4) tree.rekey(tree.mustInner(v, n), this.b[n]);
+    }
+
+    unlift(n, v, flags) {
+      const tree = this.tree;
+      const key = this.b[n];
+      if (flags & 4) tree.rekey(tree.mustInner(key, n), v);
+      const sibling = flags & 2 ? tree.mustLeaf(this.c[n], n) * 2
+        : tree.mustInner(this.c[n], n) * 2 + 1;
+      const parent = tree.newInner(key);
+      const leaf = tree.newLeaf(v);
+      tree.replace(sibling, parent * 2 + 1);
+      if (flags & 1) tree.hang(parent, sibling, leaf);
+      else tree.hang(parent, leaf, sibling);
+    }
+  }
+
+  const BstsetRun = {
+    fromText(text) { return new Run(text); },
+  };
+
+  global.BstsetRun = BstsetRun;
+  if (typeof module !== 'undefined' && module.exports) {
+    module.exports = BstsetRun;
+  }
+})(typeof globalThis !== 'undefined' ? globalThis : this);
