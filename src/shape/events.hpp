@@ -788,9 +788,10 @@ class PageDataSink : public PieceWriter {
       return carriageReturn ? 5 : 4;
     }
     std::array<char, 16> shown{' '};
-    const auto end = std::to_chars(shown.data() + 1,
-                                   shown.data() + shown.size(), line.operand)
-                         .ptr;
+    const char* const end =
+        std::to_chars(shown.data() + 1, shown.data() + shown.size(),
+                      line.operand)
+            .ptr;
     if (rest == std::string_view(shown.data(), static_cast<std::size_t>(
                                                    end - shown.data()))) {
       return carriageReturn ? 1 : 0;
