@@ -20,12 +20,15 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "dot.hpp"
+#include "events.hpp"
+#include "html.hpp"
 #include "json.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
@@ -44,23 +47,24 @@ constexpr const char* helpText =
     "\n"
     "  -a, --after N        only the first N lines of the file, as if it "
     "ended there\n"
-    "  -f, --format FORMAT  summary (the default), json, tree, trace, dot or "
-    "svg\n"
+    "  -f, --format FORMAT  summary (the default), json, tree, trace, dot, "
+    "svg or html\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, the output\n"
     "cannot be written or memory runs out, 2 on a usage error.\n";
 
-enum class Format { summary, json, tree, trace, dot, svg };
+enum class Format { summary, json, tree, trace, dot, svg, html };
 
-constexpr std::array<std::pair<std::string_view, Format>, 6> formatNames{{
+constexpr std::array<std::pair<std::string_view, Format>, 7> formatNames{{
     {"summary", Format::summary},
     {"json", Format::json},
     {"tree", Format::tree},
     {"trace", Format::trace},
     {"dot", Format::dot},
     {"svg", Format::svg},
+    {"html", Format::html},
 }};
 
 // ---- the program ------------------------------------------------------------
@@ -82,6 +86,21 @@ Outcome finish(std::istream& commands, std::ostream& out) {
   return out.fail() ? Outcome::writeFailed : Outcome::done;
 }
 
+// The page that steps through the run; nothing is written when reading
+// fails, so the run's data is gathered before the page is written.
+Outcome writePage(std::istream& commands, const Options& options,
+                  std::ostream& out) {
+  std::ostringstream data;
+  writePageData(commands, LineLimit{options.afterLines}, data);
+  if (readFailed(commands)) {
+    return Outcome::readFailed;
+  }
+  const html::Settings settings{options.path, html::levelsOf(options, 0)};
+  writeHtml(
+      settings, [&data](std::ostream& page) { page << data.str(); }, out);
+  return finish(commands, out);
+}
+
 // Replays `commands` up to the limit and writes the description that
 // `options` asks for to `out`. For every format but the trace, nothing is
 // written when reading fails.
@@ -92,6 +111,9 @@ Outcome describe(std::istream& commands, const Options& options,
     TraceReport trace(out);
     runLines(commands, set, trace, LineLimit{options.afterLines});
     return finish(commands, out);
+  }
+  if (options.format == Format::html) {
+    return writePage(commands, options, out);
   }
   Tally tally;
   tally.facts.lines =
@@ -186,7 +208,7 @@ std::string takeOption(int option, const char* value, Request& request) {
     const auto format = parseFormat(value);
     if (!format) {
       return std::string("unknown format '") + value +
-             "' (summary, json, tree, trace, dot or svg)";
+             "' (summary, json, tree, trace, dot, svg or html)";
     }
     request.options.format = *format;
   } else if (option == 'h') {
