@@ -47,23 +47,24 @@ constexpr const char* helpText =
     "\n"
     "  -a, --after N        only the first N lines of the file, as if it "
     "ended there\n"
-    "  -f, --format FORMAT  summary (the default), json, tree, trace, dot, "
-    "svg or html\n"
+    "  -f, --format FORMAT  summary (the default), json, tree, trace, dot,\n"
+    "                       svg, events or html\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, the output\n"
     "cannot be written or memory runs out, 2 on a usage error.\n";
 
-enum class Format { summary, json, tree, trace, dot, svg, html };
+enum class Format { summary, json, tree, trace, dot, svg, events, html };
 
-constexpr std::array<std::pair<std::string_view, Format>, 7> formatNames{{
+constexpr std::array<std::pair<std::string_view, Format>, 8> formatNames{{
     {"summary", Format::summary},
     {"json", Format::json},
     {"tree", Format::tree},
     {"trace", Format::trace},
     {"dot", Format::dot},
     {"svg", Format::svg},
+    {"events", Format::events},
     {"html", Format::html},
 }};
 
@@ -110,6 +111,10 @@ Outcome describe(std::istream& commands, const Options& options,
   if (options.format == Format::trace) {
     TraceReport trace(out);
     runLines(commands, set, trace, LineLimit{options.afterLines});
+    return finish(commands, out);
+  }
+  if (options.format == Format::events) {
+    writeEvents(commands, LineLimit{options.afterLines}, out);
     return finish(commands, out);
   }
   if (options.format == Format::html) {
@@ -208,7 +213,7 @@ std::string takeOption(int option, const char* value, Request& request) {
     const auto format = parseFormat(value);
     if (!format) {
       return std::string("unknown format '") + value +
-             "' (summary, json, tree, trace, dot, svg or html)";
+             "' (summary, json, tree, trace, dot, svg, events or html)";
     }
     request.options.format = *format;
   } else if (option == 'h') {

@@ -1,0 +1,738 @@
+// bstset-shape's run log: what every line of the command file did to the
+// tree, one event a line, with enough in each to apply it and to undo it.
+// Written as JSON Lines (--format events) and as the compact text that the
+// page embeds and page/model.js decodes.
+// Part of the one translation unit that src/shape/main.cpp builds.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "replay.hpp"
+
+namespace shape {
+
+// ---- the events -----------------------------------------------------------
+
+enum class Fate : std::uint8_t { applied, rejected, shortLine };
+
+// Why a line was not carried out. The codes are those of the page data.
+enum class Reason : std::uint8_t {
+  none,  // not known
+  unknownCommand,
+  noNumber,
+  notANumber,
+  signOnly,
+  outOfRange,
+  countFull,
+};
+
+constexpr std::array<const char*, 7> reasonNames{"",
+                                                 "unknown command",
+                                                 "no number",
+                                                 "not a number",
+                                                 "sign without digit",
+                                                 "out of range",
+                                                 "count full"};
+
+// How the tree changed; `none` for a line that left it as it was.
+struct Change {
+  enum Type : std::uint8_t { none, root, count, split, unroot, lift };
+  Type type = none;
+  int value = 0;  // the leaf the change is about
+  int depth = 0;  // where that leaf stood (count, lift) or the split leaf
+  // count: the leaf's count before and after
+  int from = 0;
+  int to = 0;
+  // split: leaf `leaf` became inner `key` over `left` and `right`
+  int leaf = 0;
+  int key = 0;
+  int left = 0;
+  int right = 0;
+  // lift: the parent's key, the side the leaf hung on, the sibling's top,
+  // and the key that named the leaf's value, if one was rewritten
+  int parent = 0;
+  bool onLeft = false;
+  bool siblingIsLeaf = false;
+  int sibling = 0;
+  bool rewritten = false;
+  int rewrittenDepth = 0;
+};
+
+// One line of the command file and what it did.
+struct LineEvent {
+  unsigned long long number = 0;
+  std::string text;  // at most shownTextLength bytes
+  bool cut = false;  // the line goes on past `text`
+  Fate fate = Fate::applied;
+  bool isAdd = false;
+  bool isDel = false;
+  bool hasOperand = false;  // ADD and DEL lines echo one
+  int operand = 0;
+  unsigned long long fromLine = 0;  // 0: the operand is the line's own
+  Reason reason = Reason::none;
+  bool stuck = false;  // the stream got stuck at this line's extraction
+  char stopper = 0;
+  bool hasReached = false;  // applied on a set that was not empty
+  int reached = 0;
+  int depthBefore = -1;
+  int depth = -1;
+  int count = 0;
+  Change change;
+
+  std::string_view command() const {
+    return std::string_view(text).substr(0, commandLength);
+  }
+};
+
+// ---- the recorder ---------------------------------------------------------
+
+// A report for runLines that turns every line into a LineEvent and hands it
+// to `sink(const LineEvent&)` once the line is done, so nothing but the
+// current line is held. The tree as it was before a command is read in
+// `echo`, which runs before the command is applied; what the command did is
+// read from the tree in `applied`.
+template <class Sink>
+class EventRecorder {
+ public:
+  EventRecorder(const BSTSET& set, Sink& sink) : set(set), sink(sink) {}
+
+  void skipped(const LineSeen& seen) {
+    start(seen);
+    line.fate = Fate::shortLine;
+  }
+  void echo(const LineSeen& seen, int operand) {
+    start(seen);
+    line.hasOperand = true;
+    line.operand = operand;
+    lookBefore(operand);
+  }
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int& operand) {
+    line.fate = Fate::applied;
+    line.hasReached = before.leaf != nullptr;
+    line.reached = before.leafValue;
+    line.depthBefore = before.holds ? before.leafDepth : -1;
+    line.depth = set[operand];
+    line.count = set(operand);
+    line.change = line.isAdd ? addition(operand) : removal(operand);
+  }
+  void rejected(const LineSeen& seen, int /*operand*/) {
+    if (!seen.isAdd && !seen.isDel) {
+      start(seen);
+      line.reason = Reason::unknownCommand;
+    } else if (line.isAdd && before.holds && before.count == INT_MAX) {
+      line.reason = Reason::countFull;
+    } else if (stuckBefore) {
+      line.reason = Reason::notANumber;
+    }
+    line.fate = Fate::rejected;
+  }
+  void stuck(const LineSeen& /*seen*/, char stopper) {
+    line.stuck = true;
+    line.stopper = stopper;
+    if (line.fate == Fate::rejected && line.hasOperand &&
+        line.reason == Reason::none) {
+      line.reason = Reason::notANumber;  // it stopped this line's extraction
+    }
+    stuckBefore = true;
+  }
+  bool stopped() const { return sink.stopped(); }
+
+  // Hands on the last line; call once runLines has returned.
+  void finish() {
+    if (open) {
+      sink(line);
+      open = false;
+    }
+  }
+
+ private:
+  // What a command's route reached before the command.
+  struct Before {
+    BSTSET::Node* leaf = nullptr;  // null: the set was empty
+    int leafValue = 0;
+    int leafDepth = 0;
+    bool holds = false;  // the leaf holds the operand
+    int count = 0;
+    // When it holds it, the leaf's parent and sibling and the inner node
+    // keyed with the operand, all read before a removal takes them away.
+    BSTSET::Node* parent = nullptr;
+    int parentKey = 0;
+    bool onLeft = false;
+    bool siblingIsLeaf = false;
+    int sibling = 0;
+    BSTSET::Node* keyed = nullptr;
+    int keyedDepth = 0;
+  };
+
+  const BSTSET& set;
+  Sink& sink;
+  LineEvent line;
+  bool open = false;
+  bool stuckBefore = false;
+  Before before;
+
+  void start(const LineSeen& seen) {
+    finish();
+    line = LineEvent();
+    line.number = seen.number;
+    line.text = seen.text->substr(0, shownTextLength);
+    line.cut = seen.textCut || seen.text->size() > shownTextLength;
+    line.isAdd = seen.isAdd;
+    line.isDel = seen.isDel;
+    before = Before();
+    open = true;
+  }
+
+  void lookBefore(int v) {
+    before.leaf = set.routeEnd(v, before.leafDepth);
+    if (before.leaf == nullptr) {
+      return;
+    }
+    before.leafValue = before.leaf->value;
+    before.holds = before.leafValue == v;
+    before.count = before.leaf->count();
+    before.parent = before.leaf->parent;
+    if (!before.holds || before.parent == nullptr) {
+      return;
+    }
+    before.parentKey = before.parent->value;
+    before.onLeft = before.parent->left == before.leaf;
+    BSTSET::Node* sibling =
+        before.onLeft ? before.parent->right : before.parent->left;
+    before.siblingIsLeaf = sibling->isLeaf();
+    before.sibling = sibling->value;
+    before.keyed = set.innerWithKey(v, before.keyedDepth);
+  }
+
+  Change addition(int v) const {
+    Change change;
+    change.value = v;
+    if (before.leaf == nullptr) {
+      change.type = Change::root;
+      return change;
+    }
+    int depth = 0;
+    BSTSET::Node* leaf = set.routeEnd(v, depth);
+    if (before.holds) {
+      change.type = Change::count;
+      change.depth = depth;
+      change.from = before.count;
+      change.to = leaf->count();
+      return change;
+    }
+    const BSTSET::Node* inner = leaf->parent;
+    change.type = Change::split;
+    change.depth = before.leafDepth;
+    change.leaf = before.leafValue;
+    change.key = inner->value;
+    change.left = inner->left->value;
+    change.right = inner->right->value;
+    return change;
+  }
+
+  Change removal(int v) const {
+    Change change;
+    change.value = v;
+    if (!before.holds) {
+      return change;  // nothing held v
+    }
+    change.depth = before.leafDepth;
+    if (before.count > 1) {
+      change.type = Change::count;
+      change.from = before.count;
+      change.to = set(v);
+      return change;
+    }
+    if (before.parent == nullptr) {
+      change.type = Change::unroot;
+      return change;
+    }
+    change.type = Change::lift;
+    change.parent = before.parentKey;
+    change.onLeft = before.onLeft;
+    change.siblingIsLeaf = before.siblingIsLeaf;
+    change.sibling = before.sibling;
+    // The key that named v leaves the tree when it was the parent's.
+    change.rewritten = before.keyed != nullptr && before.keyed != before.parent;
+    if (change.rewritten) {
+      change.rewrittenDepth = before.keyedDepth;
+    }
+    return change;
+  }
+};
+
+// Replays `commands` up to `limit`, handing every line's event to `sink`.
+template <class Sink>
+void recordEvents(std::istream& commands, LineLimit limit, Sink& sink) {
+  BSTSET set;
+  EventRecorder<Sink> recorder(set, sink);
+  runLines(commands, set, recorder, limit);
+  recorder.finish();
+}
+
+// ---- JSON Lines -----------------------------------------------------------
+
+// Length of the valid UTF-8 sequence at the start of `bytes`, 0 if none
+// starts there (a stray continuation byte, an overlong form, a surrogate,
+// past U+10FFFF or cut short).
+inline std::size_t utf8SequenceLength(std::string_view bytes) {
+  const auto byte = [&bytes](std::size_t i) {
+    return static_cast<unsigned char>(bytes[i]);
+  };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the second byte's range
+  unsigned char high = 0xbf;
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    low = lead == 0xe0 ? 0xa0 : 0x80;
+    high = lead == 0xed ? 0x9f : 0xbf;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    low = lead == 0xf0 ? 0x90 : 0x80;
+    high = lead == 0xf4 ? 0x8f : 0xbf;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+// Calls `plain(std::string_view)` for each valid UTF-8 sequence other than
+// a control character, a quote or a backslash, and `escaped(unsigned code)`
+// for each of those and for each byte that is not valid UTF-8 (code: the
+// byte's value).
+template <class Plain, class Escaped>
+void splitText(std::string_view bytes, Plain plain, Escaped escaped) {
+  while (!bytes.empty()) {
+    const std::size_t length = utf8SequenceLength(bytes);
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7f ||
+                                        lead == '"' || lead == '\\'))) {
+      escaped(lead);
+      bytes.remove_prefix(1);
+    } else {
+      plain(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+    }
+  }
+}
+
+inline std::string jsonString(std::string_view bytes) {
+  std::string json = "\"";
+  splitText(
+      bytes, [&json](std::string_view sequence) { json += sequence; },
+      [&json](unsigned code) {
+        constexpr const char* hex = "0123456789abcdef";
+        if (code == '"' || code == '\\') {
+          json += '\\';
+          json += static_cast<char>(code);
+        } else if (code == '\t') {
+          json += "\\t";
+        } else if (code == '\r') {
+          json += "\\r";
+        } else {
+          json += "\\u00";
+          json += hex[code >> 4U];
+          json += hex[code & 0xfU];
+        }
+      });
+  return json + "\"";
+}
+
+// Builds one JSON object member by member.
+class JsonObject {
+ public:
+  JsonObject& member(const char* name, const std::string& json) {
+    text += text.size() == 1 ? "\"" : ",\"";
+    text += name;
+    text += "\":";
+    text += json;
+    return *this;
+  }
+  JsonObject& member(const char* name, long long number) {
+    return member(name, std::to_string(number));
+  }
+  std::string close() { return text + "}"; }
+
+ private:
+  std::string text = "{";
+};
+
+inline std::string jsonChange(const Change& change) {
+  static constexpr std::array<const char*, 6> typeNames{
+      "", "root", "count", "split", "unroot", "lift"};
+  JsonObject json;
+  json.member("type", std::string("\"") + typeNames[change.type] + "\"");
+  switch (change.type) {
+    case Change::count:
+      json.member("value", change.value)
+          .member("depth", change.depth)
+          .member("from", change.from)
+          .member("to", change.to);
+      break;
+    case Change::split:
+      json.member("leaf", change.leaf)
+          .member("value", change.value)
+          .member("key", change.key)
+          .member("left", change.left)
+          .member("right", change.right)
+          .member("depth", change.depth);
+      break;
+    case Change::lift: {
+      json.member("value", change.value)
+          .member("depth", change.depth)
+          .member("parent", change.parent)
+          .member("side", change.onLeft ? "\"left\"" : "\"right\"")
+          .member("sibling",
+                  JsonObject()
+                      .member("kind",
+                              change.siblingIsLeaf ? "\"leaf\"" : "\"inner\"")
+                      .member("value", change.sibling)
+                      .close());
+      if (change.rewritten) {
+        json.member("rewritten", JsonObject()
+                                     .member("depth", change.rewrittenDepth)
+                                     .member("from", change.value)
+                                     .member("to", change.parent)
+                                     .close());
+      }
+      break;
+    }
+    default:  // root, unroot
+      json.member("value", change.value);
+      break;
+  }
+  return json.close();
+}
+
+inline std::string jsonLine(const LineEvent& line) {
+  static constexpr std::array<const char*, 3> fateNames{"applied", "rejected",
+                                                        "short"};
+  JsonObject json;
+  json.member("line", static_cast<long long>(line.number))
+      .member("text", jsonString(line.text));
+  if (line.cut) {
+    json.member("cut", "true");
+  }
+  json.member("fate", std::string("\"") +
+                          fateNames[static_cast<std::size_t>(line.fate)] +
+                          "\"");
+  if (line.fate == Fate::shortLine) {
+    return json.close();
+  }
+  json.member("command", jsonString(line.command()));
+  if (line.hasOperand) {
+    json.member("operand", line.operand);
+  }
+  if (line.fromLine != 0) {
+    json.member("from_line", static_cast<long long>(line.fromLine));
+  }
+  if (line.reason != Reason::none) {
+    json.member("reason",
+                std::string("\"") +
+                    reasonNames[static_cast<std::size_t>(line.reason)] + "\"");
+  }
+  if (line.stuck) {
+    json.member("stuck", jsonString(std::string_view(&line.stopper, 1)));
+  }
+  if (line.fate == Fate::applied) {
+    if (line.hasReached) {
+      json.member("reached", line.reached);
+    }
+    json.member("depth_before", line.depthBefore)
+        .member("depth", line.depth)
+        .member("count", line.count);
+    if (line.change.type != Change::none) {
+      json.member("change", jsonChange(line.change));
+    }
+  }
+  return json.close();
+}
+
+// Writes each event as one line of JSON; a failed write stops the run.
+class JsonLinesSink {
+ public:
+  explicit JsonLinesSink(std::ostream& out) : out(out) {}
+  void operator()(const LineEvent& line) {
+    if (!stopped()) {
+      out << jsonLine(line) << '\n';
+    }
+  }
+  bool stopped() const { return out.fail(); }
+
+ private:
+  std::ostream& out;
+};
+
+inline void writeEvents(std::istream& commands, LineLimit limit,
+                        std::ostream& out) {
+  JsonLinesSink sink(out);
+  recordEvents(commands, limit, sink);
+}
+
+// ---- page data --------------------------------------------------------------
+//
+// The same log, compact, for the page (page/model.js decodes it). It is
+// printable ASCII without '<', '>', '&' and '\', so it can stand inside a
+// <script> element as it is. It starts with "bstset-run 1 " and then holds
+// one record per line of the file, each a sequence of numbers. A number is
+// written in base 45, lowest digit first: every digit but the last is one of
+// the 45 "more" characters, the last one of the 45 "last" characters. Signed
+// numbers are zigzag coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
+//
+// A record starts with its tag: kind | flags << 4 | del << 7 | textForm << 8
+// | hasFromLine << 10 | stuck << 11. Then, by kind:
+//   0 short line         text
+//   1 unknown command    text, command text
+//   2 rejected ADD/DEL   operand delta, reason
+//   3 applied, no change operand delta, [reached - operand] (flag 1)
+//   4 root               operand delta
+//   5 count              operand delta, depth delta, count before
+//   6 split              operand delta, leaf - operand, depth delta; flags:
+//                        1 the new leaf is the right one, 2 the key is the
+//                        new value (else the split leaf's)
+//   7 unroot             operand delta
+//   8 lift               operand delta, depth delta, parent key - operand,
+//                        sibling - parent key, [depth - 2 - rewritten depth]
+//                        (flag 4); flags: 1 the leaf hung on the right,
+//                        2 the sibling is a leaf
+// then the distance back to the operand's line (hasFromLine) and the byte the
+// stream got stuck on (stuck).
+// Operand deltas are against the last operand written, depth deltas against
+// the last depth written (both start at 0). Text forms: 0 the command, a
+// space and the operand; 1 the same and a carriage return; 2 the text
+// follows; 3 it follows and the line goes on past it. A text is its length
+// and then its characters: printable ASCII as it is, other characters (and
+// '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A byte
+// that is not valid UTF-8 counts as the code point of its value.
+
+constexpr std::string_view pageDataMagic = "bstset-run 1 ";
+
+class PageDataSink {
+ public:
+  explicit PageDataSink(std::ostream& out) : out(out) { out << pageDataMagic; }
+
+  void operator()(const LineEvent& line) {
+    if (stopped()) {
+      return;
+    }
+    record.clear();
+    writeRecord(line);
+    out << record;
+  }
+  bool stopped() const { return out.fail(); }
+
+ private:
+  enum Kind : unsigned {
+    shortKind,
+    unknownKind,
+    rejectedKind,
+    unchangedKind,
+    rootKind,
+    countKind,
+    splitKind,
+    unrootKind,
+    liftKind
+  };
+  static constexpr unsigned base = 45;
+  // The "last" digits, then the "more" digits.
+  static constexpr std::string_view digits =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi"
+      "jklmnopqrstuvwxyz!\"#$%'()*+,-./:;=?@[]^_`{|}~";
+  static_assert(digits.size() == 2 * base, "two sets of digits");
+
+  std::ostream& out;
+  std::string record;
+  long long lastOperand = 0;
+  long long lastDepth = 0;
+
+  void number(unsigned long long n) {
+    while (n >= base) {
+      record += digits[base + n % base];
+      n /= base;
+    }
+    record += digits[n];
+  }
+  void signedNumber(long long n) {
+    number(n >= 0 ? 2 * static_cast<unsigned long long>(n)
+                  : 2 * static_cast<unsigned long long>(-(n + 1)) + 1);
+  }
+  void operandDelta(int operand) {
+    signedNumber(operand - lastOperand);
+    lastOperand = operand;
+  }
+  void depthDelta(int depth) {
+    signedNumber(depth - lastDepth);
+    lastDepth = depth;
+  }
+  void text(std::string_view bytes) {
+    std::string shown;
+    splitText(
+        bytes,
+        [&shown](std::string_view sequence) {
+          if (sequence.size() > 1) {
+            shown += codePoint(sequence);
+          } else if (sequence[0] == '<' || sequence[0] == '>' ||
+                     sequence[0] == '&') {
+            shown += escape(static_cast<unsigned char>(sequence[0]));
+          } else {
+            shown += sequence;
+          }
+        },
+        [&shown](unsigned code) { shown += escape(code); });
+    number(shown.size());
+    record += shown;
+  }
+  static std::string escape(unsigned long code) {
+    constexpr const char* hex = "0123456789abcdef";
+    std::string shown = ";";
+    do {
+      shown += hex[code & 0xfU];
+      code >>= 4U;
+    } while (code != 0);
+    shown += '\\';
+    std::reverse(shown.begin(), shown.end());
+    return shown;
+  }
+  static std::string codePoint(std::string_view sequence) {
+    const auto byte = [&sequence](std::size_t i) {
+      return static_cast<unsigned long>(
+          static_cast<unsigned char>(sequence[i]));
+    };
+    unsigned long code = byte(0) & (0x7fU >> sequence.size());
+    for (std::size_t i = 1; i < sequence.size(); ++i) {
+      code = code << 6U | (byte(i) & 0x3fU);
+    }
+    return escape(code);
+  }
+
+  static unsigned kindOf(const LineEvent& line) {
+    if (line.fate == Fate::shortLine) {
+      return shortKind;
+    }
+    if (!line.hasOperand) {
+      return unknownKind;
+    }
+    if (line.fate == Fate::rejected) {
+      return rejectedKind;
+    }
+    static constexpr std::array<unsigned, 6> kinds{
+        unchangedKind, rootKind, countKind, splitKind, unrootKind, liftKind};
+    return kinds[line.change.type];
+  }
+  static unsigned flagsOf(const LineEvent& line) {
+    const Change& change = line.change;
+    switch (kindOf(line)) {
+      case unchangedKind:
+        return line.hasReached ? 1U : 0U;
+      case splitKind:
+        return (change.right == change.value ? 1U : 0U) |
+               (change.key == change.value ? 2U : 0U);
+      case liftKind:
+        return (change.onLeft ? 0U : 1U) | (change.siblingIsLeaf ? 2U : 0U) |
+               (change.rewritten ? 4U : 0U);
+      default:
+        return 0;
+    }
+  }
+  // 0: canonical, 1: canonical with a carriage return, 2, 3: written out
+  static unsigned textFormOf(const LineEvent& line) {
+    if (line.hasOperand && !line.cut) {
+      const std::string canonical = std::string(line.isAdd ? "ADD " : "DEL ") +
+                                    std::to_string(line.operand);
+      if (line.text == canonical) {
+        return 0;
+      }
+      if (line.text == canonical + "\r") {
+        return 1;
+      }
+    }
+    return line.cut ? 3 : 2;
+  }
+
+  void writeRecord(const LineEvent& line) {
+    const unsigned kind = kindOf(line);
+    const unsigned textForm = textFormOf(line);
+    number(kind | flagsOf(line) << 4U | (line.isDel ? 1U : 0U) << 7U |
+           textForm << 8U | (line.fromLine != 0 ? 1U : 0U) << 10U |
+           (line.stuck ? 1U : 0U) << 11U);
+    if (textForm >= 2) {
+      text(line.text);
+    }
+    writeFields(kind, line);
+    if (line.fromLine != 0) {
+      number(line.number - line.fromLine);
+    }
+    if (line.stuck) {
+      number(static_cast<unsigned char>(line.stopper));
+    }
+  }
+
+  void writeFields(unsigned kind, const LineEvent& line) {
+    const Change& change = line.change;
+    if (kind == unknownKind) {
+      text(line.command());
+      return;
+    }
+    if (kind == shortKind) {
+      return;
+    }
+    operandDelta(line.operand);
+    switch (kind) {
+      case rejectedKind:
+        number(static_cast<unsigned>(line.reason));
+        break;
+      case unchangedKind:
+        if (line.hasReached) {
+          signedNumber(static_cast<long long>(line.reached) - line.operand);
+        }
+        break;
+      case countKind:
+        depthDelta(change.depth);
+        number(static_cast<unsigned>(change.from));
+        break;
+      case splitKind:
+        signedNumber(static_cast<long long>(change.leaf) - change.value);
+        depthDelta(change.depth);
+        break;
+      case liftKind:
+        depthDelta(change.depth);
+        signedNumber(static_cast<long long>(change.parent) - change.value);
+        signedNumber(static_cast<long long>(change.sibling) - change.parent);
+        if (change.rewritten) {
+          number(
+              static_cast<unsigned>(change.depth - 2 - change.rewrittenDepth));
+        }
+        break;
+      default:  // root, unroot
+        break;
+    }
+  }
+};
+
+inline void writePageData(std::istream& commands, LineLimit limit,
+                          std::ostream& out) {
+  PageDataSink sink(out);
+  recordEvents(commands, limit, sink);
+}
+
+}  // namespace shape

@@ -1,0 +1,222 @@
+#!/usr/bin/env node
+// The run log against the program that records it.
+//   roundtrip: applying each file's events one line at a time gives, at every
+//              line N, the tree that `bstset-shape --format tree --after N`
+//              prints; undoing them one at a time gives the same trees back
+//              and ends with the empty tree; long jumps land on them too.
+//   decode:    the page data decoded by model.js holds the same records as
+//              `--format events`, line for line.
+// Files: the tour, the golden and shape command files, and generated ones
+// (mixed commands of every form, a deep chain that is then taken apart).
+// Usage: model_events_test.js roundtrip|decode BSTSET-SHAPE DATA-WRITER SOURCE-DIR
+'use strict';
+const assert = require('assert');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [mode, shapeProgram, dataWriter, sourceDir] = process.argv.slice(2);
+const BstsetRun = require(path.resolve(sourceDir, 'src/shape/page/model.js'));
+
+const run = (program, args) =>
+  execFileSync(program, args, { maxBuffer: 1 << 30, encoding: 'utf8' });
+
+// ---- the files ----------------------------------------------------------------
+
+function commandFiles() {
+  const files = [path.join(sourceDir, 'examples/tour.txt')];
+  for (const dir of ['tests/golden', 'tests/shape']) {
+    const full = path.join(sourceDir, dir);
+    for (const name of fs.readdirSync(full).sort()) {
+      if (name.endsWith('.cmd')) files.push(path.join(full, name));
+    }
+  }
+  return files.concat(generatedFiles());
+}
+
+// A small deterministic generator (xorshift), so a failure can be replayed.
+function random(seed) {
+  let state = seed >>> 0 || 1;
+  return (n) => {
+    state ^= state << 13; state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5; state >>>= 0;
+    return state % n;
+  };
+}
+
+// Lines of every form the reading tells apart, as bytes.
+function mixedFile(seed, lines) {
+  const pick = random(seed);
+  const forms = ['ADD ', 'DEL ', 'ADD ', 'DEL ', 'ADD ', 'XYZ ', 'ADD', 'DEL',
+    'AD', '', 'ADD\t', 'DEL+', 'ADD -'];
+  const parts = [];
+  for (let i = 0; i < lines; i++) {
+    let line = forms[pick(forms.length)];
+    const numbers = pick(5) === 0 ? 2 : 1;
+    for (let k = 0; k < numbers && pick(6) !== 0; k++) {
+      line += `${pick(30) - 5} `.trimEnd() + (pick(3) === 0 ? ' ' : '');
+    }
+    if (pick(60) === 0) line += ['99999999999', '-', '.5', 'x'][pick(4)];
+    if (pick(10) === 0) line += '\r';
+    if (pick(40) === 0) line += '\u00e9\u20ac';
+    parts.push(Buffer.from(line, 'utf8'));
+    if (pick(50) === 0) parts.push(Buffer.from([0xff, 0xc3]));
+    if (pick(60) === 0) parts.push(Buffer.from(' 7'.repeat(50)));
+    parts.push(Buffer.from('\n'));
+  }
+  return Buffer.concat(parts);
+}
+
+// A chain 150 deep built upwards, then values taken out from both ends and
+// the middle, then built again downwards and emptied.
+function chainFile() {
+  const lines = [];
+  for (let v = 0; v < 150; v++) lines.push(`ADD ${v}`);
+  for (let v = 0; v < 150; v += 7) lines.push(`DEL ${v}`);
+  for (let v = 149; v > 0; v -= 5) lines.push(`DEL ${v}`, `ADD ${v}`, `DEL ${v}`);
+  for (let v = 300; v > 250; v--) lines.push(`ADD ${v}`, `ADD ${v}`);
+  for (let v = 0; v <= 300; v++) lines.push(`DEL ${v}`, `DEL ${v}`);
+  return Buffer.from(lines.join('\n') + '\n');
+}
+
+function generatedFiles() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'model-events-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  const files = [];
+  const write = (name, bytes) => {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, bytes);
+    files.push(file);
+  };
+  for (let seed = 1; seed <= 6; seed++) write(`mixed${seed}.cmd`, mixedFile(seed, 80));
+  write('chain.cmd', chainFile());
+  return files;
+}
+
+// ---- the tree as --format tree prints it ---------------------------------------
+
+function treeText(root) {
+  const out = [];
+  const todo = root ? [[root, 1]] : [];
+  while (todo.length) {
+    const [node, depth] = todo.pop();
+    const indent = '  '.repeat(Math.min(depth, 32) - 1);
+    let text = `${indent}${depth} ${node.kind} ${node.value}`;
+    if (node.kind === 'leaf' && node.count !== 1) text += ` \u00d7${node.count}`;
+    out.push(text + '\n');
+    if (node.kind === 'inner') todo.push([node.right, depth + 1], [node.left, depth + 1]);
+  }
+  return out.join('');
+}
+
+// The count notation may be " x2" or " ×2".
+const shapeTree = (file, n) =>
+  run(shapeProgram, ['--format', 'tree', '--after', String(n), file])
+    .replace(/ x(\d+)$/gm, ' \u00d7$1');
+
+// Every parent link matches, and the maps hold exactly the tree's nodes.
+function checkLinks(model) {
+  let leaves = 0;
+  let inners = 0;
+  const todo = model.root ? [model.root] : [];
+  assert.strictEqual(model.root ? model.root.parent : null, null);
+  while (todo.length) {
+    const node = todo.pop();
+    if (node.kind === 'leaf') {
+      leaves++;
+      assert.strictEqual(model.leafOf(node.value), node);
+      continue;
+    }
+    inners++;
+    assert.strictEqual(model.innerOf(node.value), node);
+    for (const child of [node.left, node.right]) {
+      assert.strictEqual(child.parent, node);
+      todo.push(child);
+    }
+  }
+  assert.strictEqual(model.leaves.size, leaves);
+  assert.strictEqual(model.inners.size, inners);
+  assert.strictEqual(model.counts.leaves, leaves);
+}
+
+function loadRun(file) {
+  return BstsetRun.fromText(run(dataWriter, [file]));
+}
+
+function roundtrip(file) {
+  const model = loadRun(file);
+  const trees = [];
+  for (let n = 0; n <= model.lineCount; n++) {
+    trees.push(shapeTree(file, n));
+    model.seek(n);
+    assert.strictEqual(model.position, n);
+    checkLinks(model);
+    assert.strictEqual(treeText(model.root), trees[n], `forward to line ${n}`);
+  }
+  for (let n = model.lineCount - 1; n >= 0; n--) {
+    model.seek(n);
+    checkLinks(model);
+    assert.strictEqual(treeText(model.root), trees[n], `back to line ${n}`);
+  }
+  assert.strictEqual(model.root, null);
+  assert.deepStrictEqual(model.counts, { lines: 0, applied: 0, rejected: 0, leaves: 0 });
+  // Long jumps both ways, undoing far and starting over.
+  const pick = random(model.lineCount + 7);
+  for (let jump = 0; jump < 20; jump++) {
+    const n = pick(model.lineCount + 1);
+    model.seek(n);
+    assert.strictEqual(treeText(model.root), trees[n], `jump to line ${n}`);
+  }
+}
+
+// ---- the records ------------------------------------------------------------------
+
+const camel = { line: 'number', from_line: 'fromLine', depth_before: 'depthBefore' };
+
+function fromJson(record) {
+  const renamed = {};
+  for (const [name, value] of Object.entries(record)) renamed[camel[name] || name] = value;
+  return renamed;
+}
+
+function decode(file) {
+  const model = loadRun(file);
+  const lines = run(shapeProgram, ['--format', 'events', file]).split('\n');
+  assert.strictEqual(lines.pop(), '', 'the last record ends its line');
+  assert.strictEqual(model.lineCount, lines.length);
+  let applied = 0;
+  let rejected = 0;
+  for (let n = 1; n <= model.lineCount; n++) {
+    const want = fromJson(JSON.parse(lines[n - 1]));
+    assert.deepStrictEqual(model.line(n), want, `line ${n}`);
+    if (want.fate === 'applied') applied++;
+    if (want.fate === 'rejected') rejected++;
+    const depth = want.fate === 'applied' ? want.depth : 0;
+    assert.strictEqual(model.depthAfter[n], depth, `depth after line ${n}`);
+    model.seek(n);
+    assert.deepStrictEqual(model.counts,
+      { lines: n, applied, rejected, leaves: model.leaves.size });
+  }
+  assert.strictEqual(model.depthAfter[0], 0);
+  assert.strictEqual(model.line(0), undefined);
+  assert.strictEqual(model.line(model.lineCount + 1), undefined);
+}
+
+const modes = { roundtrip, decode };
+if (!modes[mode]) {
+  console.error('usage: model_events_test.js roundtrip|decode BSTSET-SHAPE DATA-WRITER SOURCE-DIR');
+  process.exit(2);
+}
+let failed = 0;
+for (const file of commandFiles()) {
+  try {
+    modes[mode](file);
+  } catch (error) {
+    failed++;
+    console.error(`${path.basename(file)}: ${error.message}`);
+  }
+}
+console.log(failed ? `${failed} file(s) failed` : `${mode}: every file agrees`);
+process.exit(failed ? 1 : 0);
