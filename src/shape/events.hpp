@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <ostream>
@@ -336,8 +337,9 @@ void splitText(std::string_view bytes, Plain plain, Escaped escaped) {
   }
 }
 
-inline std::string jsonString(std::string_view bytes) {
-  std::string json = "\"";
+// Appends `bytes` as a JSON string.
+inline void appendJsonString(std::string& json, std::string_view bytes) {
+  json += '"';
   splitText(
       bytes, [&json](std::string_view sequence) { json += sequence; },
       [&json](unsigned code) {
@@ -355,117 +357,147 @@ inline std::string jsonString(std::string_view bytes) {
           json += hex[code & 0xfU];
         }
       });
-  return json + "\"";
+  json += '"';
 }
 
-// Builds one JSON object member by member.
-class JsonObject {
+// Appends JSON objects member by member to a string.
+class JsonWriter {
  public:
-  JsonObject& member(const char* name, const std::string& json) {
-    text += text.size() == 1 ? "\"" : ",\"";
-    text += name;
-    text += "\":";
-    text += json;
+  explicit JsonWriter(std::string& text) : text(text) {}
+
+  JsonWriter& open() {
+    text += '{';
+    first = true;
     return *this;
   }
-  JsonObject& member(const char* name, long long number) {
-    return member(name, std::to_string(number));
+  JsonWriter& open(const char* name) {
+    key(name);
+    return open();
   }
-  std::string close() { return text + "}"; }
+  JsonWriter& close() {
+    text += '}';
+    first = false;
+    return *this;
+  }
+  JsonWriter& number(const char* name, long long value) {
+    key(name);
+    std::array<char, 24> digits{};
+    const auto result =
+        std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    text.append(digits.data(), result.ptr);
+    return *this;
+  }
+  JsonWriter& string(const char* name, std::string_view bytes) {
+    key(name);
+    appendJsonString(text, bytes);
+    return *this;
+  }
+  JsonWriter& word(const char* name, const char* word) {
+    return string(name, word);
+  }
+  JsonWriter& truth(const char* name) {
+    key(name);
+    text += "true";
+    return *this;
+  }
 
  private:
-  std::string text = "{";
+  std::string& text;
+  bool first = true;
+
+  void key(const char* name) {
+    if (!first) {
+      text += ',';
+    }
+    first = false;
+    text += '"';
+    text += name;
+    text += "\":";
+  }
 };
 
-inline std::string jsonChange(const Change& change) {
+inline void writeChange(const Change& change, JsonWriter& json) {
   static constexpr std::array<const char*, 6> typeNames{
       "", "root", "count", "split", "unroot", "lift"};
-  JsonObject json;
-  json.member("type", std::string("\"") + typeNames[change.type] + "\"");
+  json.open("change").word("type", typeNames[change.type]);
   switch (change.type) {
     case Change::count:
-      json.member("value", change.value)
-          .member("depth", change.depth)
-          .member("from", change.from)
-          .member("to", change.to);
+      json.number("value", change.value)
+          .number("depth", change.depth)
+          .number("from", change.from)
+          .number("to", change.to);
       break;
     case Change::split:
-      json.member("leaf", change.leaf)
-          .member("value", change.value)
-          .member("key", change.key)
-          .member("left", change.left)
-          .member("right", change.right)
-          .member("depth", change.depth);
+      json.number("leaf", change.leaf)
+          .number("value", change.value)
+          .number("key", change.key)
+          .number("left", change.left)
+          .number("right", change.right)
+          .number("depth", change.depth);
       break;
-    case Change::lift: {
-      json.member("value", change.value)
-          .member("depth", change.depth)
-          .member("parent", change.parent)
-          .member("side", change.onLeft ? "\"left\"" : "\"right\"")
-          .member("sibling",
-                  JsonObject()
-                      .member("kind",
-                              change.siblingIsLeaf ? "\"leaf\"" : "\"inner\"")
-                      .member("value", change.sibling)
-                      .close());
+    case Change::lift:
+      json.number("value", change.value)
+          .number("depth", change.depth)
+          .number("parent", change.parent)
+          .word("side", change.onLeft ? "left" : "right")
+          .open("sibling")
+          .word("kind", change.siblingIsLeaf ? "leaf" : "inner")
+          .number("value", change.sibling)
+          .close();
       if (change.rewritten) {
-        json.member("rewritten", JsonObject()
-                                     .member("depth", change.rewrittenDepth)
-                                     .member("from", change.value)
-                                     .member("to", change.parent)
-                                     .close());
+        json.open("rewritten")
+            .number("depth", change.rewrittenDepth)
+            .number("from", change.value)
+            .number("to", change.parent)
+            .close();
       }
       break;
-    }
     default:  // root, unroot
-      json.member("value", change.value);
+      json.number("value", change.value);
       break;
   }
-  return json.close();
+  json.close();
 }
 
-inline std::string jsonLine(const LineEvent& line) {
+// Appends the line's event as one JSON object.
+inline void writeJsonLine(const LineEvent& line, std::string& text) {
   static constexpr std::array<const char*, 3> fateNames{"applied", "rejected",
                                                         "short"};
-  JsonObject json;
-  json.member("line", static_cast<long long>(line.number))
-      .member("text", jsonString(line.text));
+  JsonWriter json(text);
+  json.open()
+      .number("line", static_cast<long long>(line.number))
+      .string("text", line.text);
   if (line.cut) {
-    json.member("cut", "true");
+    json.truth("cut");
   }
-  json.member("fate", std::string("\"") +
-                          fateNames[static_cast<std::size_t>(line.fate)] +
-                          "\"");
-  if (line.fate == Fate::shortLine) {
-    return json.close();
-  }
-  json.member("command", jsonString(line.command()));
-  if (line.hasOperand) {
-    json.member("operand", line.operand);
-  }
-  if (line.fromLine != 0) {
-    json.member("from_line", static_cast<long long>(line.fromLine));
-  }
-  if (line.reason != Reason::none) {
-    json.member("reason",
-                std::string("\"") +
-                    reasonNames[static_cast<std::size_t>(line.reason)] + "\"");
-  }
-  if (line.stuck) {
-    json.member("stuck", jsonString(std::string_view(&line.stopper, 1)));
+  json.word("fate", fateNames[static_cast<std::size_t>(line.fate)]);
+  if (line.fate != Fate::shortLine) {
+    json.string("command", line.command());
+    if (line.hasOperand) {
+      json.number("operand", line.operand);
+    }
+    if (line.fromLine != 0) {
+      json.number("from_line", static_cast<long long>(line.fromLine));
+    }
+    if (line.reason != Reason::none) {
+      json.word("reason", reasonNames[static_cast<std::size_t>(line.reason)]);
+    }
+    if (line.stuck) {
+      json.string("stuck", std::string_view(&line.stopper, 1));
+    }
   }
   if (line.fate == Fate::applied) {
     if (line.hasReached) {
-      json.member("reached", line.reached);
+      json.number("reached", line.reached);
     }
-    json.member("depth_before", line.depthBefore)
-        .member("depth", line.depth)
-        .member("count", line.count);
+    json.number("depth_before", line.depthBefore)
+        .number("depth", line.depth)
+        .number("count", line.count);
     if (line.change.type != Change::none) {
-      json.member("change", jsonChange(line.change));
+      writeChange(line.change, json);
     }
   }
-  return json.close();
+  json.close();
 }
 
 // Writes each event as one line of JSON; a failed write stops the run.
@@ -474,13 +506,17 @@ class JsonLinesSink {
   explicit JsonLinesSink(std::ostream& out) : out(out) {}
   void operator()(const LineEvent& line) {
     if (!stopped()) {
-      out << jsonLine(line) << '\n';
+      text.clear();
+      writeJsonLine(line, text);
+      text += '\n';
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
   }
   bool stopped() const { return out.fail(); }
 
  private:
   std::ostream& out;
+  std::string text;
 };
 
 inline void writeEvents(std::istream& commands, LineLimit limit,

@@ -92,6 +92,8 @@ function generatedFiles() {
   };
   for (let seed = 1; seed <= 6; seed++) write(`mixed${seed}.cmd`, mixedFile(seed, 80));
   write('chain.cmd', chainFile());
+  // Past the first thousands of lines, where the decoder's columns grow.
+  write('long.cmd', Buffer.concat([Buffer.from('\n'.repeat(2100)), mixedFile(99, 1500)]));
   return files;
 }
 
@@ -136,8 +138,7 @@ function checkLinks(model) {
       todo.push(child);
     }
   }
-  assert.strictEqual(model.leaves.size, leaves);
-  assert.strictEqual(model.inners.size, inners);
+  assert.strictEqual(inners, Math.max(0, leaves - 1));
   assert.strictEqual(model.counts.leaves, leaves);
 }
 
@@ -145,29 +146,40 @@ function loadRun(file) {
   return BstsetRun.fromText(run(dataWriter, [file]));
 }
 
+// Every line of a small file; of a long one, every line near its start and
+// end and a few between (the steps between them are still taken one by one).
+function linesToCheck(count) {
+  const every = [];
+  for (let n = 0; n <= count; n++) {
+    if (count <= 1000 || n < 100 || n > count - 100 || n % 97 === 0) every.push(n);
+  }
+  return every;
+}
+
 function roundtrip(file) {
   const model = loadRun(file);
-  const trees = [];
-  for (let n = 0; n <= model.lineCount; n++) {
-    trees.push(shapeTree(file, n));
-    model.seek(n);
+  const trees = new Map();
+  for (const n of linesToCheck(model.lineCount)) {
+    trees.set(n, shapeTree(file, n));
+    while (model.position < n) model.seek(model.position + 1);
     assert.strictEqual(model.position, n);
     checkLinks(model);
-    assert.strictEqual(treeText(model.root), trees[n], `forward to line ${n}`);
+    assert.strictEqual(treeText(model.root), trees.get(n), `forward to line ${n}`);
   }
-  for (let n = model.lineCount - 1; n >= 0; n--) {
-    model.seek(n);
+  for (const n of [...trees.keys()].reverse()) {
+    while (model.position > n) model.seek(model.position - 1);
     checkLinks(model);
-    assert.strictEqual(treeText(model.root), trees[n], `back to line ${n}`);
+    assert.strictEqual(treeText(model.root), trees.get(n), `back to line ${n}`);
   }
   assert.strictEqual(model.root, null);
   assert.deepStrictEqual(model.counts, { lines: 0, applied: 0, rejected: 0, leaves: 0 });
   // Long jumps both ways, undoing far and starting over.
   const pick = random(model.lineCount + 7);
+  const checked = [...trees.keys()];
   for (let jump = 0; jump < 20; jump++) {
-    const n = pick(model.lineCount + 1);
+    const n = checked[pick(checked.length)];
     model.seek(n);
-    assert.strictEqual(treeText(model.root), trees[n], `jump to line ${n}`);
+    assert.strictEqual(treeText(model.root), trees.get(n), `jump to line ${n}`);
   }
 }
 
@@ -197,7 +209,7 @@ function decode(file) {
     assert.strictEqual(model.depthAfter[n], depth, `depth after line ${n}`);
     model.seek(n);
     assert.deepStrictEqual(model.counts,
-      { lines: n, applied, rejected, leaves: model.leaves.size });
+      { lines: n, applied, rejected, leaves: model.counts.leaves });
   }
   assert.strictEqual(model.depthAfter[0], 0);
   assert.strictEqual(model.line(0), undefined);

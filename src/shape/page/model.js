@@ -4,6 +4,29 @@
 // program that recorded the run; here an event is only carried out as it
 // says, never worked out.
 //
+//   const run = BstsetRun.fromText(text)  the page data (src/shape/events.hpp)
+//   run.lineCount                         lines in the file
+//   run.line(n)                           line n (1..lineCount) as
+//       --format events writes it, names in camelCase: {number, text, cut,
+//       fate, command, operand, fromLine, reason, stuck, reached,
+//       depthBefore, depth, count, change}; members that do not apply are
+//       left out, as there
+//   run.depthAfter                        Int32Array(lineCount + 1): the
+//       depth after each applied command (-1 when its value is not held
+//       then), 0 for every other line and for line 0
+//   run.seek(n)                           the tree after line n (0..lineCount)
+//   run.position                          that n
+//   run.root                              null or the root node
+//   run.leafOf(v), run.innerOf(k)         the leaf holding v, the inner node
+//       keyed k, or null
+//   run.counts                            {lines, applied, rejected, leaves}
+//       at the position
+// A node is {kind: 'inner' | 'leaf', value (key or value), count (0 for an
+// inner node), left, right, parent}, read from the tree as it stands at the
+// position: a node object is only good until the next seek (the same node
+// gives the same object, but after a seek an object may stand for another
+// node).
+//
 // A plain script: it defines globalThis.BstsetRun, and module.exports under
 // node.
 (function (global) {
@@ -77,7 +100,7 @@
 
     set(n, value) {
       if (n >= this.values.length) {
-        const grown = new this.Type(this.values.length * 2);
+        const grown = new this.Type(Math.max(this.values.length * 2, n + 1));
         grown.set(this.values);
         this.values = grown;
       }
@@ -87,14 +110,195 @@
     trimmed(length) { return this.values.slice(0, length); }
   }
 
-  class Node {
-    constructor(kind, value, count) {
-      this.kind = kind; // 'inner' or 'leaf'
-      this.value = value; // an inner node's key, a leaf's value
-      this.count = count; // a leaf's count, 0 for an inner node
-      this.left = null;
-      this.right = null;
-      this.parent = null;
+  // The values that ever stand in a leaf, each with a dense id from 0: an
+  // open-addressing hash table over typed arrays.
+  class ValueIndex {
+    constructor() {
+      this.bits = 10;
+      this.keys = new Int32Array(1 << this.bits);
+      this.ids = new Int32Array(1 << this.bits).fill(-1);
+      this.values = new Column(Int32Array); // id -> value
+      this.size = 0;
+    }
+
+    slotOf(v) {
+      const mask = (1 << this.bits) - 1;
+      let slot = Math.imul(v, 0x9e3779b1) >>> (32 - this.bits);
+      while (this.ids[slot] !== -1 && this.keys[slot] !== v) {
+        slot = (slot + 1) & mask;
+      }
+      return slot;
+    }
+
+    // The id of v, or -1.
+    find(v) { return this.ids[this.slotOf(v)]; }
+
+    add(v) {
+      const slot = this.slotOf(v);
+      if (this.ids[slot] !== -1) return this.ids[slot];
+      this.keys[slot] = v;
+      this.ids[slot] = this.size;
+      this.values.set(this.size, v);
+      if (++this.size * 2 > this.keys.length) this.grow();
+      return this.size - 1;
+    }
+
+    grow() {
+      const { keys, ids } = this;
+      this.bits++;
+      this.keys = new Int32Array(1 << this.bits);
+      this.ids = new Int32Array(1 << this.bits).fill(-1);
+      for (let i = 0; i < keys.length; i++) {
+        if (ids[i] === -1) continue;
+        const slot = this.slotOf(keys[i]);
+        this.keys[slot] = keys[i];
+        this.ids[slot] = ids[i];
+      }
+    }
+  }
+
+  // A node of the tree as it stands at the run's position: a view whose
+  // fields are read from the tree's arrays, so it is current until the next
+  // seek. The same node gives the same view object.
+  class NodeView {
+    constructor(tree, ref) {
+      this.tree = tree;
+      this.ref = ref;
+    }
+
+    get kind() { return this.ref & 1 ? 'inner' : 'leaf'; }
+    get value() { return this.tree.valueOf(this.ref); }
+    get count() { return this.ref & 1 ? 0 : this.tree.leafCount[this.ref >> 1]; }
+    get left() {
+      return this.ref & 1 ? this.tree.view(this.tree.innerLeft[this.ref >> 1]) : null;
+    }
+    get right() {
+      return this.ref & 1 ? this.tree.view(this.tree.innerRight[this.ref >> 1]) : null;
+    }
+    get parent() { return this.tree.view(this.tree.parentOf(this.ref)); }
+  }
+
+  const NIL = -1;
+
+  // The tree in typed arrays. Values are named by their ids. A node is named
+  // by a number: a leaf by its value's id v as 2v, an inner node by the slot
+  // s that holds it as 2s + 1; NIL for none. Parents are inner slots, NIL at
+  // the root. A line's event names every node it touches by value, so each
+  // step is a few array reads and writes.
+  class Tree {
+    constructor(values) {
+      const size = Math.max(values.length, 1);
+      this.values = values; // id -> value
+      this.leafCount = new Int32Array(size); // 0: not in the tree
+      this.leafUp = new Int32Array(size);
+      this.innerKey = new Int32Array(size); // the key's value id
+      this.innerLeft = new Int32Array(size);
+      this.innerRight = new Int32Array(size);
+      this.innerUp = new Int32Array(size);
+      this.keyed = new Int32Array(size); // value id -> 1 + slot of the inner keyed so
+      this.free = new Int32Array(size);
+      this.leafViews = [];
+      this.innerViews = [];
+      this.clear();
+    }
+
+    clear() {
+      this.root = NIL;
+      this.leaves = 0;
+      this.freeCount = 0;
+      this.slotsUsed = 0;
+      this.leafCount.fill(0);
+      this.keyed.fill(0);
+    }
+
+    valueOf(ref) {
+      return this.values[ref & 1 ? this.innerKey[ref >> 1] : ref >> 1];
+    }
+
+    parentOf(ref) {
+      const slot = ref & 1 ? this.innerUp[ref >> 1] : this.leafUp[ref >> 1];
+      return slot === NIL ? NIL : slot * 2 + 1;
+    }
+
+    setParent(ref, slot) {
+      if (ref & 1) this.innerUp[ref >> 1] = slot;
+      else this.leafUp[ref >> 1] = slot;
+    }
+
+    view(ref) {
+      if (ref === NIL) return null;
+      const views = ref & 1 ? this.innerViews : this.leafViews;
+      return views[ref >> 1] || (views[ref >> 1] = new NodeView(this, ref));
+    }
+
+    // The leaf of value id `id`, or NIL.
+    leaf(id) { return id >= 0 && this.leafCount[id] > 0 ? id * 2 : NIL; }
+
+    // The inner node keyed with value id `id`, or NIL.
+    inner(id) { return id >= 0 && this.keyed[id] > 0 ? this.keyed[id] * 2 - 1 : NIL; }
+
+    mustLeaf(id, line) {
+      if (this.leafCount[id] === 0) {
+        throw new Error(`line ${line}: no leaf ${this.values[id]}`);
+      }
+      return id;
+    }
+
+    mustInner(id, line) {
+      if (this.keyed[id] === 0) {
+        throw new Error(`line ${line}: no inner ${this.values[id]}`);
+      }
+      return this.keyed[id] - 1;
+    }
+
+    newLeaf(id) {
+      this.leafCount[id] = 1;
+      this.leafUp[id] = NIL;
+      this.leaves++;
+      return id * 2;
+    }
+
+    dropLeaf(id) {
+      this.leafCount[id] = 0;
+      this.leaves--;
+    }
+
+    newInner(keyId) {
+      const slot = this.freeCount > 0 ? this.free[--this.freeCount] : this.slotsUsed++;
+      this.innerKey[slot] = keyId;
+      this.innerUp[slot] = NIL;
+      this.keyed[keyId] = slot + 1;
+      return slot;
+    }
+
+    dropInner(slot) {
+      const keyId = this.innerKey[slot];
+      if (this.keyed[keyId] === slot + 1) this.keyed[keyId] = 0;
+      this.free[this.freeCount++] = slot;
+    }
+
+    rekey(slot, keyId) {
+      const old = this.innerKey[slot];
+      if (this.keyed[old] === slot + 1) this.keyed[old] = 0;
+      this.innerKey[slot] = keyId;
+      this.keyed[keyId] = slot + 1;
+    }
+
+    // Puts `replacement` where `ref` hangs (or at the root).
+    replace(ref, replacement) {
+      const parent = ref & 1 ? this.innerUp[ref >> 1] : this.leafUp[ref >> 1];
+      this.setParent(replacement, parent);
+      if (parent === NIL) this.root = replacement;
+      else if (this.innerLeft[parent] === ref) this.innerLeft[parent] = replacement;
+      else this.innerRight[parent] = replacement;
+      this.setParent(ref, NIL);
+    }
+
+    hang(slot, left, right) {
+      this.innerLeft[slot] = left;
+      this.innerRight[slot] = right;
+      this.setParent(left, slot);
+      this.setParent(right, slot);
     }
   }
 
@@ -104,14 +308,22 @@
       if (!text.startsWith(MAGIC)) throw new Error('not bstset page data');
       const reader = new Reader(text, MAGIC.length);
       const columns = [Uint16Array, Int32Array, Int32Array, Int32Array,
-        Int32Array, Int32Array, Int32Array].map((Type) => new Column(Type));
-      const [tags, operands, a, b, c, d, after] = columns;
+        Int32Array, Int32Array, Int32Array, Int32Array]
+        .map((Type) => new Column(Type));
+      const [tags, operands, ids, a, b, c, d, after] = columns;
       this.extras = new Map(); // line -> {text, cut, command, fromLine, stuck}
+      const index = new ValueIndex();
       let lastOperand = 0;
       let lastDepth = 0;
       let n = 0;
       const operand = () => (lastOperand += reader.signed());
       const depth = () => (lastDepth += reader.signed());
+      // The id of a value that stands in the tree at that line.
+      const held = (v) => {
+        const id = index.find(v);
+        if (id < 0) throw new Error(`bad page data: line ${n} names ${v}, never added`);
+        return id;
+      };
       while (!reader.done) {
         n++;
         const tag = reader.number();
@@ -140,26 +352,31 @@
               depthAfter = -1;
               break;
             case KIND.root:
+              ids.set(n, index.add(v));
               depthAfter = 1;
               break;
             case KIND.count:
+              ids.set(n, held(v));
               a.set(n, depth());
               b.set(n, reader.number());
               depthAfter = lastDepth;
               break;
             case KIND.split:
-              a.set(n, v + reader.signed());
+              ids.set(n, index.add(v));
+              a.set(n, held(v + reader.signed()));
               b.set(n, depth());
               depthAfter = lastDepth + 1;
               break;
             case KIND.unroot:
+              ids.set(n, held(v));
               depthAfter = -1;
               break;
             case KIND.lift: {
+              ids.set(n, held(v));
               a.set(n, depth());
               const key = v + reader.signed();
-              b.set(n, key);
-              c.set(n, key + reader.signed());
+              b.set(n, held(key));
+              c.set(n, held(key + reader.signed()));
               if (flags & 4) d.set(n, lastDepth - 2 - reader.number());
               depthAfter = -1;
               break;
@@ -177,12 +394,15 @@
       this.lineCount = n;
       this.tags = tags.trimmed(n + 1);
       this.operands = operands.trimmed(n + 1);
+      this.ids = ids.trimmed(n + 1);
       this.a = a.trimmed(n + 1);
       this.b = b.trimmed(n + 1);
       this.c = c.trimmed(n + 1);
       this.d = d.trimmed(n + 1);
       this.depthAfter = after.trimmed(n + 1);
-      // Lines before each line that were applied, for the counts.
+      this.values = index.values.trimmed(index.size);
+      this.index = index;
+      this.tree = new Tree(this.values);
       this.reset();
     }
 
@@ -270,7 +490,7 @@
           };
         }
         case KIND.split: {
-          const leaf = this.a[n];
+          const leaf = this.values[this.a[n]];
           const newOnRight = (flags & 1) !== 0;
           return {
             type: 'split', leaf, value: v, key: flags & 2 ? v : leaf,
@@ -280,12 +500,12 @@
         }
         case KIND.lift: {
           const lift = {
-            type: 'lift', value: v, depth: this.a[n], parent: this.b[n],
+            type: 'lift', value: v, depth: this.a[n], parent: this.values[this.b[n]],
             side: flags & 1 ? 'right' : 'left',
-            sibling: { kind: flags & 2 ? 'leaf' : 'inner', value: this.c[n] },
+            sibling: { kind: flags & 2 ? 'leaf' : 'inner', value: this.values[this.c[n]] },
           };
           if (flags & 4) {
-            lift.rewritten = { depth: this.d[n], from: v, to: this.b[n] };
+            lift.rewritten = { depth: this.d[n], from: v, to: lift.parent };
           }
           return lift;
         }
@@ -299,19 +519,18 @@
     get counts() {
       return {
         lines: this.position, applied: this.applied,
-        rejected: this.rejected, leaves: this.leaves.size,
+        rejected: this.rejected, leaves: this.tree.leaves,
       };
     }
 
-    leafOf(v) { return this.leaves.get(v) || null; }
-    innerOf(k) { return this.inners.get(k) || null; }
+    get root() { return this.tree.view(this.tree.root); }
+    leafOf(v) { return this.tree.view(this.tree.leaf(this.index.find(v))); }
+    innerOf(k) { return this.tree.view(this.tree.inner(this.index.find(k))); }
 
     // The tree before the first line.
     reset() {
       this.position = 0;
-      this.root = null;
-      this.leaves = new Map();
-      this.inners = new Map();
+      this.tree.clear();
       this.applied = 0;
       this.rejected = 0;
     }
@@ -349,29 +568,29 @@
     }
 
     apply(n, kind) {
-      const v = this.operands[n];
+      const tree = this.tree;
+      const v = this.ids[n];
       const flags = (this.tags[n] >> 4) & 7;
       switch (kind) {
         case KIND.root:
-          this.root = this.newLeaf(v, 1);
+          tree.root = tree.newLeaf(v);
           break;
         case KIND.count:
-          this.mustLeaf(v, n).count = this.tags[n] & 128
+          tree.leafCount[tree.mustLeaf(v, n)] = this.tags[n] & 128
             ? this.b[n] - 1 : this.b[n] + 1;
           break;
         case KIND.split: {
-          const old = this.mustLeaf(this.a[n], n);
-          const fresh = this.newLeaf(v, 1);
-          const inner = this.newInner(flags & 2 ? v : old.value);
-          this.replace(old, inner);
-          if (flags & 1) this.hang(inner, old, fresh);
-          else this.hang(inner, fresh, old);
+          const old = tree.mustLeaf(this.a[n], n) * 2;
+          const fresh = tree.newLeaf(v);
+          const inner = tree.newInner(flags & 2 ? v : this.a[n]);
+          tree.replace(old, inner * 2 + 1);
+          if (flags & 1) tree.hang(inner, old, fresh);
+          else tree.hang(inner, fresh, old);
           break;
         }
         case KIND.unroot:
-          this.mustLeaf(v, n);
-          this.leaves.delete(v);
-          this.root = null;
+          tree.dropLeaf(tree.mustLeaf(v, n));
+          tree.root = NIL;
           break;
         case KIND.lift:
           this.lift(n, v, flags);
@@ -381,28 +600,28 @@
     }
 
     undo(n, kind) {
-      const v = this.operands[n];
+      const tree = this.tree;
+      const v = this.ids[n];
       const flags = (this.tags[n] >> 4) & 7;
       switch (kind) {
         case KIND.root:
-          this.mustLeaf(v, n);
-          this.leaves.delete(v);
-          this.root = null;
+          tree.dropLeaf(tree.mustLeaf(v, n));
+          tree.root = NIL;
           break;
         case KIND.count:
-          this.mustLeaf(v, n).count = this.b[n];
+          tree.leafCount[tree.mustLeaf(v, n)] = this.b[n];
           break;
         case KIND.split: {
-          const fresh = this.mustLeaf(v, n);
-          const inner = fresh.parent;
-          const old = this.mustLeaf(this.a[n], n);
-          this.replace(inner, old);
-          this.leaves.delete(v);
-          this.inners.delete(inner.value);
+          const fresh = tree.mustLeaf(v, n);
+          const inner = tree.leafUp[fresh];
+          const old = tree.mustLeaf(this.a[n], n);
+          tree.replace(inner * 2 + 1, old * 2);
+          tree.dropLeaf(fresh);
+          tree.dropInner(inner);
           break;
         }
         case KIND.unroot:
-          this.root = this.newLeaf(v, 1);
+          tree.root = tree.newLeaf(v);
           break;
         case KIND.lift:
           this.unlift(n, v, flags);
@@ -415,76 +634,34 @@
     // and the key that named v, if the event says one was rewritten, takes
     // the parent's key.
     lift(n, v, flags) {
-      const leaf = this.mustLeaf(v, n);
-      const parent = leaf.parent;
-      const sibling = parent && (flags & 1 ? parent.left : parent.right);
-      if (!parent || parent.value !== this.b[n] ||
-          sibling.value !== this.c[n] || (flags & 1 ? parent.right : parent.left) !== leaf) {
+      const tree = this.tree;
+      const leaf = tree.mustLeaf(v, n) * 2;
+      const parent = tree.leafUp[v];
+      const onRight = (flags & 1) !== 0;
+      const sibling = parent === NIL ? NIL
+        : onRight ? tree.innerLeft[parent] : tree.innerRight[parent];
+      if (parent === NIL || tree.innerKey[parent] !== this.b[n] ||
+          (onRight ? tree.innerRight[parent] : tree.innerLeft[parent]) !== leaf ||
+          sibling !== (flags & 2 ? this.c[n] * 2 : tree.inner(this.c[n]))) {
         throw new Error(`line ${n}: the lift does not fit the tree`);
       }
-      this.replace(parent, sibling);
-      this.leaves.delete(v);
-      this.inners.delete(parent.value);
-      if (flags & 4) this.rekey(this.mustInner(v, n), parent.value);
+      tree.replace(parent * 2 + 1, sibling);
+      tree.dropLeaf(v);
+      tree.dropInner(parent);
+      if (flags & 4) tree.rekey(tree.mustInner(v, n), this.b[n]);
     }
 
     unlift(n, v, flags) {
+      const tree = this.tree;
       const key = this.b[n];
-      if (flags & 4) this.rekey(this.mustInner(key, n), v);
-      const sibling = flags & 2 ? this.mustLeaf(this.c[n], n)
-        : this.mustInner(this.c[n], n);
-      const parent = this.newInner(key);
-      const leaf = this.newLeaf(v, 1);
-      this.replace(sibling, parent);
-      if (flags & 1) this.hang(parent, sibling, leaf);
-      else this.hang(parent, leaf, sibling);
-    }
-
-    newLeaf(v, count) {
-      const leaf = new Node('leaf', v, count);
-      this.leaves.set(v, leaf);
-      return leaf;
-    }
-
-    newInner(key) {
-      const inner = new Node('inner', key, 0);
-      this.inners.set(key, inner);
-      return inner;
-    }
-
-    rekey(inner, key) {
-      this.inners.delete(inner.value);
-      inner.value = key;
-      this.inners.set(key, inner);
-    }
-
-    // Puts `replacement` where `node` hangs (or at the root).
-    replace(node, replacement) {
-      const parent = node.parent;
-      replacement.parent = parent;
-      if (parent === null) this.root = replacement;
-      else if (parent.left === node) parent.left = replacement;
-      else parent.right = replacement;
-      node.parent = null;
-    }
-
-    hang(inner, left, right) {
-      inner.left = left;
-      inner.right = right;
-      left.parent = inner;
-      right.parent = inner;
-    }
-
-    mustLeaf(v, n) {
-      const leaf = this.leaves.get(v);
-      if (leaf === undefined) throw new Error(`line ${n}: no leaf ${v}`);
-      return leaf;
-    }
-
-    mustInner(k, n) {
-      const inner = this.inners.get(k);
-      if (inner === undefined) throw new Error(`line ${n}: no inner ${k}`);
-      return inner;
+      if (flags & 4) tree.rekey(tree.mustInner(key, n), v);
+      const sibling = flags & 2 ? tree.mustLeaf(this.c[n], n) * 2
+        : tree.mustInner(this.c[n], n) * 2 + 1;
+      const parent = tree.newInner(key);
+      const leaf = tree.newLeaf(v);
+      tree.replace(sibling, parent * 2 + 1);
+      if (flags & 1) tree.hang(parent, sibling, leaf);
+      else tree.hang(parent, leaf, sibling);
     }
   }
 
