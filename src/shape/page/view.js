@@ -436,8 +436,10 @@
     const width = pillWidth(item.node.value);
     const fits = width + 6 <= item.room;
     if (item.route) {
-      el('rect', { x: x - width / 2 - 4, y: y - pillHeight / 2 - 4, width: width + 8,
-        height: pillHeight + 8, rx: pillHeight / 2 + 4, fill: colours.route, opacity: 0.7 }, group);
+      const w = fits ? width : 10;
+      const h = fits ? pillHeight : 10;
+      el('rect', { x: x - w / 2 - 4, y: y - h / 2 - 4, width: w + 8, height: h + 8,
+        rx: h / 2 + 4, fill: colours.route, opacity: 0.7 }, group);
     }
     if (fits) {
       el('rect', { x: x - width / 2, y: y - pillHeight / 2, width, height: pillHeight,
@@ -526,7 +528,7 @@
     const slots = items.length ? placeColumns(items[0]) : 0;
     const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
     const slotWidth = Math.max(18, Math.min(64, (box.width - margin.left - margin.right) / Math.max(slots, 1)));
-    const rowHeight = Math.max(40, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
+    const rowHeight = Math.max(32, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
     const width = Math.max(box.width, margin.left + margin.right + slots * slotWidth);
     const height = Math.max(box.height, margin.top + margin.bottom + (rows + 0.6) * rowHeight);
     const svg = el('svg', { xmlns: SVG, width, height, viewBox: `0 0 ${width} ${height}`,
@@ -582,7 +584,8 @@
     }
     drawLegend(svg, margin.left, Math.min(height - 22, y(rows) + rowHeight * 0.3 + 30), { subtree: items.some((item) => item.kind !== 'inner' && item.kind !== 'leaf') });
     const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
-    return { svg, focusX: end ? x(end) : items.length ? x(items[0]) : 0 };
+    const focus = end || items[0];
+    return { svg, focusX: focus ? x(focus) : 0, focusY: focus ? y(focus.row) : 0 };
   }
 
   // ---- the lines list, drawing only the rows in view ------------------------
@@ -791,8 +794,14 @@
     state.position = n;
     const picture = drawTree(n, { width: drawing.clientWidth, height: drawing.clientHeight });
     drawing.replaceChildren(picture.svg);
-    if (picture.focusX < drawing.scrollLeft || picture.focusX > drawing.scrollLeft + drawing.clientWidth) {
+    // The end of the route stays in view.
+    if (picture.focusX < drawing.scrollLeft + 40 ||
+        picture.focusX > drawing.scrollLeft + drawing.clientWidth - 40) {
       drawing.scrollLeft = picture.focusX - drawing.clientWidth / 2;
+    }
+    if (picture.focusY < drawing.scrollTop + 40 ||
+        picture.focusY > drawing.scrollTop + drawing.clientHeight - 80) {
+      drawing.scrollTop = picture.focusY - drawing.clientHeight / 2;
     }
     document.getElementById('sentence').textContent = sentence(n);
     drawFigures(n);
