@@ -336,7 +336,7 @@
   // Each change: a colour that reads for colour-blind readers, an outline
   // pattern and a symbol, so that it also reads in black and white.
   const markStyles = {
-    split: { colour: '#d55e00', dash: '', symbol: '+', words: 'split: new inner node and new leaf' },
+    split: { colour: '#d55e00', dash: '', symbol: '+', words: 'split: new inner and new leaf' },
     count: { colour: '#0072b2', dash: '5 3', symbol: '#', words: 'count changed' },
     lifted: { colour: '#cc79a7', dash: '1.5 2.5', symbol: '↑', words: 'lifted one level' },
     rewritten: { colour: '#e69f00', dash: '', double: true, symbol: '✎', words: 'key rewritten (old key above)' },
@@ -460,6 +460,15 @@
         el('circle', { cx: x, cy: y, r: r + 2, fill: 'none', stroke: colours.leaf }, group);
       }
       if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r);
+      // The route and the marks keep their values in words beside the dot.
+      // It goes on the side away from where the route goes on.
+      if (item.route || item.change) {
+        const onLeft = item.right && item.right.onPath;
+        text(group, x + (onLeft ? -1 : 1) * (item.change ? 16 : 9), y + 4,
+          String(item.node.value) + (leaf ? times(item.node.count) : ''),
+          { 'font-size': 10, fill: colours.ink, stroke: '#fff', 'stroke-width': 3,
+            'paint-order': 'stroke', 'text-anchor': onLeft ? 'end' : 'start' });
+      }
     }
   }
 
@@ -494,6 +503,7 @@
       { 'font-size': 10, fill: colours.muted });
   }
 
+  // Two lines: what the nodes are, then what the marks mean.
   function drawLegend(svg, x, y, kinds) {
     const group = el('g', { 'font-size': 11, fill: colours.ink }, svg);
     let at = x;
@@ -502,24 +512,27 @@
       text(group, at + 22, y + 4, words);
       at += 30 + words.length * 6.2;
     };
+    const nextLine = () => { at = x; y += 22; };
     entry((ex) => el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: '#fff', stroke: colours.ink }, group), 'inner (key)');
     entry((ex) => el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: colours.leaf }, group), 'leaf (value, ×count)');
     if (kinds.subtree) {
       entry((ex) => el('path', { d: `M${ex + 8} ${y - 7}L${ex + 16} ${y + 7}H${ex}Z`, fill: colours.subtree, stroke: colours.subtreeEdge }, group),
         'left-out subtree: leaves · height');
     }
-    entry((ex) => el('rect', { x: ex - 2, y: y - 9, width: 20, height: 18, rx: 9, fill: colours.route, opacity: 0.7 }, group), 'route');
-    for (const [change, style] of Object.entries(markStyles)) {
+    entry((ex) => el('rect', { x: ex - 2, y: y - 9, width: 20, height: 18, rx: 9, fill: colours.route, opacity: 0.7 }, group),
+      'the route of the line\'s command');
+    nextLine();
+    for (const style of Object.values(markStyles)) {
       entry((ex) => {
         el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: 'none', stroke: style.colour,
           'stroke-width': 2.4, 'stroke-dasharray': style.dash }, group);
         text(group, ex + 8, y + 4, style.symbol, { 'font-size': 10, 'font-weight': 'bold', 'text-anchor': 'middle' });
-      }, change);
+      }, style.words);
     }
     return at;
   }
 
-  const margin = { left: 56, right: 24, top: 52, bottom: 58 };
+  const margin = { left: 56, right: 24, top: 52, bottom: 80 };
 
   function drawTree(n, box) {
     const frame = frameFor(n);
@@ -529,9 +542,11 @@
     const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
     const slotWidth = Math.max(18, Math.min(64, (box.width - margin.left - margin.right) / Math.max(slots, 1)));
     const rowHeight = Math.max(32, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
-    const width = Math.max(box.width, margin.left + margin.right + slots * slotWidth);
-    const height = Math.max(box.height, margin.top + margin.bottom + (rows + 0.6) * rowHeight);
-    const svg = el('svg', { xmlns: SVG, width, height, viewBox: `0 0 ${width} ${height}`,
+    const width = Math.max(760, margin.left + margin.right + slots * slotWidth);
+    const height = margin.top + margin.bottom + (rows + 0.6) * rowHeight;
+    // A small tree is shown larger, up to what the box holds.
+    const zoom = Math.max(1, Math.min(1.8, (box.width - 4) / width, (box.height - 4) / height));
+    const svg = el('svg', { xmlns: SVG, width: width * zoom, height: height * zoom, viewBox: `0 0 ${width} ${height}`,
       'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
       'data-leaves': run.counts.leaves, 'data-height': frame.height });
     el('rect', { width: '100%', height: '100%', fill: '#fff' }, svg);
@@ -543,7 +558,7 @@
       ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
         (frame.whole ? '' : ` · the top ${settings.levels} levels and the route; click a triangle to open it`)
       : 'the set is empty', { 'font-size': 11, fill: colours.muted });
-    const offset = margin.left + (width - margin.left - margin.right - slots * slotWidth) / 2;
+    const offset = margin.left + Math.max(0, width - margin.left - margin.right - slots * slotWidth) / 2;
     const x = (item) => offset + (item.x + 0.5) * slotWidth;
     const y = (row) => margin.top + (row + 0.5) * rowHeight;
     // Depth of each row, read off the items on it.
@@ -582,10 +597,10 @@
         drawNode(group, item, x(item), y(item.row));
       }
     }
-    drawLegend(svg, margin.left, Math.min(height - 22, y(rows) + rowHeight * 0.3 + 30), { subtree: items.some((item) => item.kind !== 'inner' && item.kind !== 'leaf') });
+    drawLegend(svg, margin.left, height - 44, { subtree: items.some((item) => item.kind !== 'inner' && item.kind !== 'leaf') });
     const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
     const focus = end || items[0];
-    return { svg, focusX: focus ? x(focus) : 0, focusY: focus ? y(focus.row) : 0 };
+    return { svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? y(focus.row) * zoom : 0 };
   }
 
   // ---- the lines list, drawing only the rows in view ------------------------
@@ -684,7 +699,7 @@
   for (let i = 0; i <= lastLine; i++) {
     if (run.depthAfter[i] > plot.deepest) plot.deepest = run.depthAfter[i];
   }
-  const plotLeft = 40;
+  let plotLeft = 40;
 
   function drawPlot() {
     const ratio = window.devicePixelRatio || 1;
@@ -698,6 +713,7 @@
     g.scale(ratio, ratio);
     g.fillStyle = '#64748b';
     g.font = '10px DejaVu Sans, sans-serif';
+    plotLeft = Math.ceil(g.measureText(grouped(plot.deepest)).width) + 10;
     g.textAlign = 'right';
     g.fillText('1', plotLeft - 6, 10);
     g.fillText(grouped(plot.deepest), plotLeft - 6, height - 2);
@@ -706,6 +722,12 @@
     const columns = Math.max(1, width - plotLeft - 2);
     const y = (depth) => 2 + (depth - 1) / Math.max(1, plot.deepest - 1) * (height - 6);
     g.fillStyle = '#0f766e';
+    plot.columns = columns;
+    if (lastLine + 1 <= columns / 4) {
+      drawFewDepths(g, y);
+      drawPlotMark();
+      return;
+    }
     for (let c = 0; c < columns; c++) {
       const from = Math.floor(c * (lastLine + 1) / columns);
       const to = Math.max(from + 1, Math.floor((c + 1) * (lastLine + 1) / columns));
@@ -720,16 +742,41 @@
       }
       if (high > 0) g.fillRect(plotLeft + 1 + c, y(low) - 1, 1, Math.max(2, y(high) - y(low) + 2));
     }
-    plot.columns = columns;
     drawPlotMark();
   }
+
+  // Few lines: one dot each, joined where one applied command follows another.
+  function drawFewDepths(g, y) {
+    g.strokeStyle = '#99f6e4';
+    g.beginPath();
+    let joined = false;
+    for (let i = 0; i <= lastLine; i++) {
+      const depth = run.depthAfter[i];
+      if (depth > 0) {
+        if (joined) g.lineTo(plotX(i), y(depth));
+        else g.moveTo(plotX(i), y(depth));
+      }
+      joined = depth > 0;
+    }
+    g.stroke();
+    for (let i = 0; i <= lastLine; i++) {
+      const depth = run.depthAfter[i];
+      if (depth > 0) {
+        g.beginPath();
+        g.arc(plotX(i), y(depth), 3, 0, 2 * Math.PI);
+        g.fill();
+      }
+    }
+  }
+
+  const plotX = (n) => plotLeft + 1 + n / Math.max(1, lastLine) * (plot.columns - 1);
 
   function drawPlotMark() {
     const ratio = window.devicePixelRatio || 1;
     const g = plot.mark.getContext('2d');
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.clearRect(0, 0, plot.mark.width, plot.mark.height);
-    const x = plotLeft + 1 + state.position / Math.max(1, lastLine) * (plot.columns - 1);
+    const x = plotX(state.position);
     g.strokeStyle = '#d55e00';
     g.lineWidth = 2;
     g.beginPath();
@@ -800,7 +847,7 @@
       drawing.scrollLeft = picture.focusX - drawing.clientWidth / 2;
     }
     if (picture.focusY < drawing.scrollTop + 40 ||
-        picture.focusY > drawing.scrollTop + drawing.clientHeight - 80) {
+        picture.focusY > drawing.scrollTop + drawing.clientHeight - 30) {
       drawing.scrollTop = picture.focusY - drawing.clientHeight / 2;
     }
     document.getElementById('sentence').textContent = sentence(n);
@@ -949,11 +996,18 @@
     clearTimeout(resizeTimer);
     resizeTimer = setTimeout(() => { drawPlot(); drawList(); schedule(); }, 100);
   });
-  // Tests and scripts may step the page without keys.
-  globalThis.bstsetPage = { go, get position() { return state.position; }, run };
+  // Tests and scripts may step the page without keys, and time it.
+  globalThis.bstsetPage = {
+    go,
+    run,
+    firstDrawn: 0, // ms from the start of loading to the first drawing's end
+    get position() { return state.position; },
+    get drawnAll() { return !state.scheduled && state.position === state.wanted; },
+  };
 
   const start = lineInAddress();
   state.wanted = start === null ? lastLine : Math.min(lastLine, start);
   drawPlot();
   draw();
+  globalThis.bstsetPage.firstDrawn = performance.now();
 })();
