@@ -10,8 +10,10 @@
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
+#include <algorithm>
 #include <cassert>
 #include <climits>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -528,6 +530,20 @@ inline int failWith(const char* message, const char* detail = "") {
   return failureStatus;
 }
 
+// How one extraction of an operand went: it read a number, found no text
+// left, stopped at a character that cannot begin a number, read a sign with
+// no digit after it, or read digits whose value does not fit an int.
+// (Outside the unnamed namespace, as tests keep these facts in their own
+// types.)
+enum class Extraction { number, nothing, notANumber, signOnly, outOfRange };
+
+// A place in the command file: its line from 1 and its column from 1,
+// counting the bytes of the line, the command's included. Line 0: no place.
+struct TextPosition {
+  unsigned long long line = 0;
+  unsigned long long column = 0;
+};
+
 namespace {
 
 constexpr std::size_t commandLength = 3;
@@ -582,6 +598,67 @@ int runReportingFailures(Program program) {
   }
 }
 
+// Where the text an operand stream keeps came from. Each run of bytes that
+// was copied from the file in one go is kept as the offset of its first
+// byte in the stream, counted over all text ever kept (dropped text
+// included), and the file position of that byte. Runs wholly before the
+// read position are forgotten.
+class OperandOrigins {
+ public:
+  // Bytes copied from file position `from` on were written at offset `at` of
+  // the stream's current text.
+  void wrote(std::streamoff at, TextPosition from) {
+    const unsigned long long offset =
+        base + static_cast<unsigned long long>(at);
+    if (!runs.empty()) {
+      const Run& last = runs.back();
+      if (last.from.line == from.line &&
+          last.from.column + (offset - last.offset) == from.column) {
+        return;  // goes straight on from the last run
+      }
+    }
+    runs.push_back({offset, from});
+  }
+
+  // The file position of the byte at offset `at` of the stream's text.
+  TextPosition at(std::streamoff at) const {
+    const unsigned long long offset =
+        base + static_cast<unsigned long long>(at);
+    auto run = std::upper_bound(
+        runs.begin(), runs.end(), offset,
+        [](unsigned long long o, const Run& r) { return o < r.offset; });
+    assert(run != runs.begin());
+    --run;
+    return {run->from.line, run->from.column + (offset - run->offset)};
+  }
+
+  // The stream's text now starts at what was offset `start`.
+  void dropBefore(std::streamoff start) {
+    base += static_cast<unsigned long long>(start);
+    forgetBefore(0);
+  }
+
+  // No byte before offset `at` will be asked for again.
+  void forgetBefore(std::streamoff at) {
+    const unsigned long long offset =
+        base + static_cast<unsigned long long>(at);
+    while (runs.size() > 1 && runs[1].offset <= offset) {
+      runs.pop_front();
+    }
+  }
+
+ private:
+  struct Run {
+    unsigned long long offset;
+    TextPosition from;
+  };
+  unsigned long long base = 0;  // the offset of the text's first byte
+  std::deque<Run> runs;
+};
+
+// What an operand stream that does not keep origins keeps of them.
+struct NoOrigins {};
+
 // The one stream all operands of a run are read from, with the standard
 // formatted extraction: a line's operand text is appended behind whatever
 // earlier lines left unread, and each extraction goes on where the last one
@@ -595,6 +672,12 @@ int runReportingFailures(Program program) {
 //    stream is stuck) that character is all the stream holds.
 // Memory thus follows the numbers that are still to be read, not the length
 // of the file or of a line.
+//
+// With `keepsOrigins`, the stream also tells after each extraction how it
+// went, where in the file the text it met began, and where the next text
+// still to be read stands (see OperandOrigins); without, it does nothing of
+// the kind.
+template <bool keepsOrigins = false>
 class OperandStream {
  public:
   OperandStream() : ctype(std::use_facet<std::ctype<char>>(operands.getloc())) {
@@ -615,17 +698,30 @@ class OperandStream {
   // Whether operand text appended now could ever be read.
   bool takesText() const { return !sealed; }
 
-  // Appends operand text, keeping only what an extraction could still read.
-  void append(const char* text, std::size_t size) {
+  // Appends operand text, keeping only what an extraction could still read;
+  // `from` is the file position of its first byte.
+  void append(const char* text, std::size_t size,
+              [[maybe_unused]] TextPosition from = {}) {
     if (sealed) {
       return;
     }
     const char* kept = text;  // start of the run of text to keep
     const char* const end = text + size;
+    const auto keep = [&](const char* to) {
+      if constexpr (keepsOrigins) {
+        if (kept != to) {
+          origins.wrote(
+              operands.tellp(),
+              {from.line,
+               from.column + static_cast<unsigned long long>(kept - text)});
+        }
+      }
+      write(kept, to);
+    };
     for (const char* c = text; c != end; ++c) {
       if (ctype.is(std::ctype_base::space, *c)) {
         if (lastKeptIsSpace) {
-          write(kept, c);
+          keep(c);
           kept = c + 1;
         }
         lastKeptIsSpace = true;
@@ -633,21 +729,34 @@ class OperandStream {
         lastKeptIsSpace = false;
         sealed = !mayBeConsumed(*c);
         if (sealed) {
-          write(kept, c + 1);
+          keep(c + 1);
           return;
         }
       }
     }
-    write(kept, end);
+    keep(end);
   }
 
   // Extracts one int into `operand`; tells whether the extraction succeeded.
   bool extract(int& operand) {
+    [[maybe_unused]] Unread before;
+    if constexpr (keepsOrigins) {
+      if (!stuck) {
+        before = firstUnread();
+      }
+    }
     operands >> operand;
     const bool extracted = !operands.fail();
     if (!stuck) {
       operands.clear();
+      if constexpr (keepsOrigins) {
+        noteOrigins(before, extracted);
+      }
       noteIfStuck();
+    } else if constexpr (keepsOrigins) {
+      // No origin is looked up again: every extraction meets the stopper.
+      how = Extraction::notANumber;
+      origin = leftover;
     }
     return extracted;
   }
@@ -657,10 +766,20 @@ class OperandStream {
   // In the stuck state, the character that stops every extraction.
   char stopper() const { return stopChar; }
 
+  // After an extraction (only when keeping origins): how it went; the file
+  // position of the text it met past white space (the number, the sign or
+  // the character that stopped it; none when it found nothing); and the file
+  // position of the first text that is still to be read, none if there is
+  // none.
+  Extraction lastExtraction() const { return how; }
+  TextPosition lastOrigin() const { return origin; }
+  TextPosition lastLeftover() const { return leftover; }
+
  private:
   // Dead text is dropped once it is both sizeable and at least half of what
   // the stream holds, which keeps the copying linear in the input.
   static constexpr std::streamoff minimumDeadText = 4096;
+  using Traits = std::char_traits<char>;
 
   std::stringstream operands{std::ios::out | std::ios::in};
   const std::ctype<char>& ctype;
@@ -668,6 +787,10 @@ class OperandStream {
   bool sealed = false;
   bool stuck = false;
   char stopChar = 0;
+  std::conditional_t<keepsOrigins, OperandOrigins, NoOrigins> origins;
+  Extraction how = Extraction::nothing;
+  TextPosition origin;
+  TextPosition leftover;
 
   bool mayBeConsumed(char c) const {
     return ctype.is(std::ctype_base::space | std::ctype_base::digit, c) ||
@@ -680,11 +803,64 @@ class OperandStream {
     }
   }
 
+  // The text at the read position: where it stands (the read position
+  // itself), and the offset and value of its first character that is not
+  // white space, Traits::eof() when there is none. As no two white-space
+  // characters are kept in a row, that is the first or the second one.
+  struct Unread {
+    std::streamoff readPosition = 0;
+    std::streamoff offset = 0;
+    Traits::int_type first = Traits::eof();
+  };
+
+  Unread firstUnread() {
+    std::streambuf& text = *operands.rdbuf();
+    Unread unread;
+    unread.readPosition = text.pubseekoff(0, std::ios::cur, std::ios::in);
+    unread.offset = unread.readPosition;
+    unread.first = text.sgetc();
+    if (!Traits::eq_int_type(unread.first, Traits::eof()) &&
+        ctype.is(std::ctype_base::space, Traits::to_char_type(unread.first))) {
+      ++unread.offset;
+      unread.first = text.snextc();
+      text.pubseekpos(unread.readPosition, std::ios::in);
+    }
+    return unread;
+  }
+
+  // After an extraction that started at `before`: tells how it went from
+  // how far it read, and where its text and the text after it came from.
+  void noteOrigins(const Unread& before, bool extracted) {
+    const Unread after = firstUnread();
+    const bool metText = !Traits::eq_int_type(before.first, Traits::eof());
+    const std::streamoff consumed = after.readPosition - before.offset;
+    if (extracted) {
+      how = Extraction::number;
+    } else if (!metText) {
+      how = Extraction::nothing;
+    } else if (consumed <= 0) {
+      how = Extraction::notANumber;
+    } else if (consumed == 1 && !ctype.is(std::ctype_base::digit,
+                                          Traits::to_char_type(before.first))) {
+      how = Extraction::signOnly;
+    } else {
+      how = Extraction::outOfRange;
+    }
+    origin = metText ? origins.at(before.offset) : TextPosition{};
+    leftover = Traits::eq_int_type(after.first, Traits::eof())
+                   ? TextPosition{}
+                   : origins.at(after.offset);
+    origins.forgetBefore(after.offset);
+  }
+
   void dropConsumedText() {
     const std::streamoff consumed = operands.tellg();
     const std::streamoff written = operands.tellp();
     if (consumed < minimumDeadText || consumed * 2 < written) {
       return;
+    }
+    if constexpr (keepsOrigins) {
+      origins.dropBefore(consumed);
     }
     replaceContent(operands.str().substr(static_cast<std::size_t>(consumed)));
   }
@@ -695,10 +871,10 @@ class OperandStream {
   // Then that character is all the stream needs to keep.
   void noteIfStuck() {
     const auto next = operands.peek();
-    if (next == std::char_traits<char>::eof()) {
+    if (next == Traits::eof()) {
       return;
     }
-    const char c = std::char_traits<char>::to_char_type(next);
+    const char c = Traits::to_char_type(next);
     if (mayBeConsumed(c)) {
       return;
     }
@@ -803,17 +979,34 @@ struct LineLimit {
 
 // One line of the command file as the run saw it: its number (from 1), its
 // text (its first lineHeadSize bytes, all of a shorter line), whether the
-// line goes on behind that text, and its command.
+// line goes on behind that text, and its command. For a report that keeps
+// origins (see TracksOrigins), also how the line's extraction went, where
+// the text it met stands in the file (the number or sign it read, the
+// character that stopped it; no place when it found nothing) and where the
+// first text left for later lines stands (a number, or the character the
+// stream is stuck on; no place when there is none).
 struct LineSeen {
   unsigned long long number = 0;
   const std::string* text = nullptr;
   bool textCut = false;
   bool isAdd = false;
   bool isDel = false;
+  Extraction extraction = Extraction::nothing;
+  TextPosition origin;
+  TextPosition leftover;
 };
 
-// A report that wants to hear of each short line a run skips has a member
-// `skipped(const LineSeen&)`; bstset's own report has none.
+// Whether a report wants to know where operands came from: it says so with
+// `static constexpr bool tracksOrigins = true;`. Other reports cost the run
+// nothing for it.
+template <class Report, class = void>
+struct TracksOrigins : std::false_type {};
+template <class Report>
+struct TracksOrigins<Report, std::void_t<decltype(Report::tracksOrigins)>>
+    : std::bool_constant<Report::tracksOrigins> {};
+
+// Whether a report wants to hear of lines too short to hold a command, with
+// `void skipped(const LineSeen&)`.
 template <class Report, class = void>
 struct HearsSkippedLines : std::false_type {};
 template <class Report>
@@ -846,20 +1039,45 @@ class StreamReport {
   std::ostream& out;
 };
 
-// Passes the operand text of the line that `lines` has started to
-// `operands`, piece by piece, or skips it unread once no text can be read
+// Passes the operand text of line `lineNumber`, which `lines` has started,
+// to `operands`, piece by piece, or skips it unread once no text can be read
 // any more.
-void feedOperandText(LineReader& lines, OperandStream& operands) {
+template <class Operands>
+void feedOperandText(LineReader& lines, Operands& operands,
+                     unsigned long long lineNumber) {
   const std::string& text = lines.firstPiece();
   operands.startLine();
-  operands.append(text.data() + commandLength, text.size() - commandLength);
+  operands.append(text.data() + commandLength, text.size() - commandLength,
+                  {lineNumber, commandLength + 1});
+  unsigned long long column = text.size() + 1;  // of the next piece
   while (lines.lineGoesOn()) {
     if (!operands.takesText()) {
       lines.skipLine();
     } else if (lines.nextPiece()) {
-      operands.append(lines.piece(), lines.size());
+      operands.append(lines.piece(), lines.size(), {lineNumber, column});
+      column += lines.size();
     }
   }
+}
+
+// Tells a report that hears of them of the short line `seen`.
+template <class Report>
+void reportSkipped([[maybe_unused]] Report& report,
+                   [[maybe_unused]] LineSeen& seen) {
+  if constexpr (HearsSkippedLines<Report>::value) {
+    seen.isAdd = false;
+    seen.isDel = false;
+    report.skipped(seen);
+  }
+}
+
+// Copies what `operands`, which keep origins, found of the extraction just
+// made into `seen`.
+template <class Operands>
+void noteOrigins(LineSeen& seen, const Operands& operands) {
+  seen.extraction = operands.lastExtraction();
+  seen.origin = operands.lastOrigin();
+  seen.leftover = operands.lastLeftover();
 }
 
 // Applies every command line of `commands` to `set` (up to `limit` lines),
@@ -867,14 +1085,16 @@ void feedOperandText(LineReader& lines, OperandStream& operands) {
 // `rejected` for an ADD or DEL line, `rejected` alone for any other command
 // of three or more characters, and `stuck` once, after the line whose
 // operand text leaves the stream stuck. Short lines are counted, and
-// reported only to a report that hears them (`skipped`). The run ends early
-// once `report.stopped()`. Returns the number of lines read; a line cut short
-// by a read error is not one.
+// reported only to a report with `skipped`. A report that tracks origins
+// finds the extraction's facts in the LineSeen of every line past the short
+// ones. The run ends early once `report.stopped()`. Returns the number of
+// lines read; a line cut short by a read error is not one.
 template <class Report>
 unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
                             LineLimit limit = {}) {
+  constexpr bool tracksOrigins = TracksOrigins<Report>::value;
   LineReader lines(commands);
-  OperandStream operands;
+  OperandStream<tracksOrigins> operands;
   int operand = 0;
   LineSeen seen;
   seen.text = &lines.firstPiece();
@@ -884,18 +1104,19 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     const std::string& line = lines.firstPiece();
     if (line.size() < commandLength) {
       ++seen.number;
-      if constexpr (HearsSkippedLines<Report>::value) {
-        report.skipped(seen);
-      }
+      reportSkipped(report, seen);
       continue;
     }
-    feedOperandText(lines, operands);
+    feedOperandText(lines, operands, seen.number + 1);
     if (lines.failed()) {
       break;  // ends the run as the end of the file would
     }
     ++seen.number;
     const bool wasStuck = operands.isStuck();
     const bool extracted = operands.extract(operand);
+    if constexpr (tracksOrigins) {
+      noteOrigins(seen, operands);
+    }
     seen.isAdd = line.compare(0, commandLength, "ADD") == 0;
     seen.isDel = !seen.isAdd && line.compare(0, commandLength, "DEL") == 0;
     if (seen.isAdd || seen.isDel) {

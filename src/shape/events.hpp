@@ -101,6 +101,9 @@ struct LineEvent {
 template <class Sink>
 class EventRecorder {
  public:
+  // Where each operand came from, for from_line and the reasons.
+  static constexpr bool tracksOrigins = true;
+
   EventRecorder(const BSTSET& set, Sink& sink) : set(set), sink(sink) {}
 
   void skipped(const LineSeen& seen) {
@@ -111,6 +114,8 @@ class EventRecorder {
     start(seen);
     line.hasOperand = true;
     line.operand = operand;
+    const unsigned long long from = operandLine(seen);
+    line.fromLine = from == seen.number ? 0 : from;
     lookBefore(operand);
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int& operand) {
@@ -125,22 +130,16 @@ class EventRecorder {
   void rejected(const LineSeen& seen, int /*operand*/) {
     if (!seen.isAdd && !seen.isDel) {
       start(seen);
+      operandLine(seen);
       line.reason = Reason::unknownCommand;
-    } else if (line.isAdd && before.holds && before.count == INT_MAX) {
-      line.reason = Reason::countFull;
-    } else if (stuckBefore) {
-      line.reason = Reason::notANumber;
+    } else {
+      line.reason = reasonFor(seen.extraction);
     }
     line.fate = Fate::rejected;
   }
   void stuck(const LineSeen& /*seen*/, char stopper) {
     line.stuck = true;
     line.stopper = stopper;
-    if (line.fate == Fate::rejected && line.hasOperand &&
-        line.reason == Reason::none) {
-      line.reason = Reason::notANumber;  // it stopped this line's extraction
-    }
-    stuckBefore = true;
   }
   bool stopped() const { return sink.stopped(); }
 
@@ -175,8 +174,45 @@ class EventRecorder {
   Sink& sink;
   LineEvent line;
   bool open = false;
-  bool stuckBefore = false;
   Before before;
+  // The line whose text gave the operand its value, 0 when none did (its
+  // first value, or 0 set by a failed extraction).
+  unsigned long long operandFrom = 0;
+
+  // After each extraction: the line the operand's value now comes from. An
+  // extraction that found nothing leaves the value, and where it came from,
+  // as they were.
+  unsigned long long operandLine(const LineSeen& seen) {
+    switch (seen.extraction) {
+      case Extraction::number:
+      case Extraction::outOfRange:
+        operandFrom = seen.origin.line;
+        break;
+      case Extraction::nothing:
+        break;
+      default:  // the operand became 0
+        operandFrom = 0;
+        break;
+    }
+    return operandFrom;
+  }
+
+  // Why an ADD or DEL line was rejected: its extraction failed, or it read
+  // a number that the set already holds as often as it can count.
+  static Reason reasonFor(Extraction extraction) {
+    switch (extraction) {
+      case Extraction::number:
+        return Reason::countFull;
+      case Extraction::nothing:
+        return Reason::noNumber;
+      case Extraction::notANumber:
+        return Reason::notANumber;
+      case Extraction::signOnly:
+        return Reason::signOnly;
+      default:
+        return Reason::outOfRange;
+    }
+  }
 
   void start(const LineSeen& seen) {
     finish();
@@ -589,7 +625,7 @@ class PageDataSink {
     unrootKind,
     liftKind
   };
-  static constexpr unsigned base = 45;
+  static constexpr std::size_t base = 45;
   // The "last" digits, then the "more" digits.
   static constexpr std::string_view digits =
       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi"

@@ -60,7 +60,7 @@ function mixedFile(seed, lines) {
     }
     if (pick(60) === 0) line += ['99999999999', '-', '.5', 'x'][pick(4)];
     if (pick(10) === 0) line += '\r';
-    if (pick(40) === 0) line += '\u00e9\u20ac';
+    if (pick(40) === 0) line += '\u00e9\u20ac\u{1f600}';
     parts.push(Buffer.from(line, 'utf8'));
     if (pick(50) === 0) parts.push(Buffer.from([0xff, 0xc3]));
     if (pick(60) === 0) parts.push(Buffer.from(' 7'.repeat(50)));
@@ -118,14 +118,34 @@ const shapeTree = (file, n) =>
   run(shapeProgram, ['--format', 'tree', '--after', String(n), file])
     .replace(/ x(\d+)$/gm, ' \u00d7$1');
 
-// Every parent link matches, and the maps hold exactly the tree's nodes.
+// The leaves and levels under a node, counted here.
+function figures(top) {
+  let leaves = 0;
+  let height = 0;
+  const todo = [[top, 1]];
+  while (todo.length) {
+    const [node, depth] = todo.pop();
+    if (node.kind === 'leaf') {
+      leaves++;
+      height = Math.max(height, depth);
+    } else {
+      todo.push([node.left, depth + 1], [node.right, depth + 1]);
+    }
+  }
+  return { leaves, height };
+}
+
+// Every parent link matches, the lookups find every node, and the depths
+// and subtree figures the model gives are those of the tree.
 function checkLinks(model) {
   let leaves = 0;
   let inners = 0;
-  const todo = model.root ? [model.root] : [];
+  const todo = model.root ? [[model.root, 1]] : [];
   assert.strictEqual(model.root ? model.root.parent : null, null);
   while (todo.length) {
-    const node = todo.pop();
+    const [node, depth] = todo.pop();
+    assert.strictEqual(model.depthOf(node), depth);
+    assert.deepStrictEqual(model.subtreeOf(node), figures(node));
     if (node.kind === 'leaf') {
       leaves++;
       assert.strictEqual(model.leafOf(node.value), node);
@@ -135,7 +155,7 @@ function checkLinks(model) {
     assert.strictEqual(model.innerOf(node.value), node);
     for (const child of [node.left, node.right]) {
       assert.strictEqual(child.parent, node);
-      todo.push(child);
+      todo.push([child, depth + 1]);
     }
   }
   assert.strictEqual(inners, Math.max(0, leaves - 1));

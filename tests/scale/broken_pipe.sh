@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A reader that goes away ends the run at once by SIGPIPE, as it ends other
 # Unix tools: `bstset FILE | head -1` must not read the rest of the file or
-# turn the broken pipe into a message. Also for bstset-shape's trace, the
-# one format that is written while the file is read.
+# turn the broken pipe into a message. Also for bstset-shape's trace and
+# events, the formats that are written while the file is read.
 # Usage: broken_pipe.sh BSTSET BSTSET_SHAPE
 set -u
 bstset=$1 shape=$2
@@ -29,4 +29,5 @@ expect_sigpipe() {
 }
 expect_sigpipe bstset "$bstset" "$work/many.cmd"
 expect_sigpipe "bstset-shape --format trace" "$shape" --format trace "$work/many.cmd"
+expect_sigpipe "bstset-shape --format events" "$shape" --format events "$work/many.cmd"
 exit $failed

@@ -14,7 +14,7 @@ expect_failure() {
     echo "$*: status $status, standard error: $err"; failed=1
   fi
 }
-for format in summary json tree trace dot svg; do
+for format in summary json tree trace dot svg events; do
   expect_failure "$shape" --format "$format" "$file"
 done
 expect_failure "$shape" --help

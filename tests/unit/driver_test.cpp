@@ -168,21 +168,28 @@ TEST(WriteError, StopsTheRunAfterTheLineWhoseWriteFailed) {
   }
 }
 
-// Keeps the text and the cut flag that each line of three or more
-// characters shows its report.
-struct TextReport {
-  std::vector<std::pair<std::string, bool>> texts;
-
-  void echo(const LineSeen& seen, int /*operand*/) { keep(seen); }
+// Hands each line of three or more characters to `Keeper::keep`, once.
+template <class Keeper>
+struct EachLineReport {
+  void echo(const LineSeen& seen, int /*operand*/) { keeper().keep(seen); }
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
                int& /*operand*/) {}
   void rejected(const LineSeen& seen, int /*operand*/) {
     if (!seen.isAdd && !seen.isDel) {
-      keep(seen);
+      keeper().keep(seen);
     }
   }
   void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
   static bool stopped() { return false; }
+
+ private:
+  Keeper& keeper() { return static_cast<Keeper&>(*this); }
+};
+
+// Keeps the text and the cut flag that each line of three or more
+// characters shows its report.
+struct TextReport : EachLineReport<TextReport> {
+  std::vector<std::pair<std::string, bool>> texts;
 
   void keep(const LineSeen& seen) {
     texts.emplace_back(*seen.text, seen.textCut);
@@ -224,16 +231,47 @@ TEST(LineSeen, HoldsTheFirst80BytesOrMoreBeforeAndAfterTheStuckState) {
   }
 }
 
+// One token of operand text: mostly a small number, else white space in a
+// run up to several pieces long, signs, an overflow, leading zeros or, when
+// `mayStick`, now and then a character that sticks.
+template <class Pick>
+std::string randomToken(Pick& pick, bool mayStick) {
+  const char* const spaces[] = {" ", "\t", "\r", "\v", "\f", "  "};
+  const int kind = pick(40);
+  if (kind < 28) {
+    return spaces[pick(6)] + std::to_string(pick(30) - 10);
+  }
+  if (kind < 32) {
+    const int longest =
+        pick(8) == 0 ? 3 * static_cast<int>(linePieceSize) : 3000;
+    return std::string(static_cast<std::size_t>(pick(longest)),
+                       spaces[pick(6)][0]);
+  }
+  if (kind < 34) {
+    const char* const signs[] = {" +", " -", " --", " +-", " -+", "+"};
+    return signs[pick(6)];
+  }
+  if (kind < 36) {
+    return " 99999999999";
+  }
+  if (kind < 38) {
+    return " -00" + std::to_string(pick(9));
+  }
+  if (mayStick && pick(30) == 0) {
+    return pick(2) == 0 ? ".5" : " x";
+  }
+  return "";
+}
+
 // Random command files whose operand text piles up and drains: runs of
-// numbers on one line, bare commands, white space in runs up to several
-// pieces long, lines far longer than a piece, signs, overflows and, now and
-// then, a character that sticks.
+// numbers on one line, bare commands, short lines, lines far longer than a
+// piece, digits right after the command that join those ending the line
+// before, and the tokens of randomToken.
 std::string randomFile(std::mt19937& random) {
   auto pick = [&random](int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(random);
   };
   const char* const commands[] = {"ADD", "DEL", "XYZ", "ADD", "DEL", "ADD"};
-  const char* const spaces[] = {" ", "\t", "\r", "\v", "\f", "  "};
   std::string file;
   const int lines = 50 + pick(400);
   const bool mayStick = pick(3) == 0;
@@ -243,26 +281,12 @@ std::string randomFile(std::mt19937& random) {
       continue;
     }
     file += commands[pick(6)];
+    if (pick(15) == 0) {
+      file += std::to_string(pick(10));
+    }
     const int tokens = pick(10) == 0 ? pick(600) : pick(3);
     for (int t = 0; t < tokens; ++t) {
-      const int kind = pick(40);
-      if (kind < 28) {
-        file += spaces[pick(6)] + std::to_string(pick(30) - 10);
-      } else if (kind < 32) {
-        const int longest =
-            pick(8) == 0 ? 3 * static_cast<int>(linePieceSize) : 3000;
-        file += std::string(static_cast<std::size_t>(pick(longest)),
-                            spaces[pick(6)][0]);
-      } else if (kind < 34) {
-        const char* const signs[] = {" +", " -", " --", " +-", " -+", "+"};
-        file += signs[pick(6)];
-      } else if (kind < 36) {
-        file += " 99999999999";
-      } else if (kind < 38) {
-        file += " -00" + std::to_string(pick(9));
-      } else if (mayStick && pick(30) == 0) {
-        file += pick(2) == 0 ? ".5" : " x";
-      }
+      file += randomToken(pick, mayStick);
     }
     file += "\n";
   }
@@ -293,39 +317,102 @@ TEST(OperandStream, ManyNumbersOnOneLineFeedLaterBareLines) {
   EXPECT_EQ(firstDifference(literalRun(file), run(file)), "");
 }
 
-// Hears every line: the short ones by `skipped`, the others as TextReport
-// does, each with its number.
-struct EveryLineReport : TextReport {
-  std::vector<unsigned long long> numbers, skippedNumbers;
-  std::vector<std::string> skippedTexts;
+// Keeps the extraction facts of every line that reaches its extraction,
+// and the numbers of the lines too short to hold a command.
+struct OriginsReport : EachLineReport<OriginsReport> {
+  static constexpr bool tracksOrigins = true;
+  std::vector<LiteralOrigins> lines;
+  std::vector<unsigned long long> skippedLines;
 
-  void echo(const LineSeen& seen, int operand) {
-    numbers.push_back(seen.number);
-    TextReport::echo(seen, operand);
-  }
-  void skipped(const LineSeen& seen) {
-    skippedNumbers.push_back(seen.number);
-    skippedTexts.push_back(*seen.text);
+  void skipped(const LineSeen& seen) { skippedLines.push_back(seen.number); }
+  void keep(const LineSeen& seen) {
+    lines.push_back({seen.number, seen.extraction, seen.origin, seen.leftover});
   }
 };
 
-TEST(LineSeen, AReportThatHearsShortLinesGetsEachWithItsTextAndNumber) {
-  const std::string file = "ADD 1\n\nab\nADD 2\n\r\nx";
+std::string shown(const TextPosition& at) {
+  return at.line == 0
+             ? std::string("-")
+             : std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+// One line's facts as text, for readable comparisons.
+std::vector<std::string> shown(const std::vector<LiteralOrigins>& lines) {
+  const char* const names[] = {"number", "nothing", "notANumber", "signOnly",
+                               "outOfRange"};
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const LiteralOrigins& line : lines) {
+    texts.push_back("line " + std::to_string(line.line) + ": " +
+                    names[static_cast<int>(line.extraction)] + " at " +
+                    shown(line.origin) + ", left " + shown(line.leftover));
+  }
+  return texts;
+}
+
+OriginsReport originsOf(const std::string& file) {
   std::istringstream in(file);
   BSTSET set;
-  EveryLineReport report;
-  EXPECT_EQ(runLines(in, set, report), 6U);
-  EXPECT_EQ(report.numbers, (std::vector<unsigned long long>{1, 4}));
-  EXPECT_EQ(report.skippedNumbers,
-            (std::vector<unsigned long long>{2, 3, 5, 6}));
-  EXPECT_EQ(report.skippedTexts,
-            (std::vector<std::string>{"", "ab", "\r", "x"}));
-  // A report without `skipped` runs as before.
-  std::istringstream again(file);
-  BSTSET other;
-  TextReport plain;
-  EXPECT_EQ(runLines(again, other, plain), 6U);
-  EXPECT_EQ(plain.texts.size(), 2U);
+  OriginsReport report;
+  runLines(in, set, report);
+  return report;
+}
+
+TEST(Origins, EachExtractionTellsWhereItsTextAndTheRestStand) {
+  using E = Extraction;
+  const std::string head = std::string(117, ' ') + "0000000000000042 -";
+  const struct {
+    std::string file;
+    std::vector<LiteralOrigins> expected;
+  } cases[] = {
+      {"ADD 1 2\nDEL\n",
+       {{1, E::number, {1, 5}, {1, 7}}, {2, E::number, {1, 7}, {}}}},
+      {" ADD 5\nADD 6\n",  // the operand text starts with the D
+       {{1, E::notANumber, {1, 4}, {1, 4}},
+        {2, E::notANumber, {1, 4}, {1, 4}}}},
+      {"ADD 5.7\nADD 6\n",
+       {{1, E::number, {1, 5}, {1, 6}}, {2, E::notANumber, {1, 6}, {1, 6}}}},
+      {"ADD 5 x\nFOO 6\n",
+       {{1, E::number, {1, 5}, {1, 7}}, {2, E::notANumber, {1, 7}, {1, 7}}}},
+      {"ADD -\nADD 3\n",
+       {{1, E::signOnly, {1, 5}, {}}, {2, E::number, {2, 5}, {}}}},
+      {"ADD 99999999999\nDEL -0004\n",
+       {{1, E::outOfRange, {1, 5}, {}}, {2, E::number, {2, 5}, {}}}},
+      // The 2 and the 3 join into 23, which starts on line 1.
+      {"ADD 1 2\nADD3\nDEL\n",
+       {{1, E::number, {1, 5}, {1, 7}},
+        {2, E::number, {1, 7}, {}},
+        {3, E::nothing, {}, {}}}},
+      {"ADD" + std::string(5000, ' ') + "7" + std::string(9000, ' ') +
+           "8\nDEL\n",
+       {{1, E::number, {1, 5004}, {1, 14005}}, {2, E::number, {1, 14005}, {}}}},
+      // A number across the end of the line's head, a sign far from the
+      // digit after it, which comes with the next line.
+      {"ADD" + head + std::string(4500, '\t') + "\nDEL9\nADD\n",
+       {{1, E::number, {1, 121}, {1, 138}},
+        {2, E::signOnly, {1, 138}, {2, 4}},
+        {3, E::number, {2, 4}, {}}}},
+      {"A\nADD 5\r\n\nDEL\r\n",
+       {{2, E::number, {2, 5}, {}}, {4, E::nothing, {}, {}}}},
+  };
+  for (const auto& c : cases) {
+    const OriginsReport report = originsOf(c.file);
+    EXPECT_EQ(shown(report.lines), shown(c.expected))
+        << "file " << c.file.substr(0, 40);
+    EXPECT_EQ(shown(literalOrigins(c.file)), shown(c.expected))
+        << "file " << c.file.substr(0, 40);
+  }
+  EXPECT_EQ(originsOf("A\nADD 5\r\n\nDEL\r\nAD").skippedLines,
+            (std::vector<unsigned long long>{1, 3, 5}));
+}
+
+TEST(Origins, AgreeWithTheLiteralStreamOnRandomFiles) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    const std::string file = randomFile(random);
+    ASSERT_EQ(shown(originsOf(file).lines), shown(literalOrigins(file)))
+        << "seed " << seed;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,10 @@
 //       keyed k, or null
 //   run.counts                            {lines, applied, rejected, leaves}
 //       at the position
+//   run.depthOf(node)                     its depth (the root's is 1); costs
+//       the depth, read from typed arrays
+//   run.subtreeOf(node)                   {leaves, height} of its subtree (a
+//       leaf alone: 1 and 1); costs the subtree's size, likewise
 // A node is {kind: 'inner' | 'leaf', value (key or value), count (0 for an
 // inner node), left, right, parent}, read from the tree as it stands at the
 // position: a node object is only good until the next seek (the same node
@@ -294,6 +298,41 @@
       this.setParent(ref, NIL);
     }
 
+    depth(ref) {
+      let depth = 1;
+      for (let up = this.parentOf(ref); up !== NIL; up = this.parentOf(up)) depth++;
+      return depth;
+    }
+
+    // The leaves below `ref` and the levels it spans, walked with an
+    // explicit stack: at most one pending right subtree per level.
+    figures(ref) {
+      if (!this.stack || this.stack.length < 2 * this.values.length + 2) {
+        this.stack = new Int32Array(2 * this.values.length + 2);
+      }
+      const stack = this.stack;
+      let top = 0;
+      let leaves = 0;
+      let height = 0;
+      stack[top++] = ref;
+      stack[top++] = 1;
+      while (top > 0) {
+        const depth = stack[--top];
+        let node = stack[--top];
+        for (let d = depth; ; d++) {
+          if ((node & 1) === 0) {
+            leaves++;
+            if (d > height) height = d;
+            break;
+          }
+          stack[top++] = this.innerRight[node >> 1];
+          stack[top++] = d + 1;
+          node = this.innerLeft[node >> 1];
+        }
+      }
+      return { leaves, height };
+    }
+
     hang(slot, left, right) {
       this.innerLeft[slot] = left;
       this.innerRight[slot] = right;
@@ -524,6 +563,10 @@
     }
 
     get root() { return this.tree.view(this.tree.root); }
+    // The depth of a node (the root's is 1), walking up its parents.
+    depthOf(node) { return this.tree.depth(node.ref); }
+    // {leaves, height} of the subtree under a node (a leaf alone: 1, 1).
+    subtreeOf(node) { return this.tree.figures(node.ref); }
     leafOf(v) { return this.tree.view(this.tree.leaf(this.index.find(v))); }
     innerOf(k) { return this.tree.view(this.tree.inner(this.index.find(k))); }
 
