@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "shape_page.hpp"
@@ -51,17 +50,6 @@ inline std::string escaped(std::string_view text) {
     }
   }
   return out;
-}
-
-// The options' `levels` when they have one, else the default.
-template <class Options>
-auto levelsOf(const Options& options, int /*preferred*/)
-    -> decltype(static_cast<int>(options.levels)) {
-  return static_cast<int>(options.levels);
-}
-template <class Options>
-int levelsOf(const Options& /*options*/, long /*fallback*/) {
-  return defaultLevels;
 }
 
 struct Settings {

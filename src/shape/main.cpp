@@ -1,7 +1,8 @@
 // bstset-shape: replays a command file through bstset's own driver and tree
 // and, instead of bstset's report lines, describes the tree that the file
-// builds: a summary, JSON figures, the nodes one a line, a trace of every
-// command, Graphviz input, or a drawing in SVG.
+// builds: a summary, JSON figures, the nodes one a line, each value's final
+// depth, a trace of every command, Graphviz input, a drawing in SVG, or
+// warnings about the lines whose effect would surprise a reader.
 //
 // It compiles src/solution.cpp into itself (replay.hpp), so the lines
 // are read, the operands extracted and the tree changed by exactly the code
@@ -13,10 +14,13 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iostream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -26,10 +30,12 @@
 #include <system_error>
 #include <vector>
 
+#include "check.hpp"
 #include "dot.hpp"
 #include "events.hpp"
 #include "html.hpp"
 #include "json.hpp"
+#include "leaves.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
 #include "trace.hpp"
@@ -41,43 +47,72 @@ namespace shape {
 constexpr const char* programName = "bstset-shape";
 constexpr const char* versionText = "bstset-shape 1.0\n";
 constexpr const char* usageText =
-    "Usage: bstset-shape [--after N] [--format FORMAT] COMMAND-FILE\n";
+    "Usage: bstset-shape [--after N] [--format FORMAT] [--levels K] "
+    "COMMAND-FILE\n";
 constexpr const char* helpText =
     "Replays COMMAND-FILE as bstset does and describes the tree it builds.\n"
     "\n"
     "  -a, --after N        only the first N lines of the file, as if it "
     "ended there\n"
-    "  -f, --format FORMAT  summary (the default), json, tree, trace, dot,\n"
-    "                       svg, events or html\n"
+    "  -f, --format FORMAT  summary (the default), json, tree, leaves, trace,\n"
+    "                       dot, svg, check, events or html\n"
+    "  -l, --levels K       dot and svg: draw the top K levels, each subtree\n"
+    "                       below them as one shape; html: the levels drawn\n"
+    "                       whole before the route takes over (8)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
+    "A COMMAND-FILE of - means standard input.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, the output\n"
-    "cannot be written or memory runs out, 2 on a usage error.\n";
+    "cannot be written or memory runs out, 2 on a usage error, 3 when check\n"
+    "warned.\n";
 
-enum class Format { summary, json, tree, trace, dot, svg, events, html };
+enum class Format {
+  summary,
+  json,
+  tree,
+  leaves,
+  trace,
+  dot,
+  svg,
+  check,
+  events,
+  html
+};
 
-constexpr std::array<std::pair<std::string_view, Format>, 8> formatNames{{
+constexpr std::array<std::pair<std::string_view, Format>, 10> formatNames{{
     {"summary", Format::summary},
     {"json", Format::json},
     {"tree", Format::tree},
+    {"leaves", Format::leaves},
     {"trace", Format::trace},
     {"dot", Format::dot},
     {"svg", Format::svg},
+    {"check", Format::check},
     {"events", Format::events},
     {"html", Format::html},
 }};
+
+// The formats that draw the tree, and so can stop at a number of levels.
+constexpr bool drawsLevels(Format format) {
+  return format == Format::dot || format == Format::svg ||
+         format == Format::html;
+}
 
 // ---- the program ------------------------------------------------------------
 
 struct Options {
   unsigned long long afterLines = LineLimit().lines;  // all of them
   Format format = Format::summary;
-  std::string path;
+  int levels = 0;    // 0: every level
+  std::string path;  // "-": standard input
+  // The file as diagnostics name it.
+  std::string name() const { return path == "-" ? "<stdin>" : path; }
 };
 
 // What the run ended with, beyond what it wrote.
-enum class Outcome { done, readFailed, writeFailed };
+enum class Outcome { done, warned, readFailed, writeFailed };
 
 Outcome finish(std::istream& commands, std::ostream& out) {
   out.flush();
@@ -96,7 +131,9 @@ Outcome writePage(std::istream& commands, const Options& options,
   if (readFailed(commands)) {
     return Outcome::readFailed;
   }
-  const html::Settings settings{options.path, html::levelsOf(options, 0)};
+  const html::Settings settings{options.name(), options.levels > 0
+                                                    ? options.levels
+                                                    : html::defaultLevels};
   writeHtml(
       settings, [&data](std::ostream& page) { page << data.str(); }, out);
   return finish(commands, out);
@@ -109,9 +146,17 @@ Outcome describe(std::istream& commands, const Options& options,
                  std::ostream& out) {
   BSTSET set;
   if (options.format == Format::trace) {
-    TraceReport trace(out);
+    TraceReport trace(set, out);
     runLines(commands, set, trace, LineLimit{options.afterLines});
     return finish(commands, out);
+  }
+  if (options.format == Format::check) {
+    CheckReport check(options.name(), out);
+    runLines(commands, set, check, LineLimit{options.afterLines});
+    check.finish();
+    const Outcome outcome = finish(commands, out);
+    return outcome == Outcome::done && check.warnings() != 0 ? Outcome::warned
+                                                             : outcome;
   }
   if (options.format == Format::events) {
     writeEvents(commands, LineLimit{options.afterLines}, out);
@@ -133,11 +178,14 @@ Outcome describe(std::istream& commands, const Options& options,
     case Format::tree:
       writeNodeLines(set, out);
       break;
+    case Format::leaves:
+      writeLeaves(set, out);
+      break;
     case Format::dot:
-      writeDot(set, out);
+      writeDot(set, options.levels, out);
       break;
     case Format::svg:
-      writeSvg(set, measureTree(set), tally.facts.lines, out);
+      writeSvg(set, measureTree(set), tally.facts.lines, out, options.levels);
       break;
     default:
       writeSummary(tally.facts, measureTree(set), out);
@@ -169,6 +217,17 @@ std::optional<unsigned long long> parseLineCount(std::string_view text) {
     return std::numeric_limits<unsigned long long>::max();
   }
   return lines;
+}
+
+// A number of levels from 1 up; one too large to draw is as good as the
+// largest int, since no tree is that deep.
+std::optional<int> parseLevels(std::string_view text) {
+  const auto levels = parseLineCount(text);
+  if (!levels || *levels == 0) {
+    return std::nullopt;
+  }
+  return static_cast<int>(
+      std::min<unsigned long long>(*levels, std::numeric_limits<int>::max()));
 }
 
 std::optional<Format> parseFormat(std::string_view name) {
@@ -213,9 +272,17 @@ std::string takeOption(int option, const char* value, Request& request) {
     const auto format = parseFormat(value);
     if (!format) {
       return std::string("unknown format '") + value +
-             "' (summary, json, tree, trace, dot, svg, events or html)";
+             "' (summary, json, tree, leaves, trace, dot, svg, check, events "
+             "or html)";
     }
     request.options.format = *format;
+  } else if (option == 'l') {
+    const auto levels = parseLevels(value);
+    if (!levels) {
+      return std::string("--levels wants a number of levels from 1, not '") +
+             value + "'";
+    }
+    request.options.levels = *levels;
   } else if (option == 'h') {
     request.action = Request::help;
   } else {
@@ -225,9 +292,10 @@ std::string takeOption(int option, const char* value, Request& request) {
 }
 
 Request parseArguments(int argc, char** argv) {
-  static const std::array<option, 5> longOptions{{
+  static const std::array<option, 6> longOptions{{
       {"after", required_argument, nullptr, 'a'},
       {"format", required_argument, nullptr, 'f'},
+      {"levels", required_argument, nullptr, 'l'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -237,7 +305,7 @@ Request parseArguments(int argc, char** argv) {
   optind = 1;
   for (;;) {
     const int option =
-        getopt_long(argc, argv, ":a:f:hV", longOptions.data(), nullptr);
+        getopt_long(argc, argv, ":a:f:l:hV", longOptions.data(), nullptr);
     if (option == -1) {
       break;
     }
@@ -259,6 +327,9 @@ Request parseArguments(int argc, char** argv) {
     return usageError(std::string("one command file only, but '") +
                       argv[optind + 1] + "' follows '" + argv[optind] + "'");
   }
+  if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
+    return usageError("--levels is for the dot, svg and html formats");
+  }
   request.options.path = argv[optind];
   return request;
 }
@@ -277,20 +348,32 @@ int writeFailed() {
   return fail("can't write standard output: " + errorText(errno));
 }
 
+// Exit status 3: check found lines worth a warning.
+constexpr int warnedStatus = 3;
+
+int describeOpened(std::istream& commands, const Options& options) {
+  errno = 0;
+  switch (describe(commands, options, std::cout)) {
+    case Outcome::readFailed:
+      return fail("can't read '" + options.name() + "': " + errorText(errno));
+    case Outcome::writeFailed:
+      return writeFailed();
+    case Outcome::warned:
+      return warnedStatus;
+    default:
+      return 0;
+  }
+}
+
 int runRequest(const Options& options) {
+  if (options.path == "-") {
+    return describeOpened(std::cin, options);
+  }
   std::ifstream commands(options.path, std::ios::in);
   if (!commands.is_open()) {
     return fail("can't open '" + options.path + "': " + errorText(errno));
   }
-  errno = 0;
-  switch (describe(commands, options, std::cout)) {
-    case Outcome::readFailed:
-      return fail("can't read '" + options.path + "': " + errorText(errno));
-    case Outcome::writeFailed:
-      return writeFailed();
-    default:
-      return 0;
-  }
+  return describeOpened(commands, options);
 }
 
 int shapeMain(int argc, char** argv) {

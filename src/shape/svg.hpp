@@ -3,7 +3,9 @@
 // depth; an inner node stands in the gap between its left subtree's largest
 // value and its key, so nodes take the columns of an in-order walk. A tree
 // too large to draw node by node is drawn as its silhouette: per pixel
-// column, the span of depths of the leaves that fall into it.
+// column, the span of depths of the leaves that fall into it. Asked for its
+// top levels only, it draws those node by node and each subtree below them
+// as one triangle, labelled with its leaves and height.
 // Include after src/solution.cpp.
 #pragma once
 
@@ -24,6 +26,10 @@ namespace svg {
 // Largest drawing area, and the most room one level gets.
 constexpr double plotWidthLimit = 2400;
 constexpr double plotHeightLimit = 1500;
+// The top levels of a tree are asked for by number, so their drawing may be
+// wider than a whole tree's, to keep every text written: wide enough for
+// seven levels of a bushy tree.
+constexpr double topLevelsWidthLimit = 8000;
 constexpr double tallestLevel = 56;
 // A column is this wide, or as wide as the widest label needs up to the
 // most: that fits any 32-bit value at the largest font.
@@ -83,21 +89,41 @@ inline std::string grouped(unsigned long long value) {
   return digits;
 }
 
+// The picture's size in whole pixels, so that every viewer shows it at the
+// same size.
 inline void openPicture(std::ostream& out, double width, double height) {
+  const std::string wide = num(std::ceil(width));
+  const std::string high = num(std::ceil(height));
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(width)
-      << "\" height=\"" << num(height) << "\" viewBox=\"0 0 " << num(width)
-      << ' ' << num(height)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << wide
+      << "\" height=\"" << high << "\" viewBox=\"0 0 " << wide << ' ' << high
       << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 }
 
+// The note under the title takes a second line when it is too long for the
+// picture's width, broken after a "; ".
 inline void writeCaption(std::ostream& out, const std::string& title,
-                         const std::string& note) {
+                         const std::string& note, double width) {
+  constexpr double noteGlyph = 11 * 0.6;  // a little over DejaVu's average
+  const auto fitting = static_cast<std::size_t>(
+      std::max(1.0, (width - marginLeft - 8) / noteGlyph));
+  std::string first = note;
+  std::string second;
+  const std::size_t breakAt = note.rfind("; ", fitting);
+  if (note.size() > fitting && breakAt != std::string::npos) {
+    first = note.substr(0, breakAt + 1);
+    second = note.substr(breakAt + 2);
+  }
   out << "<text x=\"" << num(marginLeft) << "\" y=\"28\" font-size=\"15\" "
       << "font-weight=\"bold\" fill=\"" << ink << "\">" << title << "</text>\n"
       << "<text x=\"" << num(marginLeft) << "\" y=\"47\" font-size=\"11\" "
-      << "fill=\"" << muted << "\">" << note << "</text>\n";
+      << "fill=\"" << muted << "\">" << first;
+  if (!second.empty()) {
+    out << "<tspan x=\"" << num(marginLeft) << "\" dy=\"13\">" << second
+        << "</tspan>";
+  }
+  out << "</text>\n";
 }
 
 inline std::string title(const TreeFigures& tree) {
@@ -181,27 +207,35 @@ struct Placed {
   int value;
   int count;           // 0 for an inner node
   std::size_t parent;  // index in pre-order, noParent at the root
+  LeftOut below;       // a subtree drawn as a triangle: its leaves (else 0)
+
+  bool isLeftOut() const { return below.leaves != 0; }
+  bool isLeaf() const { return count != 0 && !isLeftOut(); }
+  // A leaf or a left-out subtree: what takes an even column.
+  bool takesEvenColumn() const { return count != 0 || isLeftOut(); }
 };
 
 // Every node in pre-order with its column: leaves take the even columns in
 // ascending order, and an inner node the odd column right after its left
-// subtree's largest leaf.
-inline std::vector<Placed> placeNodes(BSTSET& set) {
+// subtree's largest leaf. With `levels` other than 0, only the top `levels`
+// levels are placed, and each subtree below them takes one even column as
+// a leaf would.
+inline std::vector<Placed> placeNodes(BSTSET& set, int levels = 0) {
   std::vector<Placed> placed;
   std::vector<long long> leavesBefore;
   long long leavesSeen = 0;
-  walkPreorder(rootOf(set), [&](const Visit& at) {
-    placed.push_back(
-        {0, at.depth, at.node->value, at.node->count(), at.parent});
+  walkTopLevels(rootOf(set), levels, [&](const Visit& at, const LeftOut* cut) {
+    placed.push_back({0, at.depth, at.node->value, at.node->count(), at.parent,
+                      cut == nullptr ? LeftOut{} : *cut});
     leavesBefore.push_back(leavesSeen);
-    if (at.node->isLeaf()) {
+    if (at.node->isLeaf() || cut != nullptr) {
       ++leavesSeen;
     }
   });
   // Leaves under each node, children before parents.
   std::vector<long long> leavesUnder(placed.size(), 0);
   for (std::size_t i = placed.size(); i-- > 0;) {
-    if (placed[i].count != 0) {
+    if (placed[i].takesEvenColumn()) {
       ++leavesUnder[i];
     }
     if (placed[i].parent != noParent) {
@@ -210,7 +244,7 @@ inline std::vector<Placed> placeNodes(BSTSET& set) {
   }
   for (std::size_t i = 0; i < placed.size(); ++i) {
     // An inner node's left child follows it in pre-order.
-    placed[i].column = placed[i].count != 0
+    placed[i].column = placed[i].takesEvenColumn()
                            ? 2 * leavesBefore[i]
                            : 2 * (leavesBefore[i] + leavesUnder[i + 1]) - 1;
   }
@@ -228,11 +262,26 @@ inline std::size_t digitsOf(long long value) {
   return std::to_string(value).size();
 }
 
+// A left-out subtree's two lines of text under its triangle.
+inline std::string leavesLine(const LeftOut& below) {
+  return grouped(below.leaves);
+}
+inline std::string heightLine(const LeftOut& below) {
+  return "h " + grouped(static_cast<unsigned>(below.height));
+}
+inline std::size_t glyphsOf(const Placed& node) {
+  if (node.isLeftOut()) {
+    return std::max(leavesLine(node.below).size(),
+                    heightLine(node.below).size());
+  }
+  return digitsOf(node.value);
+}
+
 inline Widest widestTexts(const std::vector<Placed>& nodes) {
   Widest widest;
   for (const Placed& node : nodes) {
-    widest.value = std::max(widest.value, digitsOf(node.value));
-    if (node.count > 1) {
+    widest.value = std::max(widest.value, glyphsOf(node));
+    if (node.isLeaf() && node.count > 1) {
       widest.count = std::max(widest.count, digitsOf(node.count));
     }
   }
@@ -284,29 +333,51 @@ struct Grid {
   double room() const { return 2 * column; }
 };
 
+// What the node-by-node drawing lays out: the leaves (or left-out subtrees)
+// along the axis, the levels it takes, and the right margin.
+struct Extent {
+  unsigned long long leaves;
+  int levels;
+  double rightMargin;
+  double widthLimit;  // of the plot
+};
+
+inline Extent wholeTree(const TreeFigures& tree) {
+  return {tree.leaves, tree.height, rightMarginFor(tree), plotWidthLimit};
+}
+
+// The top `levels` levels, and two more for the triangles and their text.
+inline Extent topLevels(const std::vector<Placed>& nodes, int levels) {
+  unsigned long long units = 0;
+  for (const Placed& node : nodes) {
+    units += node.takesEvenColumn() ? 1 : 0;
+  }
+  return {units, levels + 2, marginRight, topLevelsWidthLimit};
+}
+
 // Columns widen, within reason, until the widest text fits at the font the
 // levels allow; a wide tree narrows them again to fit the plot.
-inline Grid gridFor(const TreeFigures& tree, const Widest& widest) {
+inline Grid gridFor(const Extent& tree, const Widest& widest) {
   // The nodes' columns, and half a column on either side for the pills of
   // the outermost ones, which may be wider than a column.
   const auto columns = static_cast<double>(2 * tree.leaves);
   Grid grid{};
-  grid.level = std::min(tallestLevel, plotHeightLimit / tree.height);
+  grid.level = std::min(tallestLevel, plotHeightLimit / tree.levels);
   double wanted = pillSpan(widest.value).at(grid.font()) / 2;
   if (widest.count != 0) {
     wanted = std::max(wanted, countSpan(widest.count).at(grid.font()) / 2);
   }
   wanted = std::clamp(wanted, usualColumn, widestColumn);
-  grid.column = std::min(wanted, plotWidthLimit / columns);
+  grid.column = std::min(wanted, tree.widthLimit / columns);
   const double plotWidth = columns * grid.column;
-  const double margins = marginLeft + rightMarginFor(tree);
+  const double margins = marginLeft + tree.rightMargin;
   grid.width = std::max(narrowestPicture, margins + plotWidth);
   grid.offset = marginLeft + (grid.width - margins - plotWidth) / 2;
-  grid.height = marginTop + tree.height * grid.level + marginBottom;
+  grid.height = marginTop + tree.levels * grid.level + marginBottom;
   return grid;
 }
 
-inline bool fitsNodeByNode(const TreeFigures& tree) {
+inline bool fitsNodeByNode(const Extent& tree) {
   const Grid grid = gridFor(tree, Widest{});
   return grid.column >= narrowestColumn && grid.level >= shortestLevel;
 }
@@ -322,9 +393,8 @@ struct NodeText {
   // With a hair of slack, since the font is worked out to fill the room.
   bool fits(const Placed& node) const {
     const double slack = room + 1e-6;
-    return font >= smallestFont &&
-           pillSpan(digitsOf(node.value)).at(font) <= slack &&
-           (node.count <= 1 ||
+    return font >= smallestFont && pillSpan(glyphsOf(node)).at(font) <= slack &&
+           (!node.isLeaf() || node.count <= 1 ||
             countSpan(digitsOf(node.count)).at(font) <= slack);
   }
 };
@@ -347,12 +417,31 @@ inline NodeText textFor(const Grid& grid, const Widest& widest) {
 
 // What the tooltip says, in the tree format's words.
 inline std::string describe(const Placed& node) {
-  std::string text = node.count == 0 ? "inner " : "leaf ";
-  text += std::to_string(node.value);
-  if (node.count > 1) {
-    text += " \u00d7" + std::to_string(node.count);
+  if (node.isLeftOut()) {
+    return "a subtree of " + grouped(node.below.leaves) +
+           (node.below.leaves == 1 ? " leaf" : " leaves") + ", height " +
+           grouped(static_cast<unsigned>(node.below.height)) + ", from depth " +
+           std::to_string(node.depth);
   }
+  std::string text = node.count == 0 ? "inner " : "leaf ";
+  text += std::to_string(node.value) + countMark(node.count);
   return text + ", depth " + std::to_string(node.depth);
+}
+
+// What a node is, for programs that read the drawing.
+inline std::string dataAttributes(const Placed& node) {
+  std::string data = " data-kind=\"";
+  data += node.isLeftOut() ? "subtree" : node.count == 0 ? "inner" : "leaf";
+  data += "\" data-depth=\"" + std::to_string(node.depth) + "\"";
+  if (node.isLeftOut()) {
+    return data + " data-leaves=\"" + std::to_string(node.below.leaves) +
+           "\" data-height=\"" + std::to_string(node.below.height) + "\"";
+  }
+  data += " data-value=\"" + std::to_string(node.value) + "\"";
+  if (node.count != 0) {
+    data += " data-count=\"" + std::to_string(node.count) + "\"";
+  }
+  return data;
 }
 
 inline void writePill(std::ostream& out, double x, double y,
@@ -398,12 +487,37 @@ inline void writeMark(std::ostream& out, const Grid& grid, double x, double y,
   }
 }
 
+// A left-out subtree: a triangle hanging from where its top node would
+// stand, its leaves and height written under it when they fit.
+inline void writeTriangle(std::ostream& out, const Grid& grid,
+                          const NodeText& text, double x, double y,
+                          const Placed& node) {
+  const double halfBase = grid.column * 0.8;
+  const double base = y + grid.level * 0.8;
+  out << "<path d=\"M" << num(x) << ' ' << num(y - 4) << "L"
+      << num(x + halfBase) << ' ' << num(base) << "H" << num(x - halfBase)
+      << "Z\" fill=\"" << leafLight << "\" stroke=\"" << leafColour
+      << "\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n";
+  if (!text.fits(node)) {
+    return;
+  }
+  const double font = text.font * badgeScale;
+  out << "<text x=\"" << num(x) << "\" y=\"" << num(base + font * 1.2)
+      << "\" font-size=\"" << num(font) << "\" fill=\"" << ink
+      << "\" text-anchor=\"middle\"><tspan>" << leavesLine(node.below)
+      << "</tspan><tspan x=\"" << num(x) << "\" dy=\"" << num(font * 1.15)
+      << "\">" << heightLine(node.below) << "</tspan></text>\n";
+}
+
 inline void writeNode(std::ostream& out, const Grid& grid, const NodeText& text,
                       const Placed& node) {
   const double x = grid.x(node.column);
   const double y = grid.y(node.depth);
-  out << "<g><title>" << describe(node) << "</title>\n";
-  if (text.fits(node)) {
+  out << "<g" << dataAttributes(node) << "><title>" << describe(node)
+      << "</title>\n";
+  if (node.isLeftOut()) {
+    writeTriangle(out, grid, text, x, y, node);
+  } else if (text.fits(node)) {
     writePill(out, x, y, text, node);
   } else {
     writeMark(out, grid, x, y, node);
@@ -418,7 +532,12 @@ inline std::string legend(const std::vector<Placed>& nodes,
   bool marked = false;
   bool multiple = false;
   bool multipleMarked = false;
+  bool leftOut = false;
   for (const Placed& node : nodes) {
+    if (node.isLeftOut()) {
+      leftOut = true;
+      continue;
+    }
     const bool fits = text.fits(node);
     written = written || fits;
     marked = marked || !fits;
@@ -441,23 +560,34 @@ inline std::string legend(const std::vector<Placed>& nodes,
     }
     says += "; every node's text is in its tooltip";
   }
+  if (leftOut) {
+    says += "; each triangle a subtree left out: its leaves, and h its height";
+  }
   return says;
 }
 
-inline void writeNodeByNode(std::ostream& out, BSTSET& set,
-                            const TreeFigures& tree, unsigned long long lines) {
-  const std::vector<Placed> nodes = placeNodes(set);
+// Draws `nodes` as placed: the whole tree, or with `levels` other than 0 its
+// top levels and the subtrees below them as triangles.
+inline void writeNodeByNode(std::ostream& out, const std::vector<Placed>& nodes,
+                            const TreeFigures& tree, unsigned long long lines,
+                            int levels) {
+  const Extent extent =
+      levels == 0 ? wholeTree(tree) : topLevels(nodes, levels);
   const Widest widest = widestTexts(nodes);
-  const Grid grid = gridFor(tree, widest);
+  const Grid grid = gridFor(extent, widest);
   const NodeText text = textFor(grid, widest);
   openPicture(out, grid.width, grid.height);
   writeCaption(out, title(tree),
-               linesRead(lines) + " \u00b7 " + legend(nodes, text));
-  const double right = grid.width - rightMarginFor(tree);
+               linesRead(lines) + " \u00b7 " + legend(nodes, text), grid.width);
+  const double right = grid.width - extent.rightMargin;
   const auto y = [&grid](int depth) { return grid.y(depth); };
-  writeDepthAxis(out, tree.height,
-                 grid.level >= 14 ? 1 : tickStep(tree.height, 12), right, y);
-  writeBalancedLine(out, tree, right, y);
+  // Drawn in part, the levels end with the triangles' tops.
+  const int deepest = levels == 0 ? tree.height : levels + 1;
+  writeDepthAxis(out, deepest, grid.level >= 14 ? 1 : tickStep(deepest, 12),
+                 right, y);
+  if (levels == 0) {
+    writeBalancedLine(out, tree, right, y);
+  }
   std::string edges;
   for (const Placed& node : nodes) {
     if (node.parent == noParent) {
@@ -533,7 +663,8 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
       linesRead(lines) + " \u00b7 each column spans the depths of " +
           (perBin == 1 ? std::string("one leaf")
                        : "up to " + grouped(perBin) + " leaves") +
-          ", in ascending order of value; the dark line is their mean depth");
+          ", in ascending order of value; the dark line is their mean depth",
+      width);
   writeDepthAxis(out, tree.height, tickStep(tree.height, 10), right, y);
   std::string spans;
   std::string means;
@@ -568,22 +699,34 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
 
 inline void writeEmpty(std::ostream& out, unsigned long long lines) {
   openPicture(out, narrowestPicture, 120);
-  writeCaption(out, "the set is empty", linesRead(lines));
+  writeCaption(out, "the set is empty", linesRead(lines), narrowestPicture);
   out << "</svg>\n";
 }
 
 }  // namespace svg
 
-// Draws the tree of `set`, whose figures are `tree`, after `lines` lines.
+// Draws the tree of `set`, whose figures are `tree`, after `lines` lines:
+// with `levels` other than 0 and a tree deeper than that, only its top
+// `levels` levels node by node, each subtree below them as a triangle (or
+// the silhouette, when even those levels are too wide).
 inline void writeSvg(BSTSET& set, const TreeFigures& tree,
-                     unsigned long long lines, std::ostream& out) {
+                     unsigned long long lines, std::ostream& out,
+                     int levels = 0) {
   if (tree.leaves == 0) {
     svg::writeEmpty(out, lines);
-  } else if (svg::fitsNodeByNode(tree)) {
-    svg::writeNodeByNode(out, set, tree, lines);
-  } else {
-    svg::writeSilhouette(out, set, tree, lines);
+    return;
   }
+  if (levels != 0 && tree.height > levels) {
+    const std::vector<svg::Placed> nodes = svg::placeNodes(set, levels);
+    if (svg::fitsNodeByNode(svg::topLevels(nodes, levels))) {
+      svg::writeNodeByNode(out, nodes, tree, lines, levels);
+      return;
+    }
+  } else if (svg::fitsNodeByNode(svg::wholeTree(tree))) {
+    svg::writeNodeByNode(out, svg::placeNodes(set), tree, lines, 0);
+    return;
+  }
+  svg::writeSilhouette(out, set, tree, lines);
 }
 
 }  // namespace shape

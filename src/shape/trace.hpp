@@ -9,19 +9,25 @@
 
 namespace shape {
 
-// Streams one tab-separated row per ADD and DEL line and per rejected line.
-// A failed write stops the run.
+// Streams one tab-separated row per ADD and DEL line and per rejected line:
+// what the command found (depth and count after it, and the depth of its
+// value just before it). A failed write stops the run.
 class TraceReport {
  public:
-  explicit TraceReport(std::ostream& out) : out(out) {
-    out << "line\tcommand\toperand\tdepth\tcount\tresult\n";
+  // `set` is the set the run changes: the depth before a command is asked
+  // of it when the command is echoed, before it is applied.
+  TraceReport(const BSTSET& set, std::ostream& out) : set(set), out(out) {
+    out << "line\tcommand\toperand\tdepth\tcount\tresult\tdepth_before\n";
   }
 
-  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
-  void applied(const LineSeen& seen, const BSTSET& set, int& operand) {
+  void echo(const LineSeen& /*seen*/, int operand) {
+    depthBefore = set[operand];
+  }
+  void applied(const LineSeen& seen, const BSTSET& /*set*/, int& operand) {
     if (!stopped()) {
       out << seen.number << (seen.isAdd ? "\tADD\t" : "\tDEL\t") << operand
-          << '\t' << set[operand] << '\t' << set(operand) << "\tapplied\n";
+          << '\t' << set[operand] << '\t' << set(operand) << "\tapplied\t"
+          << depthBefore << '\n';
     }
   }
   void rejected(const LineSeen& seen, int operand) {
@@ -34,13 +40,15 @@ class TraceReport {
     if (seen.isAdd || seen.isDel) {
       out << operand;  // what bstset echoes
     }
-    out << "\t\t\trejected\n";
+    out << "\t\t\trejected\t\n";
   }
   void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
   bool stopped() const { return out.fail(); }
 
  private:
+  const BSTSET& set;
   std::ostream& out;
+  int depthBefore = -1;
 };
 
 }  // namespace shape

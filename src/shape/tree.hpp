@@ -19,8 +19,8 @@ void writeNodeLines(BSTSET& set, std::ostream& out) {
     const int indent = std::min(at.depth, deepestIndent) - 1;
     out << std::string(2 * static_cast<std::size_t>(indent), ' ') << at.depth
         << (at.node->isLeaf() ? " leaf " : " inner ") << at.node->value;
-    if (at.node->isLeaf() && at.node->count() != 1) {
-      out << " x" << at.node->count();
+    if (at.node->isLeaf()) {
+      out << countMark(at.node->count());
     }
     out << "\n";
   });

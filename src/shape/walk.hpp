@@ -3,8 +3,10 @@
 // Include after src/solution.cpp.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace shape {
@@ -31,12 +33,13 @@ struct Visit {
   std::size_t parent;  // the parent's index, noParent at the root
 };
 
-// Calls visit(const Visit&) on every node below `root` in pre-order: a node,
-// then its left subtree, then its right one. Leaves thus come in ascending
+// Calls visit(const Visit&) on the nodes below `root` in pre-order: a node,
+// then its left subtree, then its right one, going into a node's children
+// only when descends(const Visit&) says so. Leaves thus come in ascending
 // order. The explicit stack holds at most one pending right subtree per
 // level.
-template <class Visitor>
-void walkPreorder(Node* root, Visitor&& visit) {
+template <class Visitor, class Descends>
+void walkPreorderWhere(Node* root, Visitor&& visit, Descends&& descends) {
   struct Pending {
     Node* node;
     int depth;
@@ -50,13 +53,66 @@ void walkPreorder(Node* root, Visitor&& visit) {
   while (!todo.empty()) {
     const Pending at = todo.back();
     todo.pop_back();
-    visit(Visit{at.node, at.depth, index, at.parent});
-    if (!at.node->isLeaf()) {
+    const Visit seen{at.node, at.depth, index, at.parent};
+    visit(seen);
+    if (!at.node->isLeaf() && descends(seen)) {
       todo.push_back({at.node->right, at.depth + 1, index});
       todo.push_back({at.node->left, at.depth + 1, index});
     }
     ++index;
   }
+}
+
+// Calls visit(const Visit&) on every node below `root` in pre-order.
+template <class Visitor>
+void walkPreorder(Node* root, Visitor&& visit) {
+  walkPreorderWhere(root, visit, [](const Visit& /*at*/) { return true; });
+}
+
+// How often a leaf holds its value, as every format writes it after the
+// value: " ×N", and nothing when N is 1.
+inline std::string countMark(int count) {
+  return count < 2 ? std::string() : " \u00d7" + std::to_string(count);
+}
+
+// A subtree that a drawing of the top levels leaves out.
+struct LeftOut {
+  unsigned long long leaves = 0;
+  int height = 0;  // a single leaf has height 1
+};
+
+inline LeftOut measureSubtree(Node* top) {
+  LeftOut figures;
+  walkPreorder(top, [&figures](const Visit& at) {
+    figures.height = std::max(figures.height, at.depth);
+    if (at.node->isLeaf()) {
+      ++figures.leaves;
+    }
+  });
+  return figures;
+}
+
+// Walks the nodes of the top `levels` levels (every level when `levels` is
+// 0) in pre-order, like walkPreorder, calling visit(const Visit&, const
+// LeftOut*). A node just below those levels is visited once with the figures
+// of the subtree it tops, which is then left out of the walk; every other
+// node is visited with null.
+template <class Visitor>
+void walkTopLevels(Node* root, int levels, Visitor&& visit) {
+  const auto drawn = [levels](const Visit& at) {
+    return levels == 0 || at.depth <= levels;
+  };
+  walkPreorderWhere(
+      root,
+      [&visit, &drawn](const Visit& at) {
+        if (drawn(at)) {
+          visit(at, nullptr);
+        } else {
+          const LeftOut figures = measureSubtree(at.node);
+          visit(at, &figures);
+        }
+      },
+      drawn);
 }
 
 // The shape of a tree in numbers.

@@ -8,6 +8,7 @@
 #   NAME.status  expected exit status (absent: 0)
 #   NAME.stdout  optional: where standard output goes instead of a file that
 #                is compared: a path (such as /dev/full), or "closed"
+#   NAME.stdin   optional: what standard input reads (absent: /dev/null)
 # Usage: run_case.sh BSTSET CASE_DIR NAME
 set -u
 bstset=$1 dir=$2 name=$3
@@ -20,13 +21,15 @@ if [[ -f $name.args ]]; then
 else
   args=("$name.cmd")
 fi
+stdin=/dev/null
+if [[ -f $name.stdin ]]; then stdin=$name.stdin; fi
 stdout=$work/out
 if [[ -f $name.stdout ]]; then stdout=$(<"$name.stdout"); fi
 : >"$work/out"
 if [[ $stdout == closed ]]; then
-  "$bstset" "${args[@]}" 2>"$work/err" </dev/null >&-
+  "$bstset" "${args[@]}" 2>"$work/err" <"$stdin" >&-
 else
-  "$bstset" "${args[@]}" >"$stdout" 2>"$work/err" </dev/null
+  "$bstset" "${args[@]}" >"$stdout" 2>"$work/err" <"$stdin"
 fi
 status=$?
 

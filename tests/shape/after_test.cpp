@@ -19,12 +19,15 @@ using shape::Format;
 
 std::string describeText(const std::string& file, Format format,
                          LineLimit limit = {}) {
-  std::istringstream in(file);
-  std::ostringstream out;
   shape::Options options;
   options.format = format;
   options.afterLines = limit.lines;
-  EXPECT_EQ(shape::describe(in, options, out), shape::Outcome::done);
+  // Check ends with warnings on most of these files.
+  std::istringstream in(file);
+  std::ostringstream out;
+  const shape::Outcome outcome = shape::describe(in, options, out);
+  EXPECT_TRUE(outcome == shape::Outcome::done ||
+              (format == Format::check && outcome == shape::Outcome::warned));
   return out.str();
 }
 

@@ -1,7 +1,8 @@
-// bstset-shape --format json against a model: random command files are
-// applied to a std::map, the tree is checked and walked by the invariant
-// checker, and the figures the program prints must be the ones these give,
-// at random points of each run.
+// bstset-shape against a model: random command files are applied to a
+// std::map, the tree is checked and walked by the invariant checker, and
+// what the program prints must be what these give, at random points of each
+// run: the JSON figures, each value's final depth (leaves), and the depth
+// of each command's value before and after it (trace).
 #define BSTSET_NO_MAIN
 #define BSTSET_SHAPE_NO_MAIN
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "src/shape/main.cpp"  // NOLINT(bugprone-suspicious-include): one program, one file
+#include "tests/shape/describe.hpp"
 #include "tests/tree_access.hpp"
 
 namespace {
@@ -49,32 +51,51 @@ std::string decimal(double value) {
   return std::string(digits.data(), result.ptr);
 }
 
+// Applies line i of the script to the set and the model; tells whether the
+// line is a command that bstset applies.
+bool applyLine(const Script& script, std::size_t i, BSTSET& set,
+               std::map<int, int>& model) {
+  int v = script.values[i];
+  if (script.commands[i] == "ADD") {
+    ++model[v];
+    set << v;
+    return true;
+  }
+  if (script.commands[i] == "DEL") {
+    auto held = model.find(v);
+    if (held != model.end() && --held->second == 0) {
+      model.erase(held);
+    }
+    set >> v;
+    return true;
+  }
+  return false;
+}
+
+// The checker's walk of the set: each value's (value, count) from left to
+// right and its depth; the leaves must be the model's.
+struct Walked {
+  std::vector<std::pair<int, int>> leaves;
+  std::map<int, int> depths;
+};
+
+Walked walkChecked(BSTSET& set, const std::map<int, int>& model) {
+  Walked walked;
+  EXPECT_EQ(checkInvariants(set, &walked.leaves, &walked.depths), "");
+  const std::vector<std::pair<int, int>> held(model.begin(), model.end());
+  EXPECT_EQ(walked.leaves, held);
+  return walked;
+}
+
 // The JSON the figures of the model and the checker's walk call for.
 std::string expectedJson(const Script& script, std::size_t lines) {
   std::map<int, int> model;
   unsigned long long applied = 0;
   BSTSET set;
   for (std::size_t i = 0; i < lines; ++i) {
-    int v = script.values[i];
-    if (script.commands[i] == "ADD") {
-      ++model[v];
-      set << v;
-      ++applied;
-    } else if (script.commands[i] == "DEL") {
-      auto held = model.find(v);
-      if (held != model.end() && --held->second == 0) {
-        model.erase(held);
-      }
-      set >> v;
-      ++applied;
-    }
+    applied += applyLine(script, i, set, model) ? 1 : 0;
   }
-  std::vector<std::pair<int, int>> leaves;
-  std::map<int, int> depths;
-  const std::string broken = checkInvariants(set, &leaves, &depths);
-  EXPECT_EQ(broken, "");
-  const std::vector<std::pair<int, int>> held(model.begin(), model.end());
-  EXPECT_EQ(leaves, held);
+  const std::map<int, int> depths = walkChecked(set, model).depths;
 
   unsigned long long occurrences = 0;
   for (const auto& held : model) {
@@ -120,41 +141,61 @@ std::string expectedJson(const Script& script, std::size_t lines) {
   return json.str();
 }
 
-std::string programJson(const Script& script, std::size_t lines) {
-  std::istringstream in(script.file);
-  std::ostringstream out;
+std::string programOutput(const Script& script, std::size_t lines,
+                          shape::Format format) {
   shape::Options options;
-  options.format = shape::Format::json;
+  options.format = format;
   options.afterLines = lines;
-  EXPECT_EQ(shape::describe(in, options, out), shape::Outcome::done);
-  return out.str();
+  return describeText(script.file, options);
+}
+
+std::string programJson(const Script& script, std::size_t lines) {
+  return programOutput(script, lines, shape::Format::json);
+}
+
+struct RandomRun {
+  std::uint32_t seed;
+  int lines, low, high;
+};
+const RandomRun runs[] = {
+    {1, 300, 0, 7},      // few values: repeats, empty sets
+    {2, 2000, 0, 1000},  // bushy
+    {3, 1500, -40, 40},  // negatives
+    {4, 800, INT_MIN, INT_MAX},
+};
+
+// The ends of the run and a dozen random points in between.
+std::vector<std::size_t> somePoints(const RandomRun& run,
+                                    std::mt19937& random) {
+  std::uniform_int_distribution<int> point(0, run.lines);
+  std::vector<std::size_t> points{0, static_cast<std::size_t>(run.lines)};
+  for (int i = 0; i < 12; ++i) {
+    points.push_back(static_cast<std::size_t>(point(random)));
+  }
+  return points;
+}
+
+// Calls check(script, lines) on each random run's script at some points.
+template <class Check>
+void atSomePoints(Check check) {
+  for (const RandomRun& run : runs) {
+    std::mt19937 random(run.seed);
+    const Script script = randomScript(random, run.lines, run.low, run.high);
+    for (const std::size_t lines : somePoints(run, random)) {
+      SCOPED_TRACE("seed " + std::to_string(run.seed) + " after " +
+                   std::to_string(lines));
+      check(script, lines);
+      if (::testing::Test::HasFatalFailure()) {
+        return;
+      }
+    }
+  }
 }
 
 TEST(JsonFigures, AgreeWithTheModelAndTheCheckersWalk) {
-  struct Run {
-    std::uint32_t seed;
-    int lines, low, high;
-  };
-  const Run runs[] = {
-      {1, 300, 0, 7},      // few values: repeats, empty sets
-      {2, 2000, 0, 1000},  // bushy
-      {3, 1500, -40, 40},  // negatives
-      {4, 800, INT_MIN, INT_MAX},
-  };
-  for (const Run& run : runs) {
-    std::mt19937 random(run.seed);
-    const Script script = randomScript(random, run.lines, run.low, run.high);
-    std::uniform_int_distribution<int> point(0, run.lines);
-    std::vector<std::size_t> points{0, static_cast<std::size_t>(run.lines)};
-    for (int i = 0; i < 12; ++i) {
-      points.push_back(static_cast<std::size_t>(point(random)));
-    }
-    for (const std::size_t lines : points) {
-      SCOPED_TRACE("seed " + std::to_string(run.seed) + " after " +
-                   std::to_string(lines));
-      ASSERT_EQ(programJson(script, lines), expectedJson(script, lines));
-    }
-  }
+  atSomePoints([](const Script& script, std::size_t lines) {
+    ASSERT_EQ(programJson(script, lines), expectedJson(script, lines));
+  });
 }
 
 // A chain is the worst shape: leaf i of an ascending run of n values ends
@@ -170,6 +211,70 @@ TEST(JsonFigures, ADeepChainNeedsNoDeepStack) {
   const std::string json = programJson(script, n);
   EXPECT_NE(json.find("\"height\": 20000,"), std::string::npos);
   EXPECT_EQ(json, expectedJson(script, n));
+}
+
+// After any number of lines, one row per value held, ascending: its depth
+// as the checker's walk finds it, and the model's count.
+TEST(Leaves, AreTheCheckersLeavesWithTheirDepths) {
+  atSomePoints([](const Script& script, std::size_t lines) {
+    BSTSET set;
+    std::map<int, int> model;
+    for (std::size_t i = 0; i < lines; ++i) {
+      applyLine(script, i, set, model);
+    }
+    const Walked walked = walkChecked(set, model);
+    std::string expected = "value\tdepth\tcount\n";
+    for (const auto& [value, count] : walked.leaves) {
+      expected += std::to_string(value) + "\t" +
+                  std::to_string(walked.depths.at(value)) + "\t" +
+                  std::to_string(count) + "\n";
+    }
+    ASSERT_EQ(programOutput(script, lines, shape::Format::leaves), expected);
+  });
+}
+
+// Each command's row: the depth of its value after it and, last, before
+// it, both as the checker's walk finds them (-1 when not held); a rejected
+// line leaves them empty. Cut by --after, the trace is the same rows up to
+// that line.
+TEST(TraceDepths, AreTheCheckersDepthsBeforeAndAfterEachCommand) {
+  for (const RandomRun& run : runs) {
+    std::mt19937 random(run.seed);
+    const Script script = randomScript(random, run.lines, run.low, run.high);
+    BSTSET set;
+    std::map<int, int> model;
+    // rows[0] is the header, rows[i] the row of line i.
+    std::vector<std::string> rows{
+        "line\tcommand\toperand\tdepth\tcount\tresult\tdepth_before\n"};
+    const auto depthIn = [](const Walked& walked, int v) {
+      const auto found = walked.depths.find(v);
+      return std::to_string(found == walked.depths.end() ? -1 : found->second);
+    };
+    for (std::size_t i = 0; i < script.values.size(); ++i) {
+      const int v = script.values[i];
+      const std::string before = depthIn(walkChecked(set, model), v);
+      std::string row = std::to_string(i + 1) + "\t" + script.commands[i];
+      if (applyLine(script, i, set, model)) {
+        const auto held = model.find(v);
+        row += "\t" + std::to_string(v) + "\t" +
+               depthIn(walkChecked(set, model), v) + "\t" +
+               std::to_string(held == model.end() ? 0 : held->second) +
+               "\tapplied\t" + before + "\n";
+      } else {
+        row += "\t\t\t\trejected\t\n";
+      }
+      rows.push_back(row);
+    }
+    for (const std::size_t lines : somePoints(run, random)) {
+      SCOPED_TRACE("seed " + std::to_string(run.seed) + " after " +
+                   std::to_string(lines));
+      std::string expected;
+      for (std::size_t i = 0; i <= lines; ++i) {
+        expected += rows[i];
+      }
+      ASSERT_EQ(programOutput(script, lines, shape::Format::trace), expected);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Standard output that cannot be written (/dev/full): every format, and the
-# help, must say so on standard error and exit 1 rather than 0.
+# Standard output that cannot be written (/dev/full): every format, the help
+# and the version must say so on standard error and exit 1 rather than 0 (or
+# check's 3).
 # Usage: write_errors.sh BSTSET_SHAPE
 set -u
 shape=$1
@@ -14,8 +15,9 @@ expect_failure() {
     echo "$*: status $status, standard error: $err"; failed=1
   fi
 }
-for format in summary json tree trace dot svg events; do
+for format in summary json tree leaves trace dot svg check events html; do
   expect_failure "$shape" --format "$format" "$file"
 done
 expect_failure "$shape" --help
+expect_failure "$shape" --version
 exit $failed

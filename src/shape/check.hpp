@@ -1,0 +1,411 @@
+// bstset-shape's check format: a warning, compiler style, for every line of
+// a command file whose effect would surprise its reader: a command that
+// takes its number from an earlier line, a number left for a later one, a
+// rejected line and why, the character that leaves the operand stream stuck
+// and the commands that therefore do nothing, and a short line that is
+// skipped. What is taken from where is what the replay itself reports.
+// Part of the one translation unit that src/shape/main.cpp builds.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "replay.hpp"
+
+namespace shape {
+
+// One warning: where it points (line and column from 1) and what it says.
+struct Diagnostic {
+  unsigned long long line;
+  unsigned long long column;
+  std::string text;
+};
+
+// Writes the warnings as `NAME:LINE:COLUMN: warning: TEXT`, in line order:
+// those of a line wait until the line is done, to go out by column; and once
+// held back, all later ones wait until the end, where a warning that needs
+// the whole file goes out before them.
+class DiagnosticWriter {
+ public:
+  DiagnosticWriter(std::string name, std::ostream& out)
+      : name(std::move(name)), out(out) {}
+
+  void add(Diagnostic diagnostic) {
+    if (!pending.empty() && pending.front().line != diagnostic.line) {
+      flushLine();
+    }
+    pending.push_back(std::move(diagnostic));
+  }
+
+  // The lines so far are done; what comes now waits for `finish`.
+  void holdBack() {
+    flushLine();
+    holding = true;
+  }
+
+  // Writes `first` (when there is one) and then what was held back, then
+  // the count.
+  void finish(const Diagnostic* first) {
+    flushLine();
+    if (first != nullptr) {
+      write(*first);
+    }
+    for (const Diagnostic& diagnostic : held) {
+      write(diagnostic);
+    }
+    held.clear();
+    if (written != 0) {
+      out << written << (written == 1 ? " warning\n" : " warnings\n");
+    }
+  }
+
+  unsigned long long count() const { return written; }
+
+ private:
+  std::string name;
+  std::ostream& out;
+  std::vector<Diagnostic> pending;  // of one line
+  std::vector<Diagnostic> held;
+  bool holding = false;
+  unsigned long long written = 0;
+
+  void flushLine() {
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) {
+                       return a.column < b.column;
+                     });
+    for (Diagnostic& diagnostic : pending) {
+      if (holding) {
+        held.push_back(std::move(diagnostic));
+      } else {
+        write(diagnostic);
+      }
+    }
+    pending.clear();
+  }
+
+  void write(const Diagnostic& diagnostic) {
+    out << name << ':' << diagnostic.line << ':' << diagnostic.column
+        << ": warning: " << diagnostic.text << '\n';
+    ++written;
+  }
+};
+
+// ---- what a line's text says ------------------------------------------------
+
+inline bool isSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+inline bool beginsNumber(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '+' ||
+         c == '-';
+}
+
+// The sign and digits at `column` (from 1) of `text`; empty when the
+// column lies past the text.
+inline std::string numberAt(const std::string& text,
+                            unsigned long long column) {
+  std::size_t at = static_cast<std::size_t>(column - 1);
+  const std::size_t begin = at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    ++at;
+  }
+  while (at < text.size() &&
+         std::isdigit(static_cast<unsigned char>(text[at])) != 0) {
+    ++at;
+  }
+  return begin < text.size() ? text.substr(begin, at - begin) : std::string();
+}
+
+inline std::string inQuotes(std::string_view bytes) {
+  return "'" + readable(bytes) + "'";
+}
+
+// Why a line whose command is neither ADD nor DEL was rejected, told by its
+// first characters.
+inline std::string unknownCommand(const std::string& text) {
+  const std::string command = text.substr(0, commandLength);
+  if (text.rfind("\xef\xbb\xbf", 0) == 0) {
+    return "a byte-order mark before the command: the line is rejected";
+  }
+  if (isSpace(text[0])) {
+    return std::all_of(text.begin(), text.end(), isSpace)
+               ? "white space only, but 3 characters or more: the line is "
+                 "rejected"
+               : "white space before the command: the line is rejected";
+  }
+  std::string upper = command;
+  for (char& c : upper) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (upper == "ADD" || upper == "DEL") {
+    return inQuotes(command) + " is not " + upper +
+           ": commands are upper case, the line is rejected";
+  }
+  return inQuotes(command) +
+         " is not a command (ADD or DEL): the line is rejected";
+}
+
+// ---- the report
+// ---------------------------------------------------------------
+
+// Hears the replay line by line, with where each extraction found its text,
+// and warns of what would surprise a reader.
+class CheckReport {
+ public:
+  static constexpr bool tracksOrigins = true;
+
+  CheckReport(std::string name, std::ostream& out)
+      : diagnostics(std::move(name), out), out(out) {}
+
+  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
+  void applied(const LineSeen& seen, const BSTSET& /*set*/, int& operand) {
+    settle(seen.number);
+    if (isCarried(seen)) {
+      warnAtStart(seen, command(seen) + " takes " + std::to_string(operand) +
+                            " from line " + std::to_string(seen.origin.line));
+    }
+    noteLeftover(seen);
+  }
+  void rejected(const LineSeen& seen, int operand) {
+    settle(seen.number);
+    if (seen.isAdd || seen.isDel) {
+      rejectedCommand(seen, operand);
+    } else {
+      std::string why = unknownCommand(*seen.text);
+      if (isCarried(seen) && seen.extraction == Extraction::number) {
+        why += ", yet it takes " + std::to_string(operand) + " from line " +
+               std::to_string(seen.origin.line);
+      }
+      warnAtStart(seen, why);
+    }
+    noteLeftover(seen);
+  }
+  // After the line whose extraction left `stopper` at the read position.
+  void stuck(const LineSeen& seen, char stopper) {
+    stuckSince = seen.leftover;
+    this->stopper = stopper;
+    stopperAhead = false;  // this warning says more
+    if (stopperWarned) {
+      return;
+    }
+    const std::string stops =
+        describeStopper(stopper) + " cannot begin a number";
+    const std::string stuckHere =
+        "the operand stream is stuck here, and no later command takes a "
+        "number";
+    if (seen.extraction == Extraction::notANumber &&
+        seen.origin.line == seen.number && (seen.isAdd || seen.isDel)) {
+      warnAtStopper(
+          seen, stops + ", so " + command(seen) + " is rejected; " + stuckHere);
+    } else {
+      warnAtStopper(seen, stops + ": " + stuckHere);
+    }
+  }
+  void skipped(const LineSeen& seen) {
+    settle(seen.number);
+    const std::string& text = *seen.text;
+    if (!std::all_of(text.begin(), text.end(), isSpace)) {
+      diagnostics.add({seen.number, 1,
+                       inQuotes(text) +
+                           " is skipped: a line needs 3 characters or more "
+                           "to be read"});
+    }
+  }
+  bool stopped() const { return out.fail(); }
+
+  // After the run: the warnings held back, and their count.
+  void finish() {
+    settle(0);
+    if (firstDead.line == 0) {
+      diagnostics.finish(nullptr);
+      return;
+    }
+    firstDead.text += " does nothing: the operand stream is stuck on " +
+                      describeStopper(stopper) + " from line " +
+                      std::to_string(stuckSince.line) + afterFirstDead();
+    diagnostics.finish(&firstDead);
+  }
+  unsigned long long warnings() const { return diagnostics.count(); }
+
+ private:
+  DiagnosticWriter diagnostics;
+  std::ostream& out;
+  // The head of the line that holds the number left unread, to name the
+  // number when a later line takes it.
+  std::string leftoverText;
+  unsigned long long leftoverLine = 0;
+  bool stopperWarned = false;
+  // A character that cannot begin a number, left unread by the line
+  // `stopperLine` at `stopperColumn`: the stream gets stuck on it at this
+  // line's end or at the next extraction.
+  bool stopperAhead = false;
+  unsigned long long stopperLine = 0;
+  unsigned long long stopperColumn = 0;
+  char stopperLeft = 0;
+  TextPosition stuckSince;
+  char stopper = 0;
+  // The commands that the stuck stream turned into nothing: the first (its
+  // warning is written at the end), how many after it, and the line of the
+  // last.
+  Diagnostic firstDead{0, 0, ""};
+  unsigned long long deadAfterFirst = 0;
+  unsigned long long lastDead = 0;
+
+  static std::string command(const LineSeen& seen) {
+    return seen.isAdd ? "ADD" : "DEL";
+  }
+
+  // Whether the text the extraction met stood on an earlier line.
+  static bool isCarried(const LineSeen& seen) {
+    return seen.origin.line != 0 && seen.origin.line != seen.number;
+  }
+
+  void warnAtStart(const LineSeen& seen, std::string text) {
+    diagnostics.add({seen.number, 1, std::move(text)});
+  }
+
+  // At the origin when it stands on this line, else at its start, naming
+  // the line it stands on.
+  void warnAtOrigin(const LineSeen& seen, const std::string& text,
+                    const std::string& carriedText) {
+    if (isCarried(seen)) {
+      warnAtStart(
+          seen, carriedText + " from line " + std::to_string(seen.origin.line));
+    } else {
+      diagnostics.add({seen.number, seen.origin.column, text});
+    }
+  }
+
+  void warnAtStopper(const LineSeen& seen, std::string text) {
+    stopperWarned = true;
+    if (seen.leftover.line == seen.number) {
+      diagnostics.add({seen.number, seen.leftover.column, std::move(text)});
+    } else {
+      warnAtStart(seen, std::move(text) + " (it stands on line " +
+                            std::to_string(seen.leftover.line) + ", column " +
+                            std::to_string(seen.leftover.column) + ")");
+    }
+  }
+
+  // The number the extraction read, as it stands in the file, when that
+  // line's text is still known.
+  std::string originNumber(const LineSeen& seen) const {
+    if (!isCarried(seen)) {
+      return numberAt(*seen.text, seen.origin.column);
+    }
+    return seen.origin.line == leftoverLine
+               ? numberAt(leftoverText, seen.origin.column)
+               : std::string();
+  }
+
+  void rejectedCommand(const LineSeen& seen, int operand) {
+    const std::string name = command(seen);
+    switch (seen.extraction) {
+      case Extraction::nothing:
+        warnAtStart(seen, name +
+                              " has no number to take: rejected (bstset "
+                              "echoes it as " +
+                              name + " " + std::to_string(operand) + ")");
+        break;
+      case Extraction::signOnly:
+        warnAtOrigin(seen,
+                     "a sign with no digit after it: " + name + " is rejected",
+                     name + " is rejected: it takes a sign with no digit");
+        break;
+      case Extraction::outOfRange: {
+        std::string number = originNumber(seen);
+        number = number.empty() ? "a number" : number;
+        warnAtOrigin(
+            seen,
+            number + " is out of range for an int: " + name + " is rejected",
+            name + " is rejected: it takes " + number +
+                ", out of range for an int,");
+        break;
+      }
+      case Extraction::notANumber:
+        if (isCarried(seen)) {
+          noteDead(seen);
+        }  // else the stuck stream's own warning says it
+        break;
+      default:  // a number, but its count is full
+        warnAtStart(seen, name + " is rejected: " + std::to_string(operand) +
+                              " is held as often as a count can hold");
+        break;
+    }
+  }
+
+  // What the line left for later lines: a number, or a character that no
+  // extraction can read.
+  void noteLeftover(const LineSeen& seen) {
+    if (seen.leftover.line != seen.number) {
+      return;
+    }
+    leftoverLine = seen.number;
+    leftoverText = *seen.text;
+    const auto at = static_cast<std::size_t>(seen.leftover.column - 1);
+    if (at >= leftoverText.size()) {
+      diagnostics.add({seen.number, seen.leftover.column,
+                       "text is left unread, for the next command to take"});
+    } else if (beginsNumber(leftoverText[at])) {
+      std::string number = numberAt(leftoverText, seen.leftover.column);
+      number = number.find_first_of("0123456789") == std::string::npos
+                   ? inQuotes(number)  // a sign alone
+                   : number;
+      diagnostics.add({seen.number, seen.leftover.column,
+                       number + " is left unread, for the next command to "
+                                "take"});
+    } else if (!stopperWarned) {
+      stopperAhead = true;
+      stopperLine = seen.number;
+      stopperColumn = seen.leftover.column;
+      stopperLeft = leftoverText[at];
+    }
+  }
+
+  // Before the first word on line `number` (0: the end of the run): a
+  // stopper left by an earlier line on which the stream did not get stuck
+  // there and then is warned of where it stands.
+  void settle(unsigned long long number) {
+    if (!stopperAhead || number == stopperLine) {
+      return;
+    }
+    stopperAhead = false;
+    stopperWarned = true;
+    diagnostics.add({stopperLine, stopperColumn,
+                     describeStopper(stopperLeft) +
+                         " cannot begin a number: the next command stops at "
+                         "it, and from then on no command takes a number"});
+  }
+
+  // A command that did nothing because the stream is stuck: the first one
+  // gets the warning, the others are counted in it.
+  void noteDead(const LineSeen& seen) {
+    if (firstDead.line != 0) {
+      ++deadAfterFirst;
+      lastDead = seen.number;
+      return;
+    }
+    diagnostics.holdBack();
+    firstDead = {seen.number, 1, command(seen)};
+  }
+
+  std::string afterFirstDead() const {
+    if (deadAfterFirst == 0) {
+      return "";
+    }
+    if (deadAfterFirst == 1) {
+      return "; so does the next command, on line " + std::to_string(lastDead);
+    }
+    return "; so do the next " + std::to_string(deadAfterFirst) +
+           " commands, the last on line " + std::to_string(lastDead);
+  }
+};
+
+}  // namespace shape

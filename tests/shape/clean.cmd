@@ -1,0 +1,5 @@
+ADD 10
+ADD 30
+
+DEL 10
+DEL 99
