@@ -174,8 +174,10 @@
     return path.reverse();
   }
 
-  // Leaves and height of the subtree under `top`, without recursion.
-  function measure(top) {
+  // Leaves and height of the subtree under `top`: the model's own count
+  // where it has one (read from its arrays), else a walk without recursion.
+  const measure = typeof run.subtreeOf === 'function' ? (top) => run.subtreeOf(top) : walkSubtree;
+  function walkSubtree(top) {
     let leaves = 0;
     let height = 0;
     const nodes = [top];
