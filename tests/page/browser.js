@@ -12,7 +12,7 @@ function chromiumPath() {
   for (const name of ['chromium', 'chromium-browser']) {
     try {
       return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch (error) {
+    } catch {
       // not this name
     }
   }

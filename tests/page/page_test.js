@@ -22,7 +22,7 @@ const skip = (why) => {
 let browserKit;
 try {
   browserKit = require('./browser.js');
-} catch (error) {
+} catch {
   skip('puppeteer-core is not installed (npm ci in tests/page)');
 }
 const { launch, openPage, drawnLine, chromiumPath } = browserKit;

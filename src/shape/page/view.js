@@ -18,6 +18,7 @@
   const plural = (n, one, many) => `${grouped(n)} ${n === 1 ? one : many}`;
   // Control characters as their visible pictures, so that every line shows.
   const visible = (text) =>
+    // eslint-disable-next-line no-control-regex -- control characters are what it looks for
     text.replace(/[\x00-\x1f]/g, (c) => String.fromCharCode(0x2400 + c.charCodeAt(0)));
 
   const reasonWords = {
