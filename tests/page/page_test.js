@@ -1,7 +1,9 @@
 // The page of bstset-shape --format html, tested in headless Chromium by what
 // it draws: the data attributes of the drawn nodes, against what
 // bstset-shape itself says of the tree after each line.
-//   node page_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR
+//   node page_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR [SVG-DIR]
+// The drawing the page saves as SVG is left in SVG-DIR (default WORK-DIR),
+// where CI checks that it parses and renders on its own.
 // Exits 77 (skipped) when no browser or no puppeteer-core is there, unless
 // CI is set, where a missing browser is a failure.
 'use strict';
@@ -10,7 +12,7 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 
-const [shape, sourceDir, workDir] = process.argv.slice(2);
+const [shape, sourceDir, workDir, svgDir = workDir] = process.argv.slice(2);
 const skip = (why) => {
   if (process.env.CI) {
     console.error(`cannot run the page tests: ${why}`);
@@ -241,6 +243,8 @@ test('self-contained page and saved SVG', async (browser) => {
     return { type: blob.type, text: await blob.text() };
   });
   assert.equal(saved.type, 'image/svg+xml');
+  fs.mkdirSync(svgDir, { recursive: true });
+  fs.writeFileSync(path.join(svgDir, 'page-tour-line7.svg'), saved.text);
   const parsed = await page.evaluate((text) => {
     const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
     return {

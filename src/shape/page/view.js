@@ -24,7 +24,7 @@
   const reasonWords = {
     'unknown command': 'is not a command',
     'no number': 'found no number left to read',
-    'not a number': 'has no number where its operand should be',
+    'not a number': 'meets a character that cannot begin a number: the operand stream is stuck',
     'sign without digit': 'has a sign without a digit',
     'out of range': 'has a number out of range',
     'count full': 'cannot count its value any higher',
@@ -49,7 +49,7 @@
       text = gone ? 'removed' : 'not held';
     }
     if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
-    if (line.stuck) text += ` · stuck on ${line.stuck}`;
+    if (line.stuck) text += ` · stream stuck on “${visible(line.stuck)}”`;
     return text;
   }
 
@@ -102,14 +102,14 @@
       text = `“${visible(line.text)}” is shorter than three characters and is skipped`;
     } else if (line.fate === 'rejected') {
       const why = reasonWords[line.reason] || `was rejected (${line.reason})`;
-      text = `${commandText(line)} ${why}; the tree stays as it was`;
+      text = `“${visible(line.text)}${line.cut ? '…' : ''}” ${why}; the tree stays as it was`;
     } else {
       text = line.change ? changeSentence(line) : unchangedSentence(line);
     }
     if (line.fromLine) text += ` (its operand comes from line ${line.fromLine})`;
     text += '.';
     if (line.stuck) {
-      text += ` The operand stream is stuck on ${line.stuck} from here on: ` +
+      text += ` The operand stream is stuck on “${visible(line.stuck)}” from here on: ` +
         'no later line gets a number.';
     }
     return `Line ${n}: ${text}`;
