@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,7 +23,7 @@ enum class Fate : std::uint8_t { applied, rejected, shortLine };
 
 // Why a line was not carried out. The codes are those of the page data.
 enum class Reason : std::uint8_t {
-  none,  // not known
+  none,  // the line was not rejected
   unknownCommand,
   noNumber,
   notANumber,
@@ -594,8 +593,8 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 // space and the operand; 1 the same and a carriage return; 2 the text
 // follows; 3 it follows and the line goes on past it. A text is its length
 // and then its characters: printable ASCII as it is, other characters (and
-// '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A byte
-// that is not valid UTF-8 counts as the code point of its value.
+// '"', '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A
+// byte that is not valid UTF-8 counts as the code point of its value.
 
 constexpr std::string_view pageDataMagic = "bstset-run 1 ";
 
@@ -612,6 +611,28 @@ class PageDataSink {
     out << record;
   }
   bool stopped() const { return out.fail(); }
+
+  // A text as the page data writes it: printable ASCII as it is but for '"',
+  // '<', '>', '&' and '\', every other character as '\', its code point in
+  // hexadecimal and ';', and each byte that is not valid UTF-8 likewise by
+  // its value.
+  static std::string shownText(std::string_view bytes) {
+    std::string shown;
+    splitText(
+        bytes,
+        [&shown](std::string_view sequence) {
+          if (sequence.size() > 1) {
+            shown += codePoint(sequence);
+          } else if (sequence[0] == '<' || sequence[0] == '>' ||
+                     sequence[0] == '&') {
+            shown += escape(static_cast<unsigned char>(sequence[0]));
+          } else {
+            shown += sequence;
+          }
+        },
+        [&shown](unsigned code) { shown += escape(code); });
+    return shown;
+  }
 
  private:
   enum Kind : unsigned {
@@ -657,20 +678,7 @@ class PageDataSink {
     lastDepth = depth;
   }
   void text(std::string_view bytes) {
-    std::string shown;
-    splitText(
-        bytes,
-        [&shown](std::string_view sequence) {
-          if (sequence.size() > 1) {
-            shown += codePoint(sequence);
-          } else if (sequence[0] == '<' || sequence[0] == '>' ||
-                     sequence[0] == '&') {
-            shown += escape(static_cast<unsigned char>(sequence[0]));
-          } else {
-            shown += sequence;
-          }
-        },
-        [&shown](unsigned code) { shown += escape(code); });
+    const std::string shown = shownText(bytes);
     number(shown.size());
     record += shown;
   }

@@ -214,7 +214,10 @@ function fromJson(record) {
 }
 
 function decode(file) {
-  const model = loadRun(file);
+  const data = run(dataWriter, [file]);
+  // It stands in a <script> element as it is: printable ASCII without '<'.
+  assert.match(data, /^[ -;=-~]*$/, 'the page data is printable ASCII without <');
+  const model = BstsetRun.fromText(data);
   const lines = run(shapeProgram, ['--format', 'events', file]).split('\n');
   assert.strictEqual(lines.pop(), '', 'the last record ends its line');
   assert.strictEqual(model.lineCount, lines.length);
