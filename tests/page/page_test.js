@@ -35,9 +35,9 @@ const source = (name) => path.join(sourceDir, name);
 const shapeOut = (...args) => execFileSync(shape, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
 
 // Writes the page of a command file and returns its path.
-function pageOf(commandFile, name = path.basename(commandFile)) {
+function pageOf(commandFile, name = path.basename(commandFile), options = []) {
   const page = path.join(workDir, `${name}.html`);
-  fs.writeFileSync(page, execFileSync(shape, ['--format', 'html', commandFile], { maxBuffer: 1 << 30 }));
+  fs.writeFileSync(page, execFileSync(shape, [...options, '--format', 'html', commandFile], { maxBuffer: 1 << 30 }));
   return page;
 }
 
@@ -320,6 +320,25 @@ test('large files keep the leaf accounting', async (browser) => {
     await page.waitForFunction((count) => document.querySelectorAll('#drawing [data-kind]').length > count,
       { timeout: 5000 }, before);
     assert.equal(leafAccount(await drawnNodes(page)), figuresAfter(commands, looks[looks.length - 1]).leaves);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }
+});
+
+// --levels K: the inner nodes drawn below the top K levels are the route's.
+test('--levels sets the levels drawn whole', async (browser) => {
+  const lines = [];
+  for (let i = 0; i < 2000; i++) lines.push(`ADD ${(i * 7919) % 10007}`);
+  const commands = writeCommands('levels.cmd', lines);
+  for (const levels of [3, 6]) {
+    const { page, seen } = await openPage(browser, pageOf(commands, `levels${levels}.cmd`, ['--levels', String(levels)]));
+    await drawnLine(page, lines.length);
+    const nodes = await drawnNodes(page);
+    const deep = nodes.filter((node) => node.kind === 'inner' && node.depth > levels);
+    assert.ok(deep.length > 0, 'the route goes deeper than the top levels');
+    assert.ok(deep.every((node) => node.route || node.change), `an inner node off the route below level ${levels}`);
+    assert.ok(nodes.some((node) => node.kind === 'inner' && node.depth === levels - 1 && !node.route));
+    assert.equal(leafAccount(nodes), lines.length);
     assert.deepEqual(seen.errors, []);
     await page.close();
   }
