@@ -339,6 +339,15 @@ test('--levels sets the levels drawn whole', async (browser) => {
     assert.ok(deep.every((node) => node.route || node.change), `an inner node off the route below level ${levels}`);
     assert.ok(nodes.some((node) => node.kind === 'inner' && node.depth === levels - 1 && !node.route));
     assert.equal(leafAccount(nodes), lines.length);
+    // The page's own levels box: fewer levels draw fewer nodes off the route.
+    await page.$eval('#levels', (box, fewer) => {
+      box.value = String(fewer);
+      box.dispatchEvent(new Event('change'));
+    }, levels - 1);
+    await page.waitForFunction((fewer) => [...document.querySelectorAll('#drawing [data-kind="inner"]')]
+      .every((node) => Number(node.dataset.depth) <= fewer || node.dataset.route !== undefined || node.dataset.change),
+    { timeout: 5000 }, levels - 1);
+    assert.equal(leafAccount(await drawnNodes(page)), lines.length);
     assert.deepEqual(seen.errors, []);
     await page.close();
   }

@@ -603,7 +603,11 @@
     drawLegend(svg, margin.left, height - 44, { subtree: items.some((item) => item.kind !== 'inner' && item.kind !== 'leaf') });
     const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
     const focus = end || items[0];
-    return { svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? y(focus.row) * zoom : 0 };
+    const routeXs = items.filter((item) => item.onPath).map((item) => x(item) * zoom);
+    return {
+      svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? y(focus.row) * zoom : 0,
+      routeFrom: Math.min(...routeXs), routeTo: Math.max(...routeXs),
+    };
   }
 
   // ---- the lines list, drawing only the rows in view ------------------------
@@ -844,10 +848,14 @@
     state.position = n;
     const picture = drawTree(n, { width: drawing.clientWidth, height: drawing.clientHeight });
     drawing.replaceChildren(picture.svg);
-    // The end of the route stays in view.
-    if (picture.focusX < drawing.scrollLeft + 40 ||
-        picture.focusX > drawing.scrollLeft + drawing.clientWidth - 40) {
-      drawing.scrollLeft = picture.focusX - drawing.clientWidth / 2;
+    // The whole route stays in view where it fits, else its end does.
+    const view = drawing.clientWidth;
+    if (picture.routeTo - picture.routeFrom < view - 80) {
+      if (picture.routeFrom < drawing.scrollLeft + 40 || picture.routeTo > drawing.scrollLeft + view - 40) {
+        drawing.scrollLeft = (picture.routeFrom + picture.routeTo - view) / 2;
+      }
+    } else if (picture.focusX < drawing.scrollLeft + 40 || picture.focusX > drawing.scrollLeft + view - 40) {
+      drawing.scrollLeft = picture.focusX - view / 2;
     }
     if (picture.focusY < drawing.scrollTop + 40 ||
         picture.focusY > drawing.scrollTop + drawing.clientHeight - 30) {
@@ -952,6 +960,14 @@
       event.currentTarget.blur(); // the keys belong to the page again
     });
   }
+  const levelsBox = document.getElementById('levels');
+  levelsBox.value = settings.levels;
+  levelsBox.addEventListener('change', () => {
+    const levels = Math.round(Number(levelsBox.value));
+    if (!(levels >= 2 && levels <= 64)) return;
+    settings.levels = levels;
+    schedule();
+  });
   controls.slider.addEventListener('input', () => go(Number(controls.slider.value)));
   controls.box.addEventListener('change', () => go(Number(controls.box.value)));
   controls.box.addEventListener('keydown', (event) => {
