@@ -305,12 +305,14 @@
   // stretch above the node it leads to.
   function placeColumns(root) {
     let slot = 0;
+    const slotItems = [];
     const stack = [[root, 0]];
     while (stack.length) {
       const top = stack[stack.length - 1];
       const item = top[0];
       if (item.kind === 'leaf' || item.kind === 'subtree') {
         item.x = slot++;
+        slotItems.push(item);
         stack.pop();
       } else if (item.kind === 'stretch') {
         if (top[1]++ === 0) stack.push([item.child, 0]);
@@ -326,7 +328,19 @@
         stack.pop();
       }
     }
-    return slot;
+    return slotItems;
+  }
+
+  // Slot widths: below the top levels, where the route's neighbours stand,
+  // slots are wide enough for their values; above, they share what is left.
+  const wideSlot = 66;
+  function slotWidths(slotItems, whole, room) {
+    const fit = (count, space) => Math.max(18, Math.min(64, space / Math.max(count, 1)));
+    if (whole) return slotItems.map(() => fit(slotItems.length, room));
+    const detailed = slotItems.map((item) => item.depth > settings.levels);
+    const wide = detailed.filter(Boolean).length;
+    const narrow = Math.max(16, Math.min(64, (room - wide * wideSlot) / Math.max(slotItems.length - wide, 1)));
+    return detailed.map((detail) => (detail ? Math.max(wideSlot, narrow) : narrow));
   }
 
   // ---- drawing -------------------------------------------------------------
@@ -364,7 +378,7 @@
 
   // Room on each side of an item on its row, in pixels, so that a node
   // whose text does not fit is drawn as a dot.
-  function roomOnRows(items, slotWidth) {
+  function roomOnRows(items) {
     const rows = new Map();
     for (const item of items) {
       if (item.kind === 'stretch') continue;
@@ -374,9 +388,9 @@
     for (const row of rows.values()) {
       row.sort((a, b) => a.x - b.x);
       row.forEach((item, i) => {
-        const before = i > 0 ? item.x - row[i - 1].x : Infinity;
-        const after = i + 1 < row.length ? row[i + 1].x - item.x : Infinity;
-        item.room = Math.min(before, after, 4) * slotWidth;
+        const before = i > 0 ? item.px - row[i - 1].px : Infinity;
+        const after = i + 1 < row.length ? row[i + 1].px - item.px : Infinity;
+        item.room = Math.min(before, after, 256);
       });
     }
   }
@@ -465,7 +479,7 @@
       if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r);
       // The route and the marks keep their values in words beside the dot.
       // It goes on the side away from where the route goes on.
-      if (item.route || item.change) {
+      if (item.onPath || (item.change && item.change !== 'lifted')) {
         const onLeft = item.right && item.right.onPath;
         text(group, x + (onLeft ? -1 : 1) * (item.change ? 16 : 9), y + 4,
           String(item.node.value) + (leaf ? times(item.node.count) : ''),
@@ -501,9 +515,13 @@
     el('rect', { x: x - 9, y: y - h, width: 18, height: 2 * h, rx: 4, fill: '#fff',
       stroke: colours.ink, 'stroke-width': 1.2, 'stroke-dasharray': '3 2' }, group);
     text(group, x, y + 4, '⋮', { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink, 'text-anchor': 'middle' });
-    text(group, x + 14, y - 2, `${grouped(item.levels)} levels hidden`, { 'font-size': 11, fill: colours.ink });
-    text(group, x + 14, y + 11, `${plural(item.leaves, 'leaf', 'leaves')} beside them`,
-      { 'font-size': 10, fill: colours.muted });
+    // The words go on the side away from the parent's other child.
+    const onLeft = item.parent && item.parent.left === item;
+    const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
+    text(group, at.x, y - 2, `${grouped(item.levels)} levels hidden`,
+      { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor });
+    text(group, at.x, y + 11, `${plural(item.leaves, 'leaf', 'leaves')} beside them`,
+      { 'font-size': 10, fill: colours.muted, 'text-anchor': at.anchor });
   }
 
   // Two lines: what the nodes are, then what the marks mean.
@@ -541,11 +559,14 @@
     const frame = frameFor(n);
     state.frame = frame;
     const items = frame.items;
-    const slots = items.length ? placeColumns(items[0]) : 0;
+    const slotItems = items.length ? placeColumns(items[0]) : [];
+    const widths = slotWidths(slotItems, frame.whole, box.width - margin.left - margin.right);
+    const starts = [0];
+    for (const w of widths) starts.push(starts[starts.length - 1] + w);
+    const plotWidth = starts[starts.length - 1];
     const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
-    const slotWidth = Math.max(18, Math.min(64, (box.width - margin.left - margin.right) / Math.max(slots, 1)));
     const rowHeight = Math.max(32, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
-    const width = Math.max(760, margin.left + margin.right + slots * slotWidth);
+    const width = Math.max(760, margin.left + margin.right + plotWidth);
     const height = margin.top + margin.bottom + (rows + 0.6) * rowHeight;
     // A small tree is shown larger, up to what the box holds.
     const zoom = Math.max(1, Math.min(1.8, (box.width - 4) / width, (box.height - 4) / height));
@@ -561,8 +582,12 @@
       ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
         (frame.whole ? '' : ` · the top ${settings.levels} levels and the route; click a triangle to open it`)
       : 'the set is empty', { 'font-size': 11, fill: colours.muted });
-    const offset = margin.left + Math.max(0, width - margin.left - margin.right - slots * slotWidth) / 2;
-    const x = (item) => offset + (item.x + 0.5) * slotWidth;
+    const offset = margin.left + Math.max(0, width - margin.left - margin.right - plotWidth) / 2;
+    // A slot's middle, or for an inner node the border between two slots.
+    for (const item of items) {
+      item.px = offset + (Number.isInteger(item.x) ? starts[item.x] + widths[item.x] / 2 : starts[item.x + 0.5]);
+    }
+    const x = (item) => item.px;
     const y = (row) => margin.top + (row + 0.5) * rowHeight;
     // Depth of each row, read off the items on it.
     const depthOfRow = new Map();
@@ -586,13 +611,13 @@
     }
     el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round', fill: 'none', opacity: 0.7 }, svg);
     el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
-    roomOnRows(items, slotWidth);
+    roomOnRows(items);
     const nodes = el('g', {}, svg);
     for (const item of items) {
       const group = el('g', dataOf(item), nodes);
       el('title', {}, group).textContent = describeItem(item);
       if (item.kind === 'subtree') {
-        drawSubtree(group, item, x(item), y(item.row), slotWidth, rowHeight);
+        drawSubtree(group, item, x(item), y(item.row), widths[item.x], rowHeight);
         group.addEventListener('click', () => { opened.add(item.node); schedule(); });
       } else if (item.kind === 'stretch') {
         drawStretch(group, item, x(item), y(item.row));
