@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -24,6 +26,56 @@ struct Diagnostic {
   unsigned long long line;
   unsigned long long column;
   std::string text;
+};
+
+// Text kept for later, in memory up to a mebibyte and past that in a
+// temporary file, so that a long stuck file needs no more memory than a
+// short one (in memory all the same when no temporary file can be made).
+class HeldText {
+ public:
+  void append(const std::string& text) {
+    if (!spill && kept.size() + text.size() > inMemory) {
+      spill.reset(std::tmpfile());
+      if (spill) {
+        write(kept);
+        kept.clear();
+      }
+    }
+    if (spill) {
+      write(text);
+    } else {
+      kept += text;
+    }
+  }
+
+  void writeTo(std::ostream& out) {
+    if (spill) {
+      std::rewind(spill.get());
+      std::vector<char> piece(1 << 16);
+      for (std::size_t got = 0; (got = std::fread(piece.data(), 1, piece.size(),
+                                                  spill.get())) > 0;) {
+        out.write(piece.data(), static_cast<std::streamsize>(got));
+      }
+      if (std::ferror(spill.get()) != 0) {
+        out.setstate(std::ios::badbit);  // reported as a failed write
+      }
+    }
+    out << kept;
+  }
+
+ private:
+  static constexpr std::size_t inMemory = std::size_t{1} << 20;
+  struct Close {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Close> spill;
+  std::string kept;
+
+  void write(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), spill.get()) != text.size()) {
+      kept += text;  // what the file did not take stays here, in order
+    }
+  }
 };
 
 // Writes the warnings as `NAME:LINE:COLUMN: warning: TEXT`, in line order:
@@ -53,12 +105,10 @@ class DiagnosticWriter {
   void finish(const Diagnostic* first) {
     flushLine();
     if (first != nullptr) {
-      write(*first);
+      out << line(*first);
+      ++written;
     }
-    for (const Diagnostic& diagnostic : held) {
-      write(diagnostic);
-    }
-    held.clear();
+    held.writeTo(out);
     if (written != 0) {
       out << written << (written == 1 ? " warning\n" : " warnings\n");
     }
@@ -70,7 +120,7 @@ class DiagnosticWriter {
   std::string name;
   std::ostream& out;
   std::vector<Diagnostic> pending;  // of one line
-  std::vector<Diagnostic> held;
+  HeldText held;
   bool holding = false;
   unsigned long long written = 0;
 
@@ -79,20 +129,21 @@ class DiagnosticWriter {
                      [](const Diagnostic& a, const Diagnostic& b) {
                        return a.column < b.column;
                      });
-    for (Diagnostic& diagnostic : pending) {
+    for (const Diagnostic& diagnostic : pending) {
       if (holding) {
-        held.push_back(std::move(diagnostic));
+        held.append(line(diagnostic));
       } else {
-        write(diagnostic);
+        out << line(diagnostic);
       }
+      ++written;
     }
     pending.clear();
   }
 
-  void write(const Diagnostic& diagnostic) {
-    out << name << ':' << diagnostic.line << ':' << diagnostic.column
-        << ": warning: " << diagnostic.text << '\n';
-    ++written;
+  std::string line(const Diagnostic& diagnostic) const {
+    return name + ':' + std::to_string(diagnostic.line) + ':' +
+           std::to_string(diagnostic.column) + ": warning: " + diagnostic.text +
+           '\n';
   }
 };
 

@@ -571,7 +571,7 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 // numbers are zigzag coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
 //
 // A record starts with its tag: kind | flags << 4 | del << 7 | textForm << 8
-// | hasFromLine << 10 | stuck << 11. Then, by kind:
+// | hasFromLine << 11 | stuck << 12. Then, by kind:
 //   0 short line         text
 //   1 unknown command    text, command text
 //   2 rejected ADD/DEL   operand delta, reason
@@ -586,12 +586,13 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 //                        sibling - parent key, [depth - 2 - rewritten depth]
 //                        (flag 4); flags: 1 the leaf hung on the right,
 //                        2 the sibling is a leaf
-// then the distance back to the operand's line (hasFromLine) and the byte the
-// stream got stuck on (stuck).
-// Operand deltas are against the last operand written, depth deltas against
-// the last depth written (both start at 0). Text forms: 0 the command, a
-// space and the operand; 1 the same and a carriage return; 2 the text
-// follows; 3 it follows and the line goes on past it. A text is its length
+// then the operand's line as a delta (hasFromLine) and the byte the stream
+// got stuck on (stuck).
+// Deltas are against the last value of their kind written: operand, depth
+// and operand line (all start at 0). Text forms: 0 the command, a space and
+// the operand; 1 the same and a carriage return; 2 the text follows; 3 it
+// follows and the line goes on past it; 4 the command alone; 5 the command
+// and a carriage return. A text is its length
 // and then its characters: printable ASCII as it is, other characters (and
 // '"', '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A
 // byte that is not valid UTF-8 counts as the code point of its value.
@@ -657,6 +658,7 @@ class PageDataSink {
   std::string record;
   long long lastOperand = 0;
   long long lastDepth = 0;
+  unsigned long long lastFromLine = 0;
 
   void number(unsigned long long n) {
     while (n >= base) {
@@ -734,16 +736,19 @@ class PageDataSink {
         return 0;
     }
   }
-  // 0: canonical, 1: canonical with a carriage return, 2, 3: written out
+  // The text forms of the tag; 2 and 3 write the text out.
   static unsigned textFormOf(const LineEvent& line) {
     if (line.hasOperand && !line.cut) {
-      const std::string canonical = std::string(line.isAdd ? "ADD " : "DEL ") +
-                                    std::to_string(line.operand);
-      if (line.text == canonical) {
-        return 0;
-      }
-      if (line.text == canonical + "\r") {
-        return 1;
+      const std::string command = line.isAdd ? "ADD" : "DEL";
+      const std::string canonical =
+          command + " " + std::to_string(line.operand);
+      const std::array<std::string, 4> forms{canonical, canonical + "\r",
+                                             command, command + "\r"};
+      static constexpr std::array<unsigned, 4> codes{0, 1, 4, 5};
+      for (std::size_t i = 0; i < forms.size(); ++i) {
+        if (line.text == forms[i]) {
+          return codes[i];
+        }
       }
     }
     return line.cut ? 3 : 2;
@@ -753,14 +758,16 @@ class PageDataSink {
     const unsigned kind = kindOf(line);
     const unsigned textForm = textFormOf(line);
     number(kind | flagsOf(line) << 4U | (line.isDel ? 1U : 0U) << 7U |
-           textForm << 8U | (line.fromLine != 0 ? 1U : 0U) << 10U |
-           (line.stuck ? 1U : 0U) << 11U);
-    if (textForm >= 2) {
+           textForm << 8U | (line.fromLine != 0 ? 1U : 0U) << 11U |
+           (line.stuck ? 1U : 0U) << 12U);
+    if (textForm == 2 || textForm == 3) {
       text(line.text);
     }
     writeFields(kind, line);
     if (line.fromLine != 0) {
-      number(line.number - line.fromLine);
+      signedNumber(static_cast<long long>(line.fromLine) -
+                   static_cast<long long>(lastFromLine));
+      lastFromLine = line.fromLine;
     }
     if (line.stuck) {
       number(static_cast<unsigned char>(line.stopper));

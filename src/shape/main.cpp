@@ -367,6 +367,8 @@ int describeOpened(std::istream& commands, const Options& options) {
 
 int runRequest(const Options& options) {
   if (options.path == "-") {
+    // Output is flushed where the format needs it, not before every read.
+    std::cin.tie(nullptr);
     return describeOpened(std::cin, options);
   }
   std::ifstream commands(options.path, std::ios::in);

@@ -211,6 +211,8 @@ struct Placed {
 
   bool isLeftOut() const { return below.leaves != 0; }
   bool isLeaf() const { return count != 0 && !isLeftOut(); }
+  // A left-out subtree that is a single leaf.
+  bool isLeafTop() const { return count != 0; }
   // A leaf or a left-out subtree: what takes an even column.
   bool takesEvenColumn() const { return count != 0 || isLeftOut(); }
 };
@@ -418,10 +420,13 @@ inline NodeText textFor(const Grid& grid, const Widest& widest) {
 // What the tooltip says, in the tree format's words.
 inline std::string describe(const Placed& node) {
   if (node.isLeftOut()) {
+    // A single leaf is named.
     return "a subtree of " + grouped(node.below.leaves) +
-           (node.below.leaves == 1 ? " leaf" : " leaves") + ", height " +
-           grouped(static_cast<unsigned>(node.below.height)) + ", from depth " +
-           std::to_string(node.depth);
+           (node.isLeafTop() ? " leaf (" + std::to_string(node.value) +
+                                   countMark(node.count) + ")"
+                             : std::string(" leaves")) +
+           ", height " + grouped(static_cast<unsigned>(node.below.height)) +
+           ", from depth " + std::to_string(node.depth);
   }
   std::string text = node.count == 0 ? "inner " : "leaf ";
   text += std::to_string(node.value) + countMark(node.count);

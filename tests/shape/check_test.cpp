@@ -5,8 +5,10 @@
 #define BSTSET_SHAPE_NO_MAIN
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "src/shape/main.cpp"  // NOLINT(bugprone-suspicious-include): one program, one file
 #include "tests/shape/describe.hpp"
@@ -150,6 +152,142 @@ TEST(Check, ColumnsPastALongLinesHead) {
             expected("1:306: warning: text is left unread, for the next "
                      "command to take\n"
                      "2:1: warning: DEL takes 2 from line 1\n"));
+}
+
+// After the first command the stuck stream stops, the later warnings wait
+// for the end (past a mebibyte in a temporary file) and keep their order.
+TEST(Check, ManyWarningsAfterTheStuckStreamKeepTheirOrder) {
+  std::string file = "ADD 1.5\nADD 2\n";
+  std::string later;
+  const int unknown = 30000;  // some 2 MB of warnings
+  for (int i = 0; i < unknown; ++i) {
+    file += "XYZ " + std::to_string(i) + "\n";
+    later += std::to_string(i + 3) +
+             ":1: warning: 'XYZ' is not a command (ADD or DEL): the line is "
+             "rejected\n";
+  }
+  file += "DEL 3\n";
+  EXPECT_EQ(check(file, true),
+            expected("1:6: warning: '.' cannot begin a number: the operand "
+                     "stream is stuck here, and no later command takes a "
+                     "number\n"
+                     "2:1: warning: ADD does nothing: the operand stream is "
+                     "stuck on '.' from line 1; so does the next command, on "
+                     "line " +
+                     std::to_string(unknown + 3) + "\n" + later));
+}
+
+// ---- on random files ---------------------------------------------------
+
+// The lines bstset rejects, as the replay reports them.
+struct Rejections {
+  std::vector<unsigned long long> lines;
+
+  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
+               int& /*operand*/) {}
+  void rejected(const LineSeen& seen, int /*operand*/) {
+    lines.push_back(seen.number);
+  }
+  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
+  static bool stopped() { return false; }
+};
+
+// Lines of the kinds check tells apart, in random order.
+std::string randomFile(std::mt19937& random) {
+  const char* const pieces[] = {
+      "ADD 3", "DEL 3",   "ADD 1 2", "DEL",   "ADD",
+      "FOO 4", " ADD 5",  "add 6",   "ADD +", "AD",
+      "",      "ADD 7 #", "DEL 9.5", "\r",    "ADD 99999999999"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> lines(1, 30);
+  std::string file;
+  for (int n = lines(random); n > 0; --n) {
+    std::string piece = pieces[pick(random)];
+    // Stuck pieces are rarer than the rest.
+    if ((piece.find_first_of(" .#", 3) != std::string::npos ||
+         piece[0] == ' ') &&
+        pick(random) > 2) {
+      piece = "ADD 8";
+    }
+    file += piece + "\n";
+  }
+  return file;
+}
+
+struct Seen {
+  unsigned long long line, column;
+  std::string text;
+};
+
+std::vector<Seen> parseWarnings(const std::string& output) {
+  std::vector<Seen> seen;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("f.cmd:", 0) == 0) {
+    std::istringstream fields(line.substr(6));
+    Seen warning{};
+    char colon = 0;
+    fields >> warning.line >> colon >> warning.column;
+    warning.text = line.substr(line.find(": warning: ") + 11);
+    seen.push_back(warning);
+  }
+  return seen;
+}
+
+// Whatever the file: the warnings come in line and column order, the last
+// line counts them, and every line bstset rejects is warned of, or counted
+// in the one warning about the commands the stuck stream stops.
+TEST(Check, EveryRejectedLineIsWarnedOfInOrder) {
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    const std::string file = randomFile(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", file:\n" + file);
+    std::istringstream in(file);
+    BSTSET set;
+    Rejections rejections;
+    runLines(in, set, rejections);
+
+    std::istringstream again(file);
+    std::ostringstream out;
+    shape::Options options;
+    options.format = shape::Format::check;
+    options.path = "f.cmd";
+    const shape::Outcome outcome = shape::describe(again, options, out);
+    const std::vector<Seen> warnings = parseWarnings(out.str());
+    EXPECT_EQ(outcome,
+              warnings.empty() ? shape::Outcome::done : shape::Outcome::warned);
+    if (!warnings.empty()) {
+      EXPECT_EQ(
+          out.str().substr(out.str().rfind('\n', out.str().size() - 2) + 1),
+          std::to_string(warnings.size()) +
+              (warnings.size() == 1 ? " warning\n" : " warnings\n"));
+    }
+    unsigned long long deadFrom = 0;
+    unsigned long long deadTo = 0;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+      if (i > 0) {
+        EXPECT_TRUE(warnings[i - 1].line < warnings[i].line ||
+                    (warnings[i - 1].line == warnings[i].line &&
+                     warnings[i - 1].column <= warnings[i].column))
+            << "warning " << i << " out of order";
+      }
+      if (warnings[i].text.find(" does nothing: ") != std::string::npos) {
+        deadFrom = deadTo = warnings[i].line;
+        const std::size_t last = warnings[i].text.rfind("line ");
+        if (warnings[i].text.find("; so do") != std::string::npos) {
+          deadTo = std::stoull(warnings[i].text.substr(last + 5));
+        }
+      }
+    }
+    for (const unsigned long long line : rejections.lines) {
+      const bool warned =
+          std::any_of(warnings.begin(), warnings.end(),
+                      [line](const Seen& w) { return w.line == line; });
+      EXPECT_TRUE(warned || (deadFrom <= line && line <= deadTo))
+          << "line " << line << " rejected without a warning";
+    }
+  }
 }
 
 }  // namespace

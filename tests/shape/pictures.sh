@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Under a 256 KiB stack: draws the tour, a chain 100,000 levels deep and a
-# random tree of 300,000 nodes as SVG, and the tour and a chain as DOT, into
-# OUT_DIR; checks that each SVG is well-formed XML (xmllint) that renders
-# (rsvg-convert) and stays under 4 MB, and that dot lays out each DOT file.
+# random tree of 300,000 nodes as SVG, the random tree's top levels as SVG
+# and DOT, and the tour and a chain as DOT, into OUT_DIR; checks that each
+# SVG is well-formed XML (xmllint) that renders (rsvg-convert) and stays
+# under 4 MB (the top levels under 200 KB), and that dot lays out each DOT
+# file.
 # Also writes every other format of two chains 30,000 deep. CHAIN, RANDOM
 # (values added) and DEEP change those sizes. Exits 77 (skipped) when a
 # checking tool is missing.
@@ -35,6 +37,9 @@ draw empty svg "$here/empty.cmd"
 draw chain70 svg "$here/chain70.cmd"
 draw chain svg "$out/chain.cmd"
 draw random svg "$out/random.cmd"
+draw random-levels6 svg "$out/random.cmd" --levels 6
+draw random-levels4 dot "$out/random.cmd" --levels 4
+draw chain-levels3 svg "$out/chain.cmd" --levels 3
 draw tour dot "$here/../../examples/tour.txt"
 draw chain70 dot "$here/chain70.cmd"
 
@@ -51,7 +56,9 @@ done
 
 for picture in "$out"/*.svg; do
   size=$(stat -c %s "$picture")
-  if ((size > 4000000)); then
+  limit=4000000
+  [[ $picture == *-levels* ]] && limit=200000
+  if ((size > limit)); then
     echo "$picture: $size bytes"; failed=1
   fi
   xmllint --noout "$picture" || { echo "$picture: not well-formed"; failed=1; }

@@ -348,17 +348,77 @@ TEST(SvgPositions, SilhouetteColumnsSpanTheDepthsOfTheirLeaves) {
   }
 }
 
+// The depths the axis labels, in order.
+std::vector<int> labelledDepths(const std::string& svg) {
+  std::vector<int> depths;
+  for (const auto& label : axisLabels(svg)) {
+    depths.push_back(label.first);
+  }
+  return depths;
+}
+
+// The height of the dashed line that marks the balanced height.
+double balancedLineY(const std::string& svg) {
+  const std::size_t dashed = svg.find("stroke-dasharray");
+  const std::size_t path = svg.rfind("<path d=\"M", dashed);
+  EXPECT_NE(dashed, std::string::npos);
+  // The path's data: "M" x " " y "H" x.
+  return std::stod(between(svg.substr(path + 9), " ", "H").at(0));
+}
+
 // A chain 700 deep: 700 columns, leaf i at depth i + 2 but the last two,
-// both at the bottom.
+// both at the bottom; the axis labels depth 1 and every hundredth.
 TEST(SvgPositions, SilhouetteOfAChain) {
   std::vector<int> added(700);
   std::iota(added.begin(), added.end(), 1);
-  const std::vector<Column> columns = silhouetteColumns(drawing(added));
+  const std::string svg = drawing(added);
+  EXPECT_EQ(labelledDepths(svg),
+            (std::vector<int>{1, 100, 200, 300, 400, 500, 600, 700}));
+  // 700 leaves, balanced: ceil(log2 700) + 1 = 11 levels.
+  const std::map<int, double> axis = axisLabels(svg);
+  const double perLevel = (axis.at(700) - axis.at(1)) / 699;
+  EXPECT_NEAR(balancedLineY(svg), axis.at(1) + 10 * perLevel, written);
+  const std::vector<Column> columns = silhouetteColumns(svg);
   ASSERT_EQ(columns.size(), 700U);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const double depth = std::min<double>(static_cast<double>(i) + 2, 700);
     EXPECT_NEAR(columns[i].shallowest, depth, depthRead) << i;
     EXPECT_NEAR(columns[i].deepest, depth, depthRead) << i;
+  }
+}
+
+// A chain 200 deep, node by node on levels too short to label each: the
+// axis labels depth 1 and every twentieth, each node stands at its depth's
+// height on that axis, and the balanced height (9 for 200 leaves) too.
+TEST(SvgPositions, AxisOfATallTreeDrawnNodeByNode) {
+  std::vector<int> added(200);
+  std::iota(added.begin(), added.end(), 1);
+  const std::string svg = drawing(added);
+  ASSERT_NE(svg.find("data-kind"), std::string::npos);
+  EXPECT_EQ(labelledDepths(svg), (std::vector<int>{1, 20, 40, 60, 80, 100, 120,
+                                                   140, 160, 180, 200}));
+  const std::map<int, double> axis = axisLabels(svg);
+  const double perLevel = (axis.at(200) - axis.at(1)) / 199;
+  for (const Drawn& node : drawnNodes(svg)) {
+    EXPECT_NEAR(node.y, axis.at(1) + (node.depth - 1) * perLevel, written)
+        << node.kind << " " << node.value;
+  }
+  EXPECT_NEAR(balancedLineY(svg), axis.at(1) + 8 * perLevel, written);
+}
+
+// Width and height are whole pixels, whatever the drawing.
+TEST(SvgPositions, WholePixelSizes) {
+  std::vector<int> chain(200);
+  std::iota(chain.begin(), chain.end(), 1);
+  for (const std::vector<int>& added :
+       {std::vector<int>{}, std::vector<int>{7, 3}, chain}) {
+    const std::string svg = drawing(added);
+    const std::string head = svg.substr(0, svg.find('>', svg.find("<svg")));
+    for (const char* size : {"width", "height"}) {
+      const std::string value = attribute(head, size);
+      EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos)
+          << size << "=\"" << value << "\"";
+    }
   }
 }
 

@@ -86,6 +86,11 @@
       return n % 2 === 0 ? n / 2 : -(n + 1) / 2;
     }
 
+    skipText() {
+      const length = this.number();
+      this.at += length;
+    }
+
     text() {
       const length = this.number();
       const shown = this.data.substr(this.at, length);
@@ -111,7 +116,12 @@
       this.values[n] = value;
     }
 
-    trimmed(length) { return this.values.slice(0, length); }
+    // Exactly `length` values; those never set are 0.
+    trimmed(length) {
+      const values = new this.Type(length);
+      values.set(this.values.subarray(0, length));
+      return values;
+    }
   }
 
   // The values that ever stand in a leaf, each with a dense id from 0: an
@@ -347,13 +357,18 @@
       if (!text.startsWith(MAGIC)) throw new Error('not bstset page data');
       const reader = new Reader(text, MAGIC.length);
       const columns = [Uint16Array, Int32Array, Int32Array, Int32Array,
-        Int32Array, Int32Array, Int32Array, Int32Array]
+        Int32Array, Int32Array, Int32Array, Int32Array, Int32Array, Float64Array]
         .map((Type) => new Column(Type));
-      const [tags, operands, ids, a, b, c, d, after] = columns;
-      this.extras = new Map(); // line -> {text, cut, command, fromLine, stuck}
+      const [tags, operands, ids, a, b, c, d, after, texts, fromLines] = columns;
+      // Texts written out stay in the data, read again when a line is asked
+      // for: `texts` holds where they start. The stream gets stuck once.
+      this.data = text;
+      this.stuckLine = 0;
+      this.stuckText = undefined;
       const index = new ValueIndex();
       let lastOperand = 0;
       let lastDepth = 0;
+      let lastFromLine = 0;
       let n = 0;
       const operand = () => (lastOperand += reader.signed());
       const depth = () => (lastDepth += reader.signed());
@@ -368,17 +383,14 @@
         const tag = reader.number();
         const kind = tag & 15;
         const flags = (tag >> 4) & 7;
-        const textForm = (tag >> 8) & 3;
-        const extra = {};
-        if (textForm >= 2) {
-          extra.text = reader.text();
-          if (textForm === 3) extra.cut = true;
-        } else if (textForm === 1) {
-          extra.carriageReturn = true;
+        const textForm = (tag >> 8) & 7;
+        if (textForm === 2 || textForm === 3) {
+          texts.set(n, reader.at);
+          reader.skipText();
         }
         let depthAfter = 0;
         if (kind === KIND.unknown) {
-          extra.command = reader.text();
+          reader.skipText(); // the command, read with the text
         } else if (kind !== KIND.short) {
           const v = operand();
           operands.set(n, v);
@@ -424,11 +436,13 @@
               throw new Error(`bad record kind ${kind} at line ${n}`);
           }
         }
-        if (tag & 1024) extra.fromLine = n - reader.number();
-        if (tag & 2048) extra.stuck = String.fromCharCode(reader.number());
+        if (tag & 2048) fromLines.set(n, (lastFromLine += reader.signed()));
+        if (tag & 4096) {
+          this.stuckLine = n;
+          this.stuckText = String.fromCharCode(reader.number());
+        }
         tags.set(n, tag);
         after.set(n, depthAfter);
-        if (Object.keys(extra).length !== 0) this.extras.set(n, extra);
       }
       this.lineCount = n;
       this.tags = tags.trimmed(n + 1);
@@ -438,6 +452,8 @@
       this.b = b.trimmed(n + 1);
       this.c = c.trimmed(n + 1);
       this.d = d.trimmed(n + 1);
+      this.texts = texts.trimmed(n + 1);
+      this.fromLines = fromLines.trimmed(n + 1);
       this.depthAfter = after.trimmed(n + 1);
       this.values = index.values.trimmed(index.size);
       this.index = index;
@@ -453,24 +469,28 @@
       if (!(n >= 1 && n <= this.lineCount)) return undefined;
       const tag = this.tags[n];
       const kind = tag & 15;
-      const extra = this.extras.get(n) || {};
+      const textForm = (tag >> 8) & 7;
       const record = { number: n };
-      const isDel = (tag & 128) !== 0;
-      const command = kind === KIND.unknown ? extra.command
-        : isDel ? 'DEL' : 'ADD';
       const v = this.operands[n];
-      record.text = extra.text !== undefined ? extra.text
-        : `${command} ${v}${extra.carriageReturn ? '\r' : ''}`;
-      if (extra.cut) record.cut = true;
+      let command = tag & 128 ? 'DEL' : 'ADD';
+      if (textForm === 2 || textForm === 3) {
+        const reader = new Reader(this.data, this.texts[n]);
+        record.text = reader.text();
+        if (kind === KIND.unknown) command = reader.text();
+      } else {
+        record.text = (textForm >= 4 ? command : `${command} ${v}`) +
+          (textForm === 1 || textForm === 5 ? '\r' : '');
+      }
+      if (textForm === 3) record.cut = true;
       record.fate = FATES[kind];
       if (kind === KIND.short) return record;
       record.command = command;
       if (kind !== KIND.unknown) record.operand = v;
-      if (extra.fromLine !== undefined) record.fromLine = extra.fromLine;
+      if (this.fromLines[n] !== 0) record.fromLine = this.fromLines[n];
       const reason = kind === KIND.unknown ? 1
         : kind === KIND.rejected ? this.a[n] : 0;
       if (reason !== 0) record.reason = REASONS[reason];
-      if (extra.stuck !== undefined) record.stuck = extra.stuck;
+      if (n === this.stuckLine) record.stuck = this.stuckText;
       if (record.fate === 'applied') this.describeApplied(n, record);
       return record;
     }
