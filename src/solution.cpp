@@ -12,7 +12,9 @@
 #undef NDEBUG
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -719,13 +721,21 @@ class OperandStream {
       write(kept, to);
     };
     for (const char* c = text; c != end; ++c) {
-      if (ctype.is(std::ctype_base::space, *c)) {
+      if (ctype.is(std::ctype_base::digit, *c)) {
+        lastKeptIsSpace = false;
+        if (!keepsDigit(*c)) {
+          keep(c);
+          kept = c + 1;
+        }
+      } else if (ctype.is(std::ctype_base::space, *c)) {
+        digits.open = false;
         if (lastKeptIsSpace) {
           keep(c);
           kept = c + 1;
         }
         lastKeptIsSpace = true;
       } else {
+        digits.open = false;
         lastKeptIsSpace = false;
         sealed = !mayBeConsumed(*c);
         if (sealed) {
@@ -753,12 +763,67 @@ class OperandStream {
         noteOrigins(before, extracted);
       }
       noteIfStuck();
+      blank = !stuck && Traits::eq_int_type(firstUnread().first, Traits::eof());
+      digits.open = digits.open && !blank;  // unless it was read
     } else if constexpr (keepsOrigins) {
       // No origin is looked up again: every extraction meets the stopper.
       how = Extraction::notANumber;
       origin = leftover;
     }
     return extracted;
+  }
+
+  // Takes a whole line's operand text, `from` being the file position of its
+  // first byte, and extracts one int from it into `operand`, as startLine,
+  // append and extract would, reading the number straight from the text
+  // when that is plain: nothing but white space waits in the stream, and the
+  // text holds, after optional white space, an optional sign and digits
+  // whose value fits an int. What follows the digits goes to the stream.
+  // False, having changed nothing, when the text is not plain.
+  bool readPlain(const char* text, std::size_t size,
+                 [[maybe_unused]] TextPosition from, int& operand) {
+    if (!blank) {
+      return false;
+    }
+    const char* const end = text + size;
+    const char* const start = skipSpace(text, end);
+    const char* c = start;
+    const bool negative = c != end && *c == '-';
+    c += c != end && (*c == '-' || *c == '+') ? 1 : 0;
+    const char* const digits = c;
+    constexpr long long largestMagnitude = 1LL + INT_MAX;
+    long long magnitude = 0;
+    for (; c != end && ctype.is(std::ctype_base::digit, *c); ++c) {
+      magnitude = magnitude * 10 + (*c - '0');
+      if (magnitude > largestMagnitude) {
+        return false;
+      }
+    }
+    if (c == digits || (!negative && magnitude > INT_MAX)) {
+      return false;
+    }
+    operand = static_cast<int>(negative ? -magnitude : magnitude);
+    const char* const rest = skipSpace(c, end);
+    if constexpr (keepsOrigins) {
+      how = Extraction::number;
+      origin = {from.line,
+                from.column + static_cast<unsigned long long>(start - text)};
+      leftover =
+          rest == end
+              ? TextPosition{}
+              : TextPosition{
+                    from.line,
+                    from.column + static_cast<unsigned long long>(rest - text)};
+    }
+    if (rest != end) {  // more to read later: the stream takes it
+      const auto at = static_cast<unsigned long long>(c - text);
+      startAfresh();
+      append(c, static_cast<std::size_t>(end - c),
+             {from.line, from.column + at});
+      blank = false;
+      noteIfStuck();
+    }
+    return true;
   }
 
   // Stuck for the rest of the run: no operand text will ever be read again.
@@ -784,13 +849,60 @@ class OperandStream {
   std::stringstream operands{std::ios::out | std::ios::in};
   const std::ctype<char>& ctype;
   bool lastKeptIsSpace = false;
+  // The run of digits the kept text ends with, while it is still to be read.
+  // A number is bounded by what it means, not by how it is written: of its
+  // leading zeros one is kept, and of its other digits the first
+  // mostSignificantDigits, more than any int has. The digits dropped change
+  // neither the value read nor, past the range of an int, the failure.
+  struct DigitRun {
+    bool open = false;
+    int significant = 0;  // digits kept after the leading zeros
+  } digits;
+  static constexpr int mostSignificantDigits =
+      std::numeric_limits<int>::digits10 + 2;
   bool sealed = false;
   bool stuck = false;
+  // Nothing but white space is left to read (so nothing at all, as far as
+  // an extraction is concerned).
+  bool blank = true;
   char stopChar = 0;
   std::conditional_t<keepsOrigins, OperandOrigins, NoOrigins> origins;
   Extraction how = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
+
+  // Whether digit `c`, appended behind the kept text, must be kept.
+  bool keepsDigit(char c) {
+    const bool zero = c == '0';
+    if (!digits.open) {
+      digits = {true, zero ? 0 : 1};
+      return true;
+    }
+    if ((zero && digits.significant == 0) ||
+        digits.significant == mostSignificantDigits) {
+      return false;
+    }
+    ++digits.significant;
+    return true;
+  }
+
+  const char* skipSpace(const char* c, const char* end) const {
+    while (c != end && ctype.is(std::ctype_base::space, *c)) {
+      ++c;
+    }
+    return c;
+  }
+
+  // Forgets all the stream holds, as if nothing had ever been written.
+  void startAfresh() {
+    operands.clear();  // a peek at the end may have set eofbit
+    if constexpr (keepsOrigins) {
+      origins.dropBefore(operands.tellp());
+    }
+    replaceContent(std::string());
+    lastKeptIsSpace = false;
+    digits.open = false;
+  }
 
   bool mayBeConsumed(char c) const {
     return ctype.is(std::ctype_base::space | std::ctype_base::digit, c) ||
@@ -892,20 +1004,35 @@ class OperandStream {
   }
 };
 
-// Reads the command file line by line, each line in pieces of at most
-// linePieceSize bytes. The first piece of a line, at most lineHeadSize bytes,
-// stays in `text` until the next line; the later ones pass through the
-// buffer one at a time.
+// Reads the command file line by line through a block of its own. A block
+// takes only what the stream already holds (at least one byte, waiting for
+// it if need be), so that a program that writes the commands one by one
+// gets each answer before it writes the next. A line is handed over in
+// pieces of at most linePieceSize bytes, so that no line, however long, is
+// ever held whole. The first piece of a line, at most lineHeadSize bytes,
+// stays in `text` until the next line; the later ones are read in place in
+// the block.
 class LineReader {
  public:
-  explicit LineReader(std::istream& in) : in(in), buffer(linePieceSize + 1) {}
+  explicit LineReader(std::istream& in) : in(in), block(blockSize) {}
 
   // Reads the first piece of the next line into `text`; false when the file
   // holds no further line or the read failed.
   bool startLine() {
-    readPiece(lineHeadSize);
-    text.assign(buffer.data(), pieceSize);
-    return !readFailed(in) && (pieceSize != 0 || goesOn || !in.eof());
+    text.clear();
+    goesOn = false;
+    bool ended = false;  // by its line feed
+    while (text.size() < lineHeadSize && !ended && (next != end || fill())) {
+      const std::size_t most = std::min(lineHeadSize - text.size(), end - next);
+      ended = takeUpToLineFeed(most);
+      text.append(piecePointer, pieceSize);
+    }
+    if (!ended && text.size() == lineHeadSize && (next != end || fill())) {
+      goesOn = block[next] != '\n';
+      next += goesOn ? 0 : 1;
+      ended = !goesOn;
+    }
+    return !readFailed(in) && (!text.empty() || ended);
   }
 
   // Reads the next piece of the line; false when the line has ended (or the
@@ -914,18 +1041,20 @@ class LineReader {
     if (!goesOn) {
       return false;
     }
-    readPiece(linePieceSize);
+    if (next == end && !fill()) {
+      goesOn = false;
+      return false;
+    }
+    goesOn = !takeUpToLineFeed(std::min(linePieceSize, end - next));
     return pieceSize != 0 || goesOn;
   }
 
   // Skips the rest of the line unread.
   void skipLine() {
-    if (goesOn) {
-      readLettingAllocationFailuresOut(in, [this] {
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-      });
-      goesOn = false;
+    while (goesOn && (next != end || fill())) {
+      goesOn = !takeUpToLineFeed(end - next);
     }
+    goesOn = false;
   }
 
   // Whether the line goes on behind the current piece.
@@ -933,34 +1062,57 @@ class LineReader {
   bool failed() const { return readFailed(in); }
 
   const std::string& firstPiece() const { return text; }
-  const char* piece() const { return buffer.data(); }
+  const char* piece() const { return piecePointer; }
   std::size_t size() const { return pieceSize; }
 
  private:
+  static constexpr std::size_t blockSize = 16384;
+
   std::istream& in;
-  std::vector<char> buffer;
+  std::vector<char> block;
+  std::size_t next = 0;  // the first unread byte of the block
+  std::size_t end = 0;   // behind the last byte read into it
   std::string text;
+  const char* piecePointer = nullptr;
   std::size_t pieceSize = 0;
   bool goesOn = false;
 
-  void readPiece(std::size_t most) {
-    readLettingAllocationFailuresOut(in, [this, most] {
-      in.getline(buffer.data(), static_cast<std::streamsize>(most + 1));
-    });
-    pieceSize = static_cast<std::size_t>(in.gcount());
-    // getline fails without reaching the end of the file only when the piece
-    // filled up before the line ended (or on a read error).
-    goesOn = in.fail() && !in.eof() && !in.bad();
-    if (goesOn) {
-      in.clear();
-    } else if (!in.fail() && !in.eof()) {
-      --pieceSize;  // the line feed, counted but not stored
+  // Makes the next at most `most` bytes up to the line feed the piece, and
+  // reads past the line feed; true when it was met.
+  bool takeUpToLineFeed(std::size_t most) {
+    piecePointer = block.data() + next;
+    const void* lineFeed = std::memchr(piecePointer, '\n', most);
+    if (lineFeed == nullptr) {
+      pieceSize = most;
+      next += most;
+      return false;
     }
-    if (in.bad()) {
-      pieceSize = 0;
-      goesOn = false;
-    }
+    pieceSize = static_cast<std::size_t>(static_cast<const char*>(lineFeed) -
+                                         piecePointer);
+    next += pieceSize + 1;
+    return true;
   }
+
+  // Refills the empty block with what the stream holds; false at the end of
+  // the file or on a read error.
+  bool fill() {
+    next = 0;
+    end = 0;
+    readLettingAllocationFailuresOut(in, [this] {
+      if (Traits::eq_int_type(in.peek(), Traits::eof())) {
+        return;  // the end of the file, or a read error
+      }
+      const auto room = static_cast<std::streamsize>(block.size());
+      std::streamsize got = in.readsome(block.data(), room);
+      if (got == 0) {  // a stream that says nothing of what it holds
+        got = in.get(block[0]) ? 1 : 0;
+      }
+      end = static_cast<std::size_t>(got);
+    });
+    return end != 0;
+  }
+
+  using Traits = std::char_traits<char>;
 };
 
 // Carries out one command whose operand was read; false if it cannot be.
@@ -1015,28 +1167,68 @@ struct HearsSkippedLines<Report,
                              std::declval<const LineSeen&>()))>>
     : std::true_type {};
 
+// Writes lines to `out` as `<<` and std::endl would, each line gathered
+// first and handed over in one piece, then flushed. After a failed write it
+// writes nothing more, and `out` tells of the failure.
+class LineWriter {
+ public:
+  explicit LineWriter(std::ostream& out) : out(out) {}
+
+  LineWriter& operator<<(const char* text) {
+    for (; *text != '\0'; ++text) {
+      line[size++] = *text;
+    }
+    return *this;
+  }
+  LineWriter& operator<<(int number) {
+    size = static_cast<std::size_t>(
+        std::to_chars(line + size, line + sizeof line, number).ptr - line);
+    return *this;
+  }
+  // Ends the line, writes it and flushes it.
+  void endLine() {
+    line[size++] = '\n';
+    const auto length = static_cast<std::streamsize>(size);
+    size = 0;
+    if (!out.good()) {
+      return;
+    }
+    std::streambuf& buffer = *out.rdbuf();
+    if (buffer.sputn(line, length) != length || buffer.pubsync() == -1) {
+      out.setstate(std::ios::badbit);
+    }
+  }
+  bool failed() const { return out.fail(); }
+
+ private:
+  std::ostream& out;
+  // The longest line: "b[-2147483648] == -2147483648" and its line feed.
+  char line[64] = {};
+  std::size_t size = 0;
+};
+
 // The bstset report: the echo, depth and count lines of each command and
 // "Omitting input line!" for each rejected one, each line flushed.
 class StreamReport {
  public:
-  explicit StreamReport(std::ostream& out) : out(out) {}
+  explicit StreamReport(std::ostream& out) : lines(out) {}
 
   void echo(const LineSeen& seen, int operand) {
-    out << (seen.isAdd ? "ADD " : "DEL ") << operand << std::endl;
+    (lines << (seen.isAdd ? "ADD " : "DEL ") << operand).endLine();
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
-    out << "b[" << operand << "] == " << set[operand] << std::endl;
-    out << "b(" << operand << ") == " << set(operand) << std::endl;
+    (lines << "b[" << operand << "] == " << set[operand]).endLine();
+    (lines << "b(" << operand << ") == " << set(operand)).endLine();
   }
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
-    out << "Omitting input line!" << std::endl;
+    (lines << "Omitting input line!").endLine();
   }
   void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
   // A failed write ends the run: nothing more could be reported.
-  bool stopped() const { return out.fail(); }
+  bool stopped() const { return lines.failed(); }
 
  private:
-  std::ostream& out;
+  LineWriter lines;
 };
 
 // Passes the operand text of line `lineNumber`, which `lines` has started,
@@ -1058,6 +1250,29 @@ void feedOperandText(LineReader& lines, Operands& operands,
       column += lines.size();
     }
   }
+}
+
+enum class Taken { number, noNumber, readError };
+
+// Passes the operand text of line `lineNumber`, which `lines` has started, to
+// `operands` and extracts one int from it into `operand`, straight from the
+// line when it is plain. Tells whether a number was extracted, or the line
+// could not be read to its end.
+template <class Operands>
+Taken takeOperand(LineReader& lines, Operands& operands,
+                  unsigned long long lineNumber, int& operand) {
+  const std::string& text = lines.firstPiece();
+  if (!lines.lineGoesOn() &&
+      operands.readPlain(text.data() + commandLength,
+                         text.size() - commandLength,
+                         {lineNumber, commandLength + 1}, operand)) {
+    return Taken::number;
+  }
+  feedOperandText(lines, operands, lineNumber);
+  if (lines.failed()) {
+    return Taken::readError;
+  }
+  return operands.extract(operand) ? Taken::number : Taken::noNumber;
 }
 
 // Tells a report that hears of them of the short line `seen`.
@@ -1107,13 +1322,13 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
       reportSkipped(report, seen);
       continue;
     }
-    feedOperandText(lines, operands, seen.number + 1);
-    if (lines.failed()) {
+    const bool wasStuck = operands.isStuck();
+    const Taken taken = takeOperand(lines, operands, seen.number + 1, operand);
+    if (taken == Taken::readError) {
       break;  // ends the run as the end of the file would
     }
     ++seen.number;
-    const bool wasStuck = operands.isStuck();
-    const bool extracted = operands.extract(operand);
+    const bool extracted = taken == Taken::number;
     if constexpr (tracksOrigins) {
       noteOrigins(seen, operands);
     }
@@ -1149,9 +1364,10 @@ void runCommands(std::istream& commands, BSTSET& set, std::ostream& out) {
 // Lists the distinct values in ascending order; stops at the first failed
 // write.
 void writeListing(BSTSET& set, std::ostream& out) {
+  LineWriter lines(out);
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end() && !out.fail();
        it++) {
-    out << *it << std::endl;
+    (lines << *it).endLine();
   }
 }
 

@@ -116,6 +116,41 @@ TEST(ReadError, AnAllocationFailureInsideAReadIsNone) {
   }
 }
 
+// Hands out its text one byte at a time without a buffer, as a stream kept
+// in step with C's stdio does: it never tells that it holds anything.
+class UnbufferedSource : public std::streambuf {
+ public:
+  explicit UnbufferedSource(std::string text) : text(std::move(text)) {}
+
+ protected:
+  int_type underflow() override {
+    return at < text.size() ? traits_type::to_int_type(text[at])
+                            : traits_type::eof();
+  }
+  int_type uflow() override {
+    const int_type c = underflow();
+    at += traits_type::eq_int_type(c, traits_type::eof()) ? 0 : 1;
+    return c;
+  }
+
+ private:
+  std::string text;
+  std::size_t at = 0;
+};
+
+TEST(ReadError, AStreamThatTellsNothingOfWhatItHoldsIsReadToTheEnd) {
+  const std::string file = "ADD 5\nADD 3 8\nDEL\nADD" +
+                           std::string(2 * linePieceSize, ' ') + "4\nDEL 5";
+  UnbufferedSource source(file);
+  std::istream in(&source);
+  BSTSET set;
+  std::ostringstream out;
+  runCommands(in, set, out);
+  writeListing(set, out);
+  EXPECT_FALSE(readFailed(in));
+  EXPECT_EQ(firstDifference(literalRun(file), out.str()), "");
+}
+
 TEST(ReadError, TheEndOfTheFileIsNone) {
   std::istringstream in("ADD 5");
   BSTSET set;
@@ -232,8 +267,9 @@ TEST(LineSeen, HoldsTheFirst80BytesOrMoreBeforeAndAfterTheStuckState) {
 }
 
 // One token of operand text: mostly a small number, else white space in a
-// run up to several pieces long, signs, an overflow, leading zeros or, when
-// `mayStick`, now and then a character that sticks.
+// run up to several pieces long, signs, an overflow, leading zeros, a run of
+// zeros or nines longer than a piece or, when `mayStick`, now and then a
+// character that sticks.
 template <class Pick>
 std::string randomToken(Pick& pick, bool mayStick) {
   const char* const spaces[] = {" ", "\t", "\r", "\v", "\f", "  "};
@@ -256,6 +292,12 @@ std::string randomToken(Pick& pick, bool mayStick) {
   }
   if (kind < 38) {
     return " -00" + std::to_string(pick(9));
+  }
+  if (kind == 38 && pick(4) == 0) {  // a run of digits longer than a piece
+    return " " +
+           std::string(static_cast<std::size_t>(pick(9000)),
+                       pick(2) == 0 ? '0' : '9') +
+           std::to_string(pick(10));
   }
   if (mayStick && pick(30) == 0) {
     return pick(2) == 0 ? ".5" : " x";

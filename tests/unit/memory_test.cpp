@@ -163,6 +163,20 @@ TEST(PeakHeap, FollowsOnlyTheTextThatCanStillBeRead) {
       {"one huge line after it",
        [] { return "ADD x\nADD 1" + std::string(hugeLine, '1') + "\n"; },
        bounded},
+      // A number is bounded by what it means, not by how it is written.
+      {"leading zeros far longer than a piece",
+       [] { return "ADD -" + std::string(hugeLine, '0') + "5\nDEL -5\n"; },
+       bounded},
+      {"digits far past the range of an int",
+       [] { return "ADD 9" + std::string(hugeLine, '9') + "\nADD 4\n"; },
+       bounded},
+      {"a run of digits over many lines, read at their end",
+       [] {
+         return "ADD 1 0" +
+                repeated("\nADD" + std::string(64 * linePieceSize, '0'), 40) +
+                "\nDEL7\n";
+       },
+       bounded},
       {"white space far longer than a piece, then a number",
        [] { return "ADD" + std::string(hugeLine, ' ') + " 7\nDEL 7\n"; },
        bounded},
