@@ -1,6 +1,6 @@
-// Starts Debian's Chromium (the one on PATH) headless through puppeteer-core,
-// with nothing that would reach the network on its own, and opens pages of
-// bstset-shape --format html from disk.
+// Starts Debian's Chromium (the one on PATH), or Firefox, headless through
+// puppeteer-core, with nothing that would reach the network on its own, and
+// opens pages of bstset-shape --format html from disk.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -8,8 +8,8 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-function chromiumPath() {
-  for (const name of ['chromium', 'chromium-browser']) {
+function commandPath(names) {
+  for (const name of names) {
     try {
       return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
     } catch {
@@ -19,7 +19,17 @@ function chromiumPath() {
   return null;
 }
 
-async function launch() {
+function chromiumPath() {
+  return commandPath(['chromium', 'chromium-browser']);
+}
+
+function firefoxPath() {
+  return commandPath(['firefox-esr', 'firefox']);
+}
+
+// Firefox, driven over WebDriver BiDi, when `firefox` is true.
+async function launch({ firefox = false } = {}) {
+  if (firefox) return launchFirefox();
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error('no chromium on PATH');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bstset-page-'));
@@ -31,6 +41,27 @@ async function launch() {
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath, args, headless: true, userDataDir: profile });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+async function launchFirefox() {
+  const executablePath = firefoxPath();
+  if (!executablePath) throw new Error('no firefox on PATH');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bstset-page-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox', executablePath, headless: true, userDataDir: profile,
+    // Nothing that would reach the network on its own.
+    extraPrefsFirefox: {
+      'app.update.enabled': false, 'browser.safebrowsing.malware.enabled': false,
+      'browser.safebrowsing.phishing.enabled': false, 'network.captive-portal-service.enabled': false,
+      'datareporting.policy.dataSubmissionEnabled': false, 'toolkit.telemetry.enabled': false,
+    },
+  });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -61,4 +92,4 @@ async function drawnLine(page, n, timeout = 30000) {
   await page.waitForSelector(`#drawing svg[data-line="${n}"]`, { timeout });
 }
 
-module.exports = { chromiumPath, launch, openPage, drawnLine };
+module.exports = { chromiumPath, firefoxPath, launch, openPage, drawnLine };

@@ -5,7 +5,9 @@
 // The drawing the page saves as SVG is left in SVG-DIR (default WORK-DIR),
 // where CI checks that it parses and renders on its own.
 // Exits 77 (skipped) when no browser or no puppeteer-core is there, unless
-// CI is set, where a missing browser is a failure.
+// CI is set, where a missing browser is a failure. With
+// PAGE_TEST_BROWSER=firefox the same tests run in Firefox (firefox-esr).
+// PAGE_TEST_ONLY=WORDS runs only the tests whose names hold WORDS.
 'use strict';
 const assert = require('assert/strict');
 const fs = require('fs');
@@ -27,8 +29,9 @@ try {
 } catch {
   skip('puppeteer-core is not installed (npm ci in tests/page)');
 }
-const { launch, openPage, drawnLine, chromiumPath } = browserKit;
-if (!chromiumPath()) skip('no chromium on PATH');
+const { launch, openPage, drawnLine, chromiumPath, firefoxPath } = browserKit;
+const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
+if (inFirefox ? !firefoxPath() : !chromiumPath()) skip(`no ${inFirefox ? 'firefox' : 'chromium'} on PATH`);
 
 fs.mkdirSync(workDir, { recursive: true });
 const source = (name) => path.join(sourceDir, name);
@@ -179,7 +182,8 @@ test('navigation', async (browser) => {
   await hashIs(page, '#line=10');
   assert.equal(await page.$eval('.line.current', (row) => row.dataset.line), '10');
   // The line box.
-  await page.click('#line-box', { clickCount: 3 });
+  await page.$eval('#line-box', (box) => { box.value = ''; });
+  await page.click('#line-box');
   await page.keyboard.type('4');
   await page.keyboard.press('Enter');
   await drawnLine(page, 4);
@@ -204,15 +208,15 @@ test('navigation', async (browser) => {
     speed.value = speed.max;
     speed.dispatchEvent(new Event('input', { bubbles: true }));
   });
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await drawnLine(page, 11);
   assert.equal(await page.$eval('#play', (button) => button.getAttribute('aria-pressed')), 'false');
   // Space starts and stops it.
   await page.$eval('#speed', (speed) => { speed.value = '0'; speed.dispatchEvent(new Event('input')); });
   await press(page, 'Home', 0);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await drawnLine(page, 1, 5000);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   const stoppedAt = await page.evaluate(() => globalThis.bstsetPage.position);
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), stoppedAt);
@@ -253,7 +257,8 @@ test('self-contained page and saved SVG', async (browser) => {
     };
   }, saved.text);
   assert.deepEqual(parsed, { error: false, root: 'svg', nodes: 7, changes: 2 });
-  assert.deepEqual(seen.requests, [url.replace(/#.*/, '')]);
+  // Firefox does not report the file itself; nothing else is asked for.
+  assert.deepEqual(seen.requests.filter((request) => request !== url.replace(/#.*/, '')), []);
   assert.deepEqual(seen.errors, []);
   await page.close();
 });
@@ -355,7 +360,7 @@ test('--levels sets the levels drawn whole', async (browser) => {
 
 (async () => {
   const only = process.env.PAGE_TEST_ONLY;
-  const browser = await launch();
+  const browser = await launch({ firefox: inFirefox });
   let failed = 0;
   try {
     for (const { name, body } of cases) {
