@@ -9,6 +9,7 @@
   const run = globalThis.BstsetRun.fromText(
     document.getElementById('run-data').textContent);
   const lastLine = run.lineCount;
+  const fileName = document.body.dataset.file;
 
   // ---- words ---------------------------------------------------------------
 
@@ -514,7 +515,8 @@
     const h = 12;
     el('rect', { x: x - 9, y: y - h, width: 18, height: 2 * h, rx: 4, fill: '#fff',
       stroke: colours.ink, 'stroke-width': 1.2, 'stroke-dasharray': '3 2' }, group);
-    text(group, x, y + 4, '⋮', { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink, 'text-anchor': 'middle' });
+    text(group, x, y + 4, '⋮',
+      { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink, 'text-anchor': 'middle' });
     // The words go on the side away from the parent's other child.
     const onLeft = item.parent && item.parent.left === item;
     const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
@@ -534,13 +536,16 @@
       at += 30 + words.length * 6.2;
     };
     const nextLine = () => { at = x; y += 22; };
-    entry((ex) => el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: '#fff', stroke: colours.ink }, group), 'inner (key)');
-    entry((ex) => el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: colours.leaf }, group), 'leaf (value, ×count)');
+    const pill = (ex, paint) => el('rect', Object.assign({ x: ex, y: y - 7, width: 16, height: 14, rx: 7 }, paint), group);
+    entry((ex) => pill(ex, { fill: '#fff', stroke: colours.ink }), 'inner (key)');
+    entry((ex) => pill(ex, { fill: colours.leaf }), 'leaf (value, ×count)');
     if (kinds.subtree) {
-      entry((ex) => el('path', { d: `M${ex + 8} ${y - 7}L${ex + 16} ${y + 7}H${ex}Z`, fill: colours.subtree, stroke: colours.subtreeEdge }, group),
+      entry((ex) => el('path', { d: `M${ex + 8} ${y - 7}L${ex + 16} ${y + 7}H${ex}Z`,
+        fill: colours.subtree, stroke: colours.subtreeEdge }, group),
         'left-out subtree: leaves · height');
     }
-    entry((ex) => el('rect', { x: ex - 2, y: y - 9, width: 20, height: 18, rx: 9, fill: colours.route, opacity: 0.7 }, group),
+    entry((ex) => el('rect', { x: ex - 2, y: y - 9, width: 20, height: 18, rx: 9,
+      fill: colours.route, opacity: 0.7 }, group),
       'the route of the line\'s command');
     nextLine();
     for (const style of Object.values(markStyles)) {
@@ -574,8 +579,7 @@
       'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
       'data-leaves': run.counts.leaves, 'data-height': frame.height });
     el('rect', { width: '100%', height: '100%', fill: '#fff' }, svg);
-    const file = document.body.dataset.file || document.title.replace(/ · bstset-shape$/, '');
-    text(svg, margin.left, 22, `${file} after line ${grouped(n)}` +
+    text(svg, margin.left, 22, `${fileName} after line ${grouped(n)}` +
       (n > 0 && run.line(n).command ? `: ${commandText(run.line(n))}` : ''),
     { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink });
     text(svg, margin.left, 39, items.length
@@ -609,7 +613,8 @@
       edges += segment;
       if (item.onPath && item.parent.onPath) routeEdges += segment;
     }
-    el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round', fill: 'none', opacity: 0.7 }, svg);
+    el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
+      fill: 'none', opacity: 0.7 }, svg);
     el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
     roomOnRows(items);
     const nodes = el('g', {}, svg);
@@ -625,7 +630,8 @@
         drawNode(group, item, x(item), y(item.row));
       }
     }
-    drawLegend(svg, margin.left, height - 44, { subtree: items.some((item) => item.kind !== 'inner' && item.kind !== 'leaf') });
+    const leftOut = items.some((item) => item.kind === 'subtree' || item.kind === 'stretch');
+    drawLegend(svg, margin.left, height - 44, { subtree: leftOut });
     const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
     const focus = end || items[0];
     const routeXs = items.filter((item) => item.onPath).map((item) => x(item) * zoom);
@@ -940,7 +946,8 @@
   const speedNow = () => speeds[Number(controls.speed.value)];
   function showSpeed() {
     const speed = speedNow();
-    controls.speedShown.textContent = speed === Infinity ? 'as fast as it draws' : `${speed} line${speed === 1 ? '' : 's'}/s`;
+    controls.speedShown.textContent =
+      speed === Infinity ? 'as fast as it draws' : `${speed} line${speed === 1 ? '' : 's'}/s`;
   }
   controls.speed.addEventListener('input', showSpeed);
   showSpeed();
@@ -1023,8 +1030,7 @@
     const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
       new XMLSerializer().serializeToString(svg) + '\n';
     const link = document.createElement('a');
-    const stem = (document.title.replace(/ · bstset-shape$/, '').split('/').pop() || 'run')
-      .replace(/[^\w.-]+/g, '_');
+    const stem = (fileName.split('/').pop() || 'run').replace(/[^\w.-]+/g, '_');
     link.download = `${stem}-line-${state.position}.svg`;
     link.href = URL.createObjectURL(new Blob([source], { type: 'image/svg+xml' }));
     document.body.appendChild(link);
