@@ -1,9 +1,12 @@
 # Turns the page's sources into one C++ header of raw string literals, so
 # that bstset-shape carries its page inside the binary.
 #   cmake -DOUTPUT=header -DPAGE_DIR=dir -DSOURCES="name=file;..." -P embed_page.cmake
-# Each name becomes `constexpr std::string_view name` in namespace
-# shape::page. A file holding the literal's closing delimiter is refused.
+# Each name becomes `constexpr std::string_view name[]` in namespace
+# shape::page: the file in pieces, each cut after a newline and short
+# enough for every compiler to take as one literal. A file holding the
+# literal's closing delimiter is refused.
 set(delimiter "bstset_page")
+set(piece_limit 16000)
 set(text "// Written by cmake/embed_page.cmake from src/shape/page/; do not edit.\n")
 string(APPEND text "#pragma once\n#include <string_view>\nnamespace shape::page {\n")
 foreach(entry IN LISTS SOURCES)
@@ -12,14 +15,30 @@ foreach(entry IN LISTS SOURCES)
     message(FATAL_ERROR "embed_page: bad entry '${entry}'")
   endif()
   set(name "${CMAKE_MATCH_1}")
-  set(path "${CMAKE_MATCH_2}")
-  file(READ "${PAGE_DIR}/${path}" content)
+  set(path "${PAGE_DIR}/${CMAKE_MATCH_2}")
+  file(READ "${path}" content)
   string(FIND "${content}" ")${delimiter}\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "embed_page: ${path} holds the delimiter ${delimiter}")
   endif()
-  string(APPEND text
-    "constexpr std::string_view ${name} = R\"${delimiter}(${content})${delimiter}\";\n")
+  string(APPEND text "constexpr std::string_view ${name}[] = {\n")
+  string(LENGTH "${content}" left)
+  while(left GREATER 0)
+    string(SUBSTRING "${content}" 0 ${piece_limit} piece)
+    string(LENGTH "${piece}" length)
+    if(length LESS left)
+      string(FIND "${piece}" "\n" last_newline REVERSE)
+      if(last_newline EQUAL -1)
+        message(FATAL_ERROR "embed_page: ${path} has a line of ${piece_limit} bytes or more")
+      endif()
+      math(EXPR length "${last_newline} + 1")
+      string(SUBSTRING "${piece}" 0 ${length} piece)
+    endif()
+    string(APPEND text "    R\"${delimiter}(${piece})${delimiter}\",\n")
+    string(SUBSTRING "${content}" ${length} -1 content)
+    math(EXPR left "${left} - ${length}")
+  endwhile()
+  string(APPEND text "};\n")
 endforeach()
 string(APPEND text "}  // namespace shape::page\n")
 # Rewrite only on change, so that an unchanged page rebuilds nothing.

@@ -6,6 +6,8 @@
 // Include after src/solution.cpp.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,13 +23,29 @@ namespace html {
 constexpr int defaultLevels = 8;
 
 // A script's text ends at the first "</script"; the page's own scripts must
-// not hold one.
-constexpr bool safeInScript(std::string_view script) {
-  return script.find("</script") == std::string_view::npos &&
-         script.find("</SCRIPT") == std::string_view::npos;
+// not hold one. The pieces are cut after newlines, so no "</script" spans
+// two of them.
+template <std::size_t pieces>
+constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
+  // An index loop: std::all_of is constexpr only from C++20.
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (script[i].find("</script") != std::string_view::npos ||
+        script[i].find("</SCRIPT") != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 static_assert(safeInScript(page::model_js) && safeInScript(page::view_js),
               "a page script holds </script");
+
+// A page source, written piece by piece.
+template <std::size_t pieces>
+void writePieces(const std::string_view (&source)[pieces], std::ostream& out) {
+  for (const std::string_view piece : source) {
+    out << piece;
+  }
+}
 
 inline std::string escaped(std::string_view text) {
   std::string out;
@@ -80,7 +98,9 @@ inline std::string_view copyToHole(std::string_view& rest, std::ostream& out) {
 template <class WriteData>
 void writeHtml(const html::Settings& settings, WriteData&& writeData,
                std::ostream& out) {
-  std::string_view rest = page::html;
+  // The template is one piece: holes never straddle two.
+  static_assert(std::size(page::html) == 1, "page.html is cut in pieces");
+  std::string_view rest = page::html[0];
   for (;;) {
     const std::string_view hole = html::copyToHole(rest, out);
     if (hole.empty()) {
@@ -91,13 +111,13 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
     } else if (hole == "levels") {
       out << settings.levels;
     } else if (hole == "css") {
-      out << page::css;
+      html::writePieces(page::css, out);
     } else if (hole == "data") {
       std::forward<WriteData>(writeData)(out);
     } else if (hole == "model_js") {
-      out << page::model_js;
+      html::writePieces(page::model_js, out);
     } else if (hole == "view_js") {
-      out << page::view_js;
+      html::writePieces(page::view_js, out);
     }
   }
 }
