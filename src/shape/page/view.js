@@ -25,11 +25,13 @@
   const reasonWords = {
     'unknown command': 'is not a command',
     'no number': 'found no number left to read',
-    'not a number': 'meets a character that cannot begin a number: the operand stream is stuck',
+    'not a number': 'gets no number: the operand stream is stuck',
     'sign without digit': 'has a sign without a digit',
     'out of range': 'has a number out of range',
     'count full': 'cannot count its value any higher',
   };
+
+  const quotedText = (line) => `“${visible(line.text)}${line.cut ? '…' : ''}”`;
 
   function commandText(line) {
     const command = visible(line.command || '');
@@ -41,8 +43,11 @@
     let text;
     if (line.fate === 'short') {
       text = 'short line, skipped';
+    } else if (line.fate === 'rejected' && line.stuck && line.reason === 'not a number') {
+      return `rejected: stuck on “${visible(line.stuck)}”`;
     } else if (line.fate === 'rejected') {
-      text = `rejected: ${line.reason || 'not applied'}`;
+      // A character that cannot begin a number stops every later extraction.
+      text = `rejected: ${line.reason === 'not a number' ? 'stream stuck' : line.reason || 'not applied'}`;
     } else if (line.depth > 0) {
       text = `depth ${line.depth}${times(line.count)}`;
     } else {
@@ -50,7 +55,7 @@
       text = gone ? 'removed' : 'not held';
     }
     if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
-    if (line.stuck) text += ` · stream stuck on “${visible(line.stuck)}”`;
+    if (line.stuck) text += ` · then stuck on “${visible(line.stuck)}”`;
     return text;
   }
 
@@ -101,9 +106,11 @@
     let text;
     if (line.fate === 'short') {
       text = `“${visible(line.text)}” is shorter than three characters and is skipped`;
+    } else if (line.fate === 'rejected' && line.stuck && line.reason === 'not a number') {
+      text = `${quotedText(line)} gets no number and leaves the tree as it was`;
     } else if (line.fate === 'rejected') {
       const why = reasonWords[line.reason] || `was rejected (${line.reason})`;
-      text = `“${visible(line.text)}${line.cut ? '…' : ''}” ${why}; the tree stays as it was`;
+      text = `${quotedText(line)} ${why}; the tree stays as it was`;
     } else {
       text = line.change ? changeSentence(line) : unchangedSentence(line);
     }
@@ -579,8 +586,9 @@
       'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
       'data-leaves': run.counts.leaves, 'data-height': frame.height });
     el('rect', { width: '100%', height: '100%', fill: '#fff' }, svg);
-    text(svg, margin.left, 22, `${fileName} after line ${grouped(n)}` +
-      (n > 0 && run.line(n).command ? `: ${commandText(run.line(n))}` : ''),
+    const line = n > 0 ? run.line(n) : null;
+    const what = !line ? '' : line.fate === 'applied' ? commandText(line) : quotedText(line);
+    text(svg, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
     { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink });
     text(svg, margin.left, 39, items.length
       ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
