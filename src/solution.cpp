@@ -27,6 +27,15 @@
 #include <utility>
 #include <vector>
 
+// Entries per block of the set's index, and children per branch above them;
+// tests make them small to reach every case of the index with few values.
+#ifndef BSTSET_INDEX_RUN_SIZE
+#define BSTSET_INDEX_RUN_SIZE 64
+#endif
+#ifndef BSTSET_INDEX_FANOUT
+#define BSTSET_INDEX_FANOUT 32
+#endif
+
 class BSTSET {
   // Lets tests and the fuzzer look at the tree; defined only there.
   friend struct BSTSETAccess;
@@ -132,59 +141,182 @@ class BSTSET {
   Node* routeEnd(int v, int& depth) const;
   Node* innerWithKey(int v, int& depth) const;
 
+  // A hint that an operation on v comes soon: starts loading the memory it
+  // will reach, and changes nothing.
+  void prefetchRoute(int v) const;
+
  private:
-  // The path from the root to the leaf at which the last operation ended,
-  // each node on it with the range of values that the routing rule sends
-  // through it. The ranges nest, and a node whose range holds a value lies on
-  // that value's own path from the root: an operation may therefore climb
-  // from the remembered leaf only while its value is outside the range, and
-  // descend from there, instead of walking from the root. Sorted and local
-  // input then cost the distance between successive leaves, not their depth,
-  // and the queries that follow a change find their leaf at once.
-  // The path is that of the last value, ending at the leaf its route reaches
-  // whether or not that leaf holds it. It is always empty when the tree is;
-  // an empty path over a tree (left by an allocation that failed while it
-  // grew) only means that the next operation starts at the root.
-  class Finger {
+  // The tree is never rebalanced, so a path from the root can be as long as
+  // the set is large. Beside the tree stands an index of its leaves in
+  // ascending order, balanced, that answers every question a command asks in
+  // logarithmic time whatever the tree's shape.
+  //
+  // Read in order, the tree is leaf 1, inner 2, leaf 2, inner 3, ... where
+  // inner i is the node whose key is the value of leaf i (the nearest
+  // ancestor that has leaf i in its right subtree; the first leaf has none).
+  // The index holds one entry per leaf: its value, the leaf, inner i and
+  // its depth. A leaf hangs under the deeper of the two inner nodes beside
+  // it in that order, so its depth is one more than that one's. These fix
+  // the tree, and so:
+  //  - v's route ends at the entry with the largest value <= v, or at the
+  //    first entry;
+  //  - a split puts a new entry beside the old one;
+  //  - when a leaf L at depth d leaves, its sibling subtree, which is lifted
+  //    by one, is the run of elements beside L's parent whose inner depths
+  //    are at least d, ended by the first shallower inner node.
+  // Entries lie in runs, runs under branches (a B+tree). A branch keeps for
+  // each child the smallest value below it, a depth to add to everything
+  // below it (so a lift of a long run costs one add per level), and the least
+  // inner depth below it (so the end of a lifted subtree is found by
+  // climbing and descending once).
+  class Index {
     friend struct BSTSETAccess;
 
    public:
-    // Moves the path onto v's route in the tree under `root` and returns the
-    // leaf at its end, or null when the tree is empty.
-    Node* reach(Node* root, int v);
+    // Entries per run and children per branch.
+    static constexpr int runSize = BSTSET_INDEX_RUN_SIZE;
+    static constexpr int fanout = BSTSET_INDEX_FANOUT;
+    static_assert(runSize >= 2 && fanout >= 3, "blocks must be able to split");
 
-    // The number of nodes on the path, its leaf included.
-    int depth() const { return static_cast<int>(path.size()); }
-    Node* nodeAt(int depth) const { return path[depth - 1].node; }
+    struct Branch;
+    struct Block {
+      Branch* up = nullptr;
+      int size = 0;
+      int slot = 0;  // its place among the children of `up`
+    };
+    // Stored depths are relative: the true depth adds the `add` of every
+    // branch above.
+    struct Run : Block {
+      int value[runSize];
+      int innerDepth[runSize];  // noInner for the first leaf of the set
+      Node* leaf[runSize];
+      Node* inner[runSize];  // null for the first leaf of the set
+    };
+    // Its children are runs at height 1, branches above.
+    struct Branch : Block {
+      int first[fanout];  // the smallest value below each child
+      int add[fanout];    // added to every depth below the child
+      int low[fanout];    // add + the least stored inner depth below
+      Block* child[fanout];
+    };
+    // An entry, with the sum of the adds above its run.
+    struct Place {
+      Run* run;
+      int slot;
+      int frame;
 
-    // Depth of the last node on the path at which it turns right; 0 if it
-    // never does. That node's key is the smallest value of its right
-    // subtree, the value of the path's leaf.
-    int lastRightTurn() const;
-
-    // Forgets the nodes at `depth` and below, to be reached anew.
-    void forgetFrom(int depth) { path.resize(depth - 1); }
-
-   private:
-    struct Step {
-      Node* node;
-      int low, high;  // the values sent to `node`: low <= v <= high
-
-      bool holds(int v) const { return low <= v && v <= high; }
+      Node* leaf() const { return run->leaf[slot]; }
+      Node* inner() const { return run->inner[slot]; }
+      int innerDepth() const { return run->innerDepth[slot] + frame; }
     };
 
-    std::vector<Step> path;
+    Index() = default;
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+    ~Index();
 
-    void descend(int v);
+    // The entry at the end of v's route; the index must not be empty.
+    Place route(int v) const;
+    int leafDepth(const Place& at) const;
+    void prefetch(int v) const;
+
+    // Takes now the blocks that one addition may need, so that the addition
+    // itself cannot fail once the tree has changed.
+    void reserve();
+    // The set's first leaf.
+    void addOnly(int v, Node* leaf);
+    // `at`'s leaf, at `depth`, has split into `inner` over itself and
+    // `fresh`, which holds v: greater than `at`'s value (`fresh` on the
+    // right), or smaller than every value (on the left).
+    void addAbove(const Place& at, int depth, int v, Node* fresh, Node* inner);
+    void addBelowAll(const Place& at, int depth, int v, Node* fresh,
+                     Node* inner);
+    // `at`'s leaf, at depth d, has left the tree with its parent, and the
+    // sibling subtree moved up: on the right of the leaf (it was a left
+    // child) or on its left.
+    void removeLeftChild(const Place& at, int d);
+    void removeRightChild(const Place& at, int d);
+    void removeOnly() { erase(firstRun(), 0); }
+
+   private:
+    // The inner depth of the first entry: deeper than any node, so that no
+    // search for a shallow inner node stops there.
+    static constexpr int noInner = INT_MAX / 2;
+
+    // One entry as a run stores it.
+    struct Entry {
+      int value;
+      int innerDepth;
+      Node* leaf;
+      Node* inner;
+    };
+    static void putIn(Run* run, int slot, const Entry& entry);
+    static Entry takeOut(Run* run, int slot);
+    static void moveTail(Run* from, int begin, Run* to);
+    static int recordedLeast(const Run* run);
+    static int seekBelow(const int* values, int size, int from, int step,
+                         int bound);
+
+    Block* top = nullptr;
+    int height = 0;  // of `top`; runs are at height 0
+    int base = 0;    // added to every depth
+    // Each lift adds -1 somewhere and stored depths drift the other way;
+    // every so many lifts they are settled, long before an int could
+    // overflow or the first entry's noInner could read as shallow.
+    static constexpr unsigned settleEvery = 1U << 26;
+    unsigned liftsSinceSettled = 0;
+    Run* spareRun = nullptr;
+    std::vector<Branch*> spareBranches;
+    // Blocks visited, for tests that bound the work of a command.
+    mutable unsigned long long visits = 0;
+
+    static int lastAtMost(const int* values, int size, int v);
+    static int indexIn(const Branch* up, const Block* child);
+    static int leastOf(const Block* block, int height);
+    static int firstOf(const Block* block, int height);
+    static void release(Block* block, int height);
+
+    int frameOf(const Run* run) const;
+    Run* firstRun() const;
+    Run* nextRun(const Run* run) const;
+    Place after(const Place& at) const;
+    Place shallowFrom(Run* run, int slot, int step, int depth) const;
+    Place shallowest(Branch* branch, int child, int frame, int height,
+                     int depth, int step) const;
+
+    void insert(Run* run, int slot, int frame, Entry entry);
+    bool shiftToSibling(Run*& run, int& slot, int& frame, bool& renew);
+    Run* takeRun();
+    Branch* takeBranch();
+    void linkBeside(Block* left, Block* fresh);
+    void erase(Run* run, int slot);
+    void unlinkEmpty(Block* block);
+    void renewFirst(Block* block);
+    void refresh(Block* block, int height, bool whole = false);
+    void addDepths(const Place& from, const Place& to, int delta);
+    void lifted();
+    void settle();
+    static void settleBelow(Block* block, int height, int frame);
+  };
+
+  // The answer to the queries on the value that the last change was about,
+  // which the driver asks right after it.
+  struct Answer {
+    bool known = false;
+    int value = 0;
+    Node* leaf = nullptr;  // null when the value is not held
+    int depth = -1;
   };
 
   Node* root = nullptr;
-  mutable Finger finger;  // the queries move it too
+  Index index;
+  Answer last;
 
+  void remember(int v, Node* leaf, int depth) { last = {true, v, leaf, depth}; }
+  Node* leafHolding(int v, int& depth) const;
   Node** linkTo(Node* node);
   static bool insert(Node** link, Node* node, int& v);
-  void remove(Node* node, int& v);
-  static Node* find(Node* node, const int& v, int& depth);
+  void remove(const Index::Place& at, int& v);
   static void fixMinimum(Node* node, int& oldMinimum, int& newMinimum);
 };
 
@@ -277,22 +409,38 @@ BSTSET::~BSTSET() {
   root = nullptr;
 }
 
+// The index gets what it needs before the tree changes, and the tree's own
+// change (Leaf::add) either completes or leaves the tree as it was, so a
+// failed allocation leaves the two agreeing.
 bool BSTSET::tryAdd(int& v) {
+  last.known = false;
   if (root == nullptr) {
+    index.reserve();
     root = new Leaf(v, nullptr);
-    finger.reach(root, v);
+    index.addOnly(v, root);
+    remember(v, root, 1);
     return true;
   }
-  Node* leaf = finger.reach(root, v);
-  Node** link = linkTo(leaf);
-  const bool added = insert(link, leaf, v);
-  if (*link != leaf) {
-    // The leaf split: an inner node stands in its place now, and the path
-    // goes on from there to v's new leaf.
-    finger.forgetFrom(finger.depth());
-    finger.reach(root, v);
+  const Index::Place at = index.route(v);
+  Node* leaf = at.leaf();
+  const int depth = index.leafDepth(at);
+  if (leaf->value == v) {
+    const bool added = insert(linkTo(leaf), leaf, v);
+    remember(v, leaf, depth);
+    return added;
   }
-  return added;
+  index.reserve();
+  Node** link = linkTo(leaf);
+  insert(link, leaf, v);
+  Node* inner = *link;
+  if (v > leaf->value) {
+    index.addAbove(at, depth, v, inner->right, inner);
+    remember(v, inner->right, depth + 1);
+  } else {
+    index.addBelowAll(at, depth, v, inner->left, inner);
+    remember(v, inner->left, depth + 1);
+  }
+  return true;
 }
 
 BSTSET& BSTSET::operator<<(int& v) {
@@ -301,41 +449,70 @@ BSTSET& BSTSET::operator<<(int& v) {
 }
 
 BSTSET& BSTSET::operator>>(int& v) {
+  last.known = false;
   if (root != nullptr) {
-    remove(finger.reach(root, v), v);
+    remove(index.route(v), v);
   }
   return *this;
 }
 
+BSTSET::Node* BSTSET::leafHolding(int v, int& depth) const {
+  if (last.known && last.value == v) {
+    depth = last.depth;
+    return last.leaf;
+  }
+  depth = -1;
+  if (root == nullptr) {
+    return nullptr;
+  }
+  const Index::Place at = index.route(v);
+  if (at.leaf()->value != v) {
+    return nullptr;
+  }
+  depth = index.leafDepth(at);
+  return at.leaf();
+}
+
 int BSTSET::operator[](const int& v) const {
-  Node* leaf = finger.reach(root, v);
-  int depth = finger.depth() - 1;  // the nodes above the leaf
-  find(leaf, v, depth);
+  int depth = 0;
+  leafHolding(v, depth);
   return depth;
 }
 
 int BSTSET::operator()(const int& v) const {
   int depth = 0;  // not needed here
-  Node* leaf = find(finger.reach(root, v), v, depth);
+  Node* leaf = leafHolding(v, depth);
   return leaf == nullptr ? 0 : leaf->count();
 }
 
 BSTSET::Node* BSTSET::routeEnd(int v, int& depth) const {
-  Node* leaf = finger.reach(root, v);
-  depth = leaf == nullptr ? 0 : finger.depth();
-  return leaf;
-}
-
-// Every key is the smallest value of its right subtree, so the key that is v
-// stands where v's route last turned right, and only a held value is a key.
-BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
-  Node* leaf = finger.reach(root, v);
   depth = 0;
-  if (leaf == nullptr || leaf->value != v) {
+  if (root == nullptr) {
     return nullptr;
   }
-  depth = finger.lastRightTurn();
-  return depth == 0 ? nullptr : finger.nodeAt(depth);
+  const Index::Place at = index.route(v);
+  depth = index.leafDepth(at);
+  return at.leaf();
+}
+
+// Only a held value is a key, and its entry names the inner node keyed by it.
+BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
+  depth = 0;
+  if (root == nullptr) {
+    return nullptr;
+  }
+  const Index::Place at = index.route(v);
+  if (at.leaf()->value != v || at.inner() == nullptr) {
+    return nullptr;
+  }
+  depth = at.innerDepth();
+  return at.inner();
+}
+
+void BSTSET::prefetchRoute(int v) const {
+  if (root != nullptr) {
+    index.prefetch(v);
+  }
 }
 
 // The link that holds `node`: the root, or its parent's left or right.
@@ -361,58 +538,45 @@ bool BSTSET::insert(Node** link, Node* node, int& v) {
   return *link != node || node->count() != countBefore;
 }
 
-// Removes one occurrence; `node` is where the finger reached v's route. The
-// last occurrence takes its leaf and the leaf's parent out of the tree: the
+// Removes one occurrence; `at` is the entry where v's route ends. The last
+// occurrence takes its leaf and the leaf's parent out of the tree: the
 // sibling moves up into the parent's place, and the one key that named the
-// removed value is given the parent's key.
-void BSTSET::remove(Node* node, int& v) {
-  while (!node->isLeaf()) {
-    node = v < node->value ? node->left : node->right;
-  }
-  if (node->value != v || node->decrease()) {
+// removed value (the entry's inner node, when the leaf was a left child;
+// otherwise that is the parent itself) is given the parent's key.
+void BSTSET::remove(const Index::Place& at, int& v) {
+  Node* leaf = at.leaf();
+  const int depth = index.leafDepth(at);
+  if (leaf->value != v) {
+    remember(v, nullptr, -1);
     return;
   }
-  if (node == root) {
+  if (leaf->decrease()) {
+    remember(v, leaf, depth);
+    return;
+  }
+  remember(v, nullptr, -1);
+  if (leaf == root) {
     delete root;
     root = nullptr;
-    finger.forgetFrom(1);
+    index.removeOnly();
     return;
   }
-  Node* parent = node->parent;
+  Node* parent = leaf->parent;
   Node* grandparent = parent->parent;
-  Node* sibling = parent->removeOppositeChild(node);
+  const bool leftChild = parent->left == leaf;
+  Node* sibling = parent->removeOppositeChild(leaf);
   if (grandparent != nullptr) {
     grandparent->replaceChild(parent, sibling);
   } else {
     root = sibling;
   }
-  // The key naming v stands at the path's last right turn. When that is the
-  // parent, it leaves the tree with it and nothing is rewritten.
-  const int parentDepth = finger.depth() - 1;
-  const int turn = finger.lastRightTurn();
-  const bool renames = turn != 0 && turn != parentDepth;
-  fixMinimum(renames ? finger.nodeAt(turn) : nullptr, node->value,
-             parent->value);
-  // Below the rewritten key v now goes left; elsewhere the path is good down
-  // to the grandparent, under which the sibling now stands.
-  finger.forgetFrom(renames ? turn + 1 : parentDepth);
+  if (leftChild) {
+    fixMinimum(at.inner(), leaf->value, parent->value);
+    index.removeLeftChild(at, depth);
+  } else {
+    index.removeRightChild(at, depth);
+  }
   delete parent;  // takes the removed leaf with it
-  finger.reach(root, v);
-}
-
-// Finds the leaf holding v, adding the length of the path to `depth`; on a
-// miss `depth` becomes -1.
-BSTSET::Node* BSTSET::find(Node* node, const int& v, int& depth) {
-  while (node != nullptr && !node->isLeaf()) {
-    ++depth;
-    node = v < node->value ? node->left : node->right;
-  }
-  if (node == nullptr || node->value != v) {
-    depth = -1;
-    return nullptr;
-  }
-  ++depth;
-  return node;
 }
 
 // Rewrites the first key on oldMinimum's path that equals it.
@@ -429,52 +593,707 @@ void BSTSET::fixMinimum(Node* node, int& oldMinimum, int& newMinimum) {
   }
 }
 
-// ---- finger ---------------------------------------------------------------
+// ---- index ----------------------------------------------------------------
 
-BSTSET::Node* BSTSET::Finger::reach(Node* root, int v) {
-  if (path.empty()) {
-    if (root == nullptr) {
-      return nullptr;
+BSTSET::Index::~Index() {
+  if (top != nullptr) {
+    release(top, height);
+  }
+  delete spareRun;
+  for (Branch* spare : spareBranches) {
+    delete spare;
+  }
+}
+
+// Recurses once per level of the index, which is logarithmic in its size.
+void BSTSET::Index::release(Block* block, int height) {
+  if (height == 0) {
+    delete static_cast<Run*>(block);
+    return;
+  }
+  auto* branch = static_cast<Branch*>(block);
+  for (int c = 0; c < branch->size; ++c) {
+    release(branch->child[c], height - 1);
+  }
+  delete branch;
+}
+
+// The last position whose value is <= v, or 0 when there is none.
+int BSTSET::Index::lastAtMost(const int* values, int size, int v) {
+  int low = 0;
+  int high = size;  // values[high..] > v
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (values[middle] <= v) {
+      low = middle + 1;
+    } else {
+      high = middle;
     }
-    path.push_back({root, INT_MIN, INT_MAX});
   }
-  // The root holds every value, so the climb ends there at the latest.
-  while (!path.back().holds(v)) {
-    path.pop_back();
-  }
-  while (!path.back().node->isLeaf()) {
-    descend(v);
-  }
-  return path.back().node;
+  return low == 0 ? 0 : low - 1;
 }
 
-// One step down by the routing rule. Left of key k lie the values below k;
-// k is never INT_MIN, since the left subtree holds something smaller.
-void BSTSET::Finger::descend(int v) {
-  const Step at = path.back();
-  const int key = at.node->value;
-  if (v < key) {
-    path.push_back({at.node->left, at.low, key - 1});
+int BSTSET::Index::indexIn(const Branch* /*up*/, const Block* child) {
+  return child->slot;
+}
+
+int BSTSET::Index::leastOf(const Block* block, int height) {
+  const int* values = height == 0 ? static_cast<const Run*>(block)->innerDepth
+                                  : static_cast<const Branch*>(block)->low;
+  int least = INT_MAX;
+  for (int i = 0; i < block->size; ++i) {
+    least = std::min(least, values[i]);
+  }
+  return least;
+}
+
+int BSTSET::Index::firstOf(const Block* block, int height) {
+  return height == 0 ? static_cast<const Run*>(block)->value[0]
+                     : static_cast<const Branch*>(block)->first[0];
+}
+
+BSTSET::Index::Place BSTSET::Index::route(int v) const {
+  const Block* block = top;
+  int frame = base;
+  for (int h = height; h > 0; --h) {
+    ++visits;
+    const auto* branch = static_cast<const Branch*>(block);
+    const int c = lastAtMost(branch->first, branch->size, v);
+    frame += branch->add[c];
+    block = branch->child[c];
+  }
+  ++visits;
+  // The index's own blocks are not the set's state; a const route may hand
+  // out a place to change.
+  auto* run = const_cast<Run*>(static_cast<const Run*>(block));
+  return {run, lastAtMost(run->value, run->size, v), frame};
+}
+
+// One more than the deeper of the inner nodes before and after the leaf in
+// order; the first leaf has none before it, the last none after it.
+int BSTSET::Index::leafDepth(const Place& at) const {
+  auto depthOf = [](const Run* run, int slot, int frame) {
+    const int depth = run->innerDepth[slot];
+    return depth == noInner ? 0 : depth + frame;
+  };
+  int deeper = depthOf(at.run, at.slot, at.frame);
+  if (at.slot + 1 < at.run->size) {
+    deeper = std::max(deeper, depthOf(at.run, at.slot + 1, at.frame));
+  } else if (Run* next = nextRun(at.run); next != nullptr) {
+    deeper = std::max(deeper, depthOf(next, 0, frameOf(next)));
+  }
+  return deeper + 1;
+}
+
+// Walks the branches down to v's run and starts loading the run's values.
+void BSTSET::Index::prefetch(int v) const {
+  const Block* block = top;
+  for (int h = height; h > 0; --h) {
+    const auto* branch = static_cast<const Branch*>(block);
+    block = branch->child[lastAtMost(branch->first, branch->size, v)];
+    __builtin_prefetch(block);
+  }
+  const auto* run = static_cast<const Run*>(block);
+  __builtin_prefetch(run->value + run->size / 2);
+}
+
+int BSTSET::Index::frameOf(const Run* run) const {
+  int frame = base;
+  const Block* below = run;
+  for (const Branch* up = run->up; up != nullptr; up = up->up) {
+    ++visits;
+    frame += up->add[indexIn(up, below)];
+    below = up;
+  }
+  return frame;
+}
+
+BSTSET::Index::Run* BSTSET::Index::firstRun() const {
+  Block* block = top;
+  for (int h = height; h > 0; --h) {
+    ++visits;
+    block = static_cast<Branch*>(block)->child[0];
+  }
+  return static_cast<Run*>(block);
+}
+
+// The run after `run`, or null after the last.
+BSTSET::Index::Run* BSTSET::Index::nextRun(const Run* run) const {
+  const Block* below = run;
+  int h = 0;
+  for (const Branch* up = run->up; up != nullptr; up = up->up, ++h) {
+    ++visits;
+    const int c = indexIn(up, below);
+    if (c + 1 < up->size) {
+      Block* block = up->child[c + 1];
+      for (; h > 0; --h) {
+        ++visits;
+        block = static_cast<Branch*>(block)->child[0];
+      }
+      return static_cast<Run*>(block);
+    }
+    below = up;
+  }
+  return nullptr;
+}
+
+// The entry after `at`, which must not be the last; its frame is not set.
+BSTSET::Index::Place BSTSET::Index::after(const Place& at) const {
+  if (at.slot + 1 < at.run->size) {
+    return {at.run, at.slot + 1, 0};
+  }
+  return {nextRun(at.run), 0, 0};
+}
+
+// The first position from `from` on, going right (step 1) or left (step -1),
+// whose value is less than `bound`; -1 or `size` when there is none. Looks
+// at eight values at a time without a branch, which compilers vectorise.
+int BSTSET::Index::seekBelow(const int* values, int size, int from, int step,
+                             int bound) {
+  constexpr int lanes = 8;
+  int i = from;
+  if (step > 0) {
+    for (; i + lanes <= size; i += lanes) {
+      bool any = false;
+      for (int k = 0; k < lanes; ++k) {
+        any |= values[i + k] < bound;
+      }
+      if (any) {
+        break;
+      }
+    }
   } else {
-    path.push_back({at.node->right, key, at.high});
+    for (; i - lanes >= -1; i -= lanes) {
+      bool any = false;
+      for (int k = 0; k < lanes; ++k) {
+        any |= values[i - k] < bound;
+      }
+      if (any) {
+        break;
+      }
+    }
+  }
+  while (i >= 0 && i < size && values[i] >= bound) {
+    i += step;
+  }
+  return i;
+}
+
+// The nearest entry from (run, slot) on, going right (step 1) or left (step
+// -1), whose inner depth is less than `depth`; a null run when there is
+// none. `slot` may lie just outside the run.
+BSTSET::Index::Place BSTSET::Index::shallowFrom(Run* run, int slot, int step,
+                                                int depth) const {
+  int frame = frameOf(run);
+  const int s =
+      seekBelow(run->innerDepth, run->size, slot, step, depth - frame);
+  if (s >= 0 && s < run->size) {
+    return {run, s, frame};
+  }
+  const Block* below = run;
+  for (int h = 1; below->up != nullptr; ++h) {
+    ++visits;
+    Branch* up = below->up;
+    const int c = indexIn(up, below);
+    frame -= up->add[c];
+    const int next =
+        seekBelow(up->low, up->size, c + step, step, depth - frame);
+    if (next >= 0 && next < up->size) {
+      return shallowest(up, next, frame, h, depth, step);
+    }
+    below = up;
+  }
+  return {nullptr, 0, 0};
+}
+
+// Below child `c` of `branch` (at height h, `frame` the adds above it) lies
+// an entry with inner depth < `depth`: the first such entry (step 1), or
+// the last (step -1).
+BSTSET::Index::Place BSTSET::Index::shallowest(Branch* branch, int c, int frame,
+                                               int h, int depth,
+                                               int step) const {
+  for (;;) {
+    ++visits;
+    frame += branch->add[c];
+    Block* block = branch->child[c];
+    const int* depths = h == 1 ? static_cast<Run*>(block)->innerDepth
+                               : static_cast<Branch*>(block)->low;
+    const int i = seekBelow(depths, block->size, step > 0 ? 0 : block->size - 1,
+                            step, depth - frame);
+    if (h == 1) {
+      return {static_cast<Run*>(block), i, frame};
+    }
+    branch = static_cast<Branch*>(block);
+    c = i;
+    --h;
   }
 }
 
-// A right turn at key k raises the lower bound to k, above every value of
-// the left subtree; a left turn keeps it. So the nodes below the last right
-// turn share the leaf's lower bound, and the root's is INT_MIN, which no key
-// can be. The removal that asks forgets the nodes this passes, so each costs
-// no more than the descent that put it on the path.
-int BSTSET::Finger::lastRightTurn() const {
-  int below = depth();
-  const int low = path.back().low;
-  if (low == INT_MIN) {
-    return 0;
+// An addition splits at most one block per level and may add a level.
+void BSTSET::Index::reserve() {
+  if (spareRun == nullptr) {
+    spareRun = new Run;
   }
-  while (path[below - 2].low == low) {
-    --below;
+  const auto needed = static_cast<std::size_t>(height) + 1;
+  spareBranches.reserve(needed);
+  while (spareBranches.size() < needed) {
+    spareBranches.push_back(new Branch);
   }
-  return below - 1;
+}
+
+BSTSET::Index::Run* BSTSET::Index::takeRun() {
+  Run* run = spareRun;
+  spareRun = nullptr;
+  run->up = nullptr;
+  run->size = 0;
+  return run;
+}
+
+BSTSET::Index::Branch* BSTSET::Index::takeBranch() {
+  Branch* branch = spareBranches.back();
+  spareBranches.pop_back();
+  branch->up = nullptr;
+  branch->size = 0;
+  return branch;
+}
+
+void BSTSET::Index::addOnly(int v, Node* leaf) {
+  top = takeRun();
+  height = 0;
+  base = 0;
+  insert(static_cast<Run*>(top), 0, 0, {v, noInner, leaf, nullptr});
+}
+
+// The new inner node stands at the old leaf's depth, and both leaves below
+// it.
+void BSTSET::Index::addAbove(const Place& at, int depth, int v, Node* fresh,
+                             Node* inner) {
+  insert(at.run, at.slot + 1, at.frame, {v, depth, fresh, inner});
+}
+
+void BSTSET::Index::addBelowAll(const Place& at, int depth, int v, Node* fresh,
+                                Node* inner) {
+  at.run->innerDepth[at.slot] = depth - at.frame;
+  at.run->inner[at.slot] = inner;
+  if (depth - at.frame < recordedLeast(at.run)) {
+    refresh(at.run, 0);
+  }
+  insert(at.run, at.slot, at.frame, {v, noInner, fresh, nullptr});
+}
+
+void BSTSET::Index::putIn(Run* run, int slot, const Entry& entry) {
+  const int n = run->size;
+  std::copy_backward(run->value + slot, run->value + n, run->value + n + 1);
+  std::copy_backward(run->innerDepth + slot, run->innerDepth + n,
+                     run->innerDepth + n + 1);
+  std::copy_backward(run->leaf + slot, run->leaf + n, run->leaf + n + 1);
+  std::copy_backward(run->inner + slot, run->inner + n, run->inner + n + 1);
+  run->value[slot] = entry.value;
+  run->innerDepth[slot] = entry.innerDepth;
+  run->leaf[slot] = entry.leaf;
+  run->inner[slot] = entry.inner;
+  ++run->size;
+}
+
+BSTSET::Index::Entry BSTSET::Index::takeOut(Run* run, int slot) {
+  const Entry entry{run->value[slot], run->innerDepth[slot], run->leaf[slot],
+                    run->inner[slot]};
+  const int n = run->size;
+  std::copy(run->value + slot + 1, run->value + n, run->value + slot);
+  std::copy(run->innerDepth + slot + 1, run->innerDepth + n,
+            run->innerDepth + slot);
+  std::copy(run->leaf + slot + 1, run->leaf + n, run->leaf + slot);
+  std::copy(run->inner + slot + 1, run->inner + n, run->inner + slot);
+  --run->size;
+  return entry;
+}
+
+// Moves the entries of `from` from `begin` on to the empty run `to`.
+void BSTSET::Index::moveTail(Run* from, int begin, Run* to) {
+  const int n = from->size;
+  std::copy(from->value + begin, from->value + n, to->value);
+  std::copy(from->innerDepth + begin, from->innerDepth + n, to->innerDepth);
+  std::copy(from->leaf + begin, from->leaf + n, to->leaf);
+  std::copy(from->inner + begin, from->inner + n, to->inner);
+  to->size = n - begin;
+  from->size = begin;
+}
+
+// Makes room in the full `run` for an entry at `slot` by passing one entry
+// to a neighbour under the same branch that has room, which keeps runs
+// fuller than splitting alone: the last entry to the right neighbour (or the
+// new entry itself, when it would be the last), or the first to the left
+// one. `run`, `slot` and `frame` then tell where the new entry goes, and
+// `renew` whether it changes that run's smallest value. False if neither
+// neighbour has room.
+bool BSTSET::Index::shiftToSibling(Run*& run, int& slot, int& frame,
+                                   bool& renew) {
+  Branch* up = run->up;
+  if (up == nullptr) {
+    return false;
+  }
+  ++visits;
+  const int c = indexIn(up, run);
+  auto moved = [](Entry entry, int shift) {
+    if (entry.innerDepth != noInner) {
+      entry.innerDepth += shift;
+    }
+    return entry;
+  };
+  if (c + 1 < up->size && up->child[c + 1]->size < runSize) {
+    auto* right = static_cast<Run*>(up->child[c + 1]);
+    const int shift = up->add[c] - up->add[c + 1];
+    if (slot == runSize) {
+      run = right;
+      slot = 0;
+      frame -= shift;
+      renew = true;
+      return true;
+    }
+    putIn(right, 0, moved(takeOut(run, runSize - 1), shift));
+    renewFirst(right);
+    refresh(right, 0);
+    return true;
+  }
+  if (c > 0 && slot > 0 && up->child[c - 1]->size < runSize) {
+    auto* left = static_cast<Run*>(up->child[c - 1]);
+    putIn(left, left->size,
+          moved(takeOut(run, 0), up->add[c] - up->add[c - 1]));
+    refresh(left, 0);
+    --slot;
+    renew = true;
+    return true;
+  }
+  return false;
+}
+
+// Puts an entry, its inner depth a true one, at `slot` of `run` (whose adds
+// above sum to `frame`). A full run passes an entry to a neighbour, or else
+// splits in two: in the middle, or, when the entry goes to an end, with the
+// full part kept whole, so that the runs of a chain stay full.
+void BSTSET::Index::insert(Run* run, int slot, int frame, Entry entry) {
+  Run* fresh = nullptr;  // the right half of a split, linked below
+  bool renew = slot == 0;
+  const bool full = run->size == runSize;
+  if (full && !shiftToSibling(run, slot, frame, renew)) {
+    const int split = slot == runSize ? runSize : slot == 0 ? 0 : runSize / 2;
+    fresh = takeRun();
+    moveTail(run, split, fresh);
+  }
+  Run* target = run;
+  if (fresh != nullptr && (slot > run->size || run->size == runSize)) {
+    target = fresh;
+    slot -= run->size;
+    renew = false;  // linking `fresh` records its smallest value
+  }
+  if (entry.innerDepth != noInner) {
+    entry.innerDepth -= frame;
+  }
+  putIn(target, slot, entry);
+  if (renew) {
+    renewFirst(target);
+  }
+  if (fresh != nullptr) {
+    linkBeside(run, fresh);
+    refresh(fresh, 0, true);
+    refresh(run, 0, true);
+  } else if (full || entry.innerDepth < recordedLeast(run)) {
+    refresh(run, 0);  // lost an entry to a neighbour, or got a shallower one
+  }
+}
+
+// The least stored inner depth that the branch above records for `run`;
+// none (INT_MAX) at the top.
+int BSTSET::Index::recordedLeast(const Run* run) {
+  const Branch* up = run->up;
+  return up == nullptr ? INT_MAX : up->low[run->slot] - up->add[run->slot];
+}
+
+// Puts the new block `fresh`, whose values follow those of `left`, beside
+// `left` in the branch above, splitting full branches up to the top and
+// adding a level when the top splits. It takes the same add as `left`, so
+// every entry keeps its depth.
+void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
+  for (int h = 0;; ++h) {
+    ++visits;
+    Branch* up = left->up;
+    if (up == nullptr) {
+      Branch* newTop = takeBranch();
+      newTop->size = 2;
+      newTop->child[0] = left;
+      newTop->child[1] = fresh;
+      newTop->first[0] = firstOf(left, h);
+      newTop->first[1] = firstOf(fresh, h);
+      newTop->add[0] = newTop->add[1] = 0;
+      newTop->low[0] = leastOf(left, h);
+      newTop->low[1] = leastOf(fresh, h);
+      left->up = fresh->up = newTop;
+      left->slot = 0;
+      fresh->slot = 1;
+      top = newTop;
+      height = h + 1;
+      return;
+    }
+    int c = indexIn(up, left) + 1;  // where `fresh` goes
+    const int add = up->add[c - 1];
+    // `left` may have lost children to the split below, which the blocks
+    // refreshed after the insertion need not pass.
+    up->low[c - 1] = add + leastOf(left, h);
+    Branch* target = up;
+    Branch* freshUp = nullptr;
+    if (up->size == fanout) {
+      const int split = c == fanout ? fanout : fanout / 2;
+      freshUp = takeBranch();
+      freshUp->size = fanout - split;
+      std::copy(up->first + split, up->first + fanout, freshUp->first);
+      std::copy(up->add + split, up->add + fanout, freshUp->add);
+      std::copy(up->low + split, up->low + fanout, freshUp->low);
+      std::copy(up->child + split, up->child + fanout, freshUp->child);
+      for (int i = 0; i < freshUp->size; ++i) {
+        freshUp->child[i]->up = freshUp;
+        freshUp->child[i]->slot = i;
+      }
+      up->size = split;
+      if (c > split || split == fanout) {
+        target = freshUp;
+        c -= split;
+      }
+    }
+    const int n = target->size;
+    std::copy_backward(target->first + c, target->first + n,
+                       target->first + n + 1);
+    std::copy_backward(target->add + c, target->add + n, target->add + n + 1);
+    std::copy_backward(target->low + c, target->low + n, target->low + n + 1);
+    std::copy_backward(target->child + c, target->child + n,
+                       target->child + n + 1);
+    target->first[c] = firstOf(fresh, h);
+    target->add[c] = add;
+    target->low[c] = add + leastOf(fresh, h);
+    target->child[c] = fresh;
+    ++target->size;
+    fresh->up = target;
+    for (int i = c; i < target->size; ++i) {
+      target->child[i]->slot = i;
+    }
+    if (freshUp == nullptr) {
+      return;
+    }
+    left = up;
+    fresh = freshUp;
+  }
+}
+
+void BSTSET::Index::erase(Run* run, int slot) {
+  const int depth = takeOut(run, slot).innerDepth;
+  if (run->size == 0) {
+    unlinkEmpty(run);
+    return;
+  }
+  if (slot == 0) {
+    renewFirst(run);
+  }
+  if (depth <= recordedLeast(run)) {
+    refresh(run, 0);  // it may have been the least
+  }
+}
+
+// Takes an empty block out of the branch above, and that branch too if it
+// is left empty.
+void BSTSET::Index::unlinkEmpty(Block* block) {
+  for (int h = 0;; ++h) {
+    ++visits;
+    Branch* up = block->up;
+    const int c = up == nullptr ? 0 : indexIn(up, block);
+    if (h == 0) {
+      delete static_cast<Run*>(block);
+    } else {
+      delete static_cast<Branch*>(block);
+    }
+    if (up == nullptr) {
+      top = nullptr;
+      height = 0;
+      return;
+    }
+    const int n = up->size;
+    std::copy(up->first + c + 1, up->first + n, up->first + c);
+    std::copy(up->add + c + 1, up->add + n, up->add + c);
+    std::copy(up->low + c + 1, up->low + n, up->low + c);
+    std::copy(up->child + c + 1, up->child + n, up->child + c);
+    --up->size;
+    for (int i = c; i < up->size; ++i) {
+      up->child[i]->slot = i;
+    }
+    if (up->size != 0) {
+      if (c == 0) {
+        renewFirst(up);
+      }
+      refresh(up, h + 1);
+      return;
+    }
+    block = up;
+  }
+}
+
+// After the smallest value of `block` changed: the branches above that
+// record it.
+void BSTSET::Index::renewFirst(Block* block) {
+  int h = 0;
+  for (Branch* up = block->up; up != nullptr; up = up->up, ++h) {
+    ++visits;
+    const int c = indexIn(up, block);
+    up->first[c] = firstOf(block, h);
+    if (c != 0) {
+      return;
+    }
+    block = up;
+  }
+}
+
+// After the depths in `block` (at height h) changed: the least inner depth
+// recorded for it and for the branches above. Where only `block` changed,
+// the climb ends at the first record that stays as it was; after changes to
+// the records of the branches on the way (`whole`), it goes to the top.
+void BSTSET::Index::refresh(Block* block, int h, bool whole) {
+  for (Branch* up = block->up; up != nullptr; up = up->up, ++h) {
+    ++visits;
+    const int c = indexIn(up, block);
+    const int low = up->add[c] + leastOf(block, h);
+    if (!whole && up->low[c] == low) {
+      return;
+    }
+    up->low[c] = low;
+    block = up;
+  }
+}
+
+// Adds `delta` to the inner depths of the entries from `from` up to, not
+// including, `to`: each end's run entry by entry, between them whole
+// children at once.
+void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
+  auto addEntries = [delta](Run* run, int begin, int end) {
+    for (int s = begin; s < end; ++s) {
+      if (run->innerDepth[s] != noInner) {
+        run->innerDepth[s] += delta;
+      }
+    }
+  };
+  // A run's record changes only where some entry has an inner node.
+  auto onlyFirst = [](const Place& from, const Place& to) {
+    return from.run == to.run && from.slot == 0 && to.slot <= 1 &&
+           from.run->inner[0] == nullptr;
+  };
+  auto addChildren = [delta](Branch* branch, int begin, int end) {
+    for (int c = begin; c < end; ++c) {
+      branch->add[c] += delta;
+      branch->low[c] += delta;
+    }
+  };
+  if (from.run == to.run) {
+    addEntries(from.run, from.slot, to.slot);
+    if (!onlyFirst(from, to)) {
+      refresh(from.run, 0);
+    }
+    return;
+  }
+  addEntries(from.run, from.slot, from.run->size);
+  addEntries(to.run, 0, to.slot);
+  const Block* left = from.run;
+  const Block* right = to.run;
+  for (;;) {
+    visits += 2;
+    Branch* leftUp = left->up;
+    Branch* rightUp = right->up;
+    const int l = indexIn(leftUp, left);
+    const int r = indexIn(rightUp, right);
+    if (leftUp == rightUp) {
+      addChildren(leftUp, l + 1, r);
+      break;
+    }
+    addChildren(leftUp, l + 1, leftUp->size);
+    addChildren(rightUp, 0, r);
+    left = leftUp;
+    right = rightUp;
+  }
+  refresh(from.run, 0, true);
+  refresh(to.run, 0, true);
+}
+
+// The leaf's sibling subtree stood right of it, from the next entry up to
+// the first inner node shallower than the leaf. The leaf's parent is the
+// next entry's inner node; the removed leaf's own inner node, whose key is
+// rewritten, now stands before the next leaf. So the entry keeps its inner
+// node and takes the next entry's leaf, and the next entry goes.
+void BSTSET::Index::removeLeftChild(const Place& at, int d) {
+  const Place next = after(at);
+  const Place end = shallowFrom(next.run, next.slot + 1, 1, d);
+  if (end.run != nullptr) {
+    addDepths(next, end, -1);
+  } else {
+    // Everything from the next entry on: all entries but the ones before.
+    --base;
+    addDepths({firstRun(), 0, 0}, next, 1);
+  }
+  at.run->value[at.slot] = next.run->value[next.slot];
+  at.run->leaf[at.slot] = next.run->leaf[next.slot];
+  if (at.slot == 0) {
+    renewFirst(at.run);
+  }
+  erase(next.run, next.slot);
+  lifted();
+}
+
+// The sibling subtree stood left of the leaf, back to the entry whose inner
+// node is shallower than the leaf (that inner node stays where it is); the
+// leaf's parent was its own entry's inner node.
+void BSTSET::Index::removeRightChild(const Place& at, int d) {
+  Place start = shallowFrom(at.run, at.slot - 1, -1, d);
+  if (start.run == nullptr) {
+    start = {firstRun(), 0, 0};
+  }
+  addDepths(start, at, -1);
+  int& depth = start.run->innerDepth[start.slot];
+  if (depth != noInner) {
+    if (depth++ <= recordedLeast(start.run)) {
+      refresh(start.run, 0);
+    }
+  }
+  erase(at.run, at.slot);
+  lifted();
+}
+
+void BSTSET::Index::lifted() {
+  if (++liftsSinceSettled == settleEvery) {
+    settle();
+  }
+}
+
+// Moves every pending add down into the stored depths, which are then the
+// true ones.
+void BSTSET::Index::settle() {
+  liftsSinceSettled = 0;
+  if (top != nullptr) {
+    settleBelow(top, height, base);
+  }
+  base = 0;
+}
+
+// Recurses once per level of the index.
+void BSTSET::Index::settleBelow(Block* block, int height, int frame) {
+  if (height == 0) {
+    auto* run = static_cast<Run*>(block);
+    for (int s = 0; s < run->size; ++s) {
+      if (run->innerDepth[s] != noInner) {
+        run->innerDepth[s] += frame;
+      }
+    }
+    return;
+  }
+  auto* branch = static_cast<Branch*>(block);
+  for (int c = 0; c < branch->size; ++c) {
+    settleBelow(branch->child[c], height - 1, frame + branch->add[c]);
+    branch->add[c] = 0;
+    branch->low[c] = leastOf(branch->child[c], height - 1);
+  }
 }
 
 // ---- iterator -------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Test-side view of a BSTSET: its root and its finger, a one-line rendering
-// of a tree, and checkers of the tree's invariants and of the finger. Include
+// Test-side view of a BSTSET: its root and its index, a one-line rendering
+// of a tree, and checkers of the tree's invariants and of the index. Include
 // after src/solution.cpp.
 #pragma once
 
@@ -8,13 +8,38 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 struct BSTSETAccess {
+  using Index = BSTSET::Index;
+
   static BSTSET::Node*& root(BSTSET& set) { return set.root; }
-  // The remembered path: each step's node, low and high, from the root down.
-  static auto& path(BSTSET& set) { return set.finger.path; }
+  // Blocks of the index visited so far.
+  static unsigned long long visits(const BSTSET& set) {
+    return set.index.visits;
+  }
+  static int height(BSTSET& set) { return set.index.height; }
+  static Index::Run* firstRun(BSTSET& set) { return set.index.firstRun(); }
+  // Moves the index's pending adds into its entries, as it does itself
+  // after many lifts.
+  static void settle(BSTSET& set) { set.index.settle(); }
+
+  static std::string checkIndex(BSTSET& set);
+
+ private:
+  struct Entry {
+    int value;
+    BSTSET::Node* leaf;
+    int leafDepth;
+    BSTSET::Node* inner;  // null for the first leaf
+    int innerDepth;
+  };
+  static std::string checkBlock(const Index::Block* block, int height,
+                                int frame, std::vector<Entry>* entries,
+                                int* least);
+  static std::vector<Entry> entriesOfTree(BSTSET::Node* root);
 };
 
 // Renders a subtree as, e.g.,
@@ -171,43 +196,140 @@ inline std::string checkInvariants(BSTSET& set,
   return "";
 }
 
-// Checks that the set's finger holds exactly v's route: from the root, each
-// node the routing rule sends v to, down to a leaf, each with the range of
-// values that the keys above it let through (at least the largest key passed
-// on the right, below the smallest key passed on the left). Returns an empty
-// string when it does, else the first difference.
-inline std::string checkFinger(BSTSET& set, int v) {
-  const auto& path = BSTSETAccess::path(set);
-  BSTSET::Node* node = BSTSETAccess::root(set);
-  int low = INT_MIN;
-  int high = INT_MAX;
-  std::size_t depth = 0;
-  for (; node != nullptr; ++depth) {
-    auto at = [depth] { return " at depth " + std::to_string(depth + 1); };
-    if (depth == path.size()) {
-      return "the path ends above the leaf," + at();
+// The entries the index must hold for the tree under `root`: its leaves in
+// order, each with its depth and the inner node just before it in order.
+inline std::vector<BSTSETAccess::Entry> BSTSETAccess::entriesOfTree(
+    BSTSET::Node* root) {
+  std::vector<Entry> entries;
+  std::vector<std::pair<BSTSET::Node*, int>> stack;  // nodes whose left is next
+  BSTSET::Node* inner = nullptr;
+  int innerDepth = 0;
+  BSTSET::Node* node = root;
+  int depth = 1;
+  while (node != nullptr || !stack.empty()) {
+    if (node != nullptr) {
+      if (node->isLeaf()) {
+        entries.push_back({node->value, node, depth, inner, innerDepth});
+        node = nullptr;
+      } else {
+        stack.emplace_back(node, depth);
+        node = node->left;
+        ++depth;
+      }
+      continue;
     }
-    if (path[depth].node != node) {
-      return "another node on the path" + at();
-    }
-    if (path[depth].low != low || path[depth].high != high) {
-      return "range [" + std::to_string(path[depth].low) + ", " +
-             std::to_string(path[depth].high) + "]" + at() + ", not [" +
-             std::to_string(low) + ", " + std::to_string(high) + "]";
-    }
-    if (node->isLeaf()) {
-      node = nullptr;
-    } else if (v < node->value) {
-      high = std::min(high, node->value - 1);
-      node = node->left;
-    } else {
-      low = std::max(low, node->value);
-      node = node->right;
-    }
+    std::tie(inner, innerDepth) = stack.back();
+    stack.pop_back();
+    node = inner->right;
+    depth = innerDepth + 1;
   }
-  if (depth != path.size()) {
-    return "the path goes on below the leaf, to depth " +
-           std::to_string(path.size());
+  return entries;
+}
+
+// Checks one block and everything below it (the index's height bounds the
+// recursion): sizes, links up, the smallest value and the least inner depth
+// recorded for each child. Appends the entries with their true depths and
+// sets `least` to the least stored inner depth, as the branch above records
+// it.
+inline std::string BSTSETAccess::checkBlock(const Index::Block* block,
+                                            int height, int frame,
+                                            std::vector<Entry>* entries,
+                                            int* least) {
+  if (height == 0) {
+    const auto* run = static_cast<const Index::Run*>(block);
+    if (run->size < 1 || run->size > Index::runSize) {
+      return "a run of " + std::to_string(run->size) + " entries";
+    }
+    *least = *std::min_element(run->innerDepth, run->innerDepth + run->size);
+    for (int s = 0; s < run->size; ++s) {
+      const bool first = run->inner[s] == nullptr;
+      entries->push_back(
+          {run->value[s], run->leaf[s], 0, run->inner[s],
+           first ? run->innerDepth[s] : run->innerDepth[s] + frame});
+    }
+    return "";
+  }
+  const auto* branch = static_cast<const Index::Branch*>(block);
+  if (branch->size < 1 || branch->size > Index::fanout) {
+    return "a branch of " + std::to_string(branch->size) + " children";
+  }
+  *least = INT_MAX;
+  for (int c = 0; c < branch->size; ++c) {
+    const Index::Block* child = branch->child[c];
+    const std::string at = " at child " + std::to_string(c) + " of height " +
+                           std::to_string(height);
+    if (child->up != branch || child->slot != c) {
+      return "wrong link up" + at;
+    }
+    const std::size_t firstEntry = entries->size();
+    int childLeast = 0;
+    std::string broken = checkBlock(child, height - 1, frame + branch->add[c],
+                                    entries, &childLeast);
+    if (!broken.empty()) {
+      return broken;
+    }
+    if (branch->first[c] != (*entries)[firstEntry].value) {
+      return "wrong smallest value" + at;
+    }
+    if (branch->low[c] != branch->add[c] + childLeast) {
+      return "wrong least inner depth" + at;
+    }
+    *least = std::min(*least, branch->low[c]);
   }
   return "";
+}
+
+// Checks that the set's index holds exactly the tree: one entry per leaf in
+// order, with the leaf, its depth, the inner node before it and that node's
+// depth, in blocks whose records are right. Returns an empty string when it
+// does, else the first difference.
+inline std::string BSTSETAccess::checkIndex(BSTSET& set) {
+  const Index& index = set.index;
+  if ((index.top == nullptr) != (set.root == nullptr)) {
+    return "the index is empty and the tree is not, or the other way";
+  }
+  if (index.top == nullptr) {
+    return "";
+  }
+  if (index.top->up != nullptr) {
+    return "a link up from the top";
+  }
+  std::vector<Entry> held;
+  int least = 0;
+  std::string broken =
+      checkBlock(index.top, index.height, index.base, &held, &least);
+  if (!broken.empty()) {
+    return broken;
+  }
+  const std::vector<Entry> expected = entriesOfTree(set.root);
+  if (held.size() != expected.size()) {
+    return std::to_string(held.size()) + " entries for " +
+           std::to_string(expected.size()) + " leaves";
+  }
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const Entry& h = held[i];
+    const Entry& e = expected[i];
+    const std::string at = " at entry " + std::to_string(i);
+    if (h.value != e.value || h.leaf != e.leaf) {
+      return "another leaf" + at;
+    }
+    const int leafDepth = set.index.leafDepth(set.index.route(h.value));
+    if (leafDepth != e.leafDepth) {
+      return "leaf depth " + std::to_string(leafDepth) + ", not " +
+             std::to_string(e.leafDepth) + at;
+    }
+    if (h.inner != e.inner) {
+      return "another inner node" + at;
+    }
+    if (i == 0 ? h.innerDepth != Index::noInner
+               : h.innerDepth != e.innerDepth) {
+      return "inner depth " + std::to_string(h.innerDepth) + ", not " +
+             std::to_string(e.innerDepth) + at;
+    }
+  }
+  return "";
+}
+
+inline std::string checkIndex(BSTSET& set) {
+  return BSTSETAccess::checkIndex(set);
 }

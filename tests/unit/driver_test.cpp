@@ -60,7 +60,7 @@ TEST(CountGuard, TheLeafItselfNeverOverflows) {
   set << v;
   heldLeaf(set, 4)->multiplicity = INT_MAX;
   EXPECT_FALSE(set.tryAdd(v));
-  EXPECT_EQ(checkFinger(set, 4), "");
+  EXPECT_EQ(checkIndex(set), "");
   set << v;
   EXPECT_EQ(set(4), INT_MAX);
 }

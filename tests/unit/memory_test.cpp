@@ -269,6 +269,7 @@ TEST(OutOfMemory, EveryFailedAllocationEndsTheRunCleanly) {
       std::map<int, int> depths;
       EXPECT_EQ(checkInvariants(set, &leaves, &depths), "")
           << "allocation " << k;
+      EXPECT_EQ(checkIndex(set), "") << "allocation " << k;
     }
     EXPECT_EQ(heap::liveBlocks, blocksBefore) << "allocation " << k;
   }

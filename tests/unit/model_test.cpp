@@ -1,11 +1,15 @@
 // Long runs of additions and removals, random, local and sorted, each checked
 // after every operation against a std::map model, the tree's invariants and
-// the route that the finger must hold.
+// the index that must describe the tree. The index's blocks are made tiny, so
+// that a few hundred values split, empty and relink blocks on every level.
 #define BSTSET_NO_MAIN
+#define BSTSET_INDEX_RUN_SIZE 4
+#define BSTSET_INDEX_FANOUT 3
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -25,8 +29,7 @@ int depthByParents(BSTSET::Node* leaf) {
   return depth;
 }
 
-// Everything the set shows must agree with the model. Every query moves the
-// finger, so after each one it must hold the route of the value asked for.
+// Everything the set shows must agree with the model.
 void expectAgrees(BSTSET& set, const std::map<int, int>& model, int touched) {
   std::vector<std::pair<int, int>> leaves;
   std::map<int, int> depths;
@@ -37,17 +40,14 @@ void expectAgrees(BSTSET& set, const std::map<int, int>& model, int touched) {
 
   auto held = model.find(touched);
   ASSERT_EQ(set(touched), held == model.end() ? 0 : held->second);
-  ASSERT_EQ(checkFinger(set, touched), "") << "after the count";
   if (held == model.end()) {
     ASSERT_EQ(set[touched], -1);
-    ASSERT_EQ(checkFinger(set, touched), "") << "after the depth";
   }
 
   std::vector<int> walked;
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
     walked.push_back(*it);
     ASSERT_EQ(set[*it], depthByParents(it.current)) << "value " << *it;
-    ASSERT_EQ(checkFinger(set, *it), "") << "value " << *it;
     ASSERT_EQ(set[*it], depths[*it]) << "value " << *it;
     ASSERT_EQ(set(*it), model.at(*it)) << "value " << *it;
   }
@@ -59,9 +59,8 @@ struct Operation {
   int value;
 };
 
-// Applies the operations one by one; after each, the finger must hold the
-// route of its value before any query moves it, and then the set must agree
-// with the model.
+// Applies the operations one by one; after each, the index must describe
+// the tree, and the set must agree with the model.
 void runModel(const std::vector<Operation>& operations) {
   BSTSET set;
   std::map<int, int> model;
@@ -80,7 +79,7 @@ void runModel(const std::vector<Operation>& operations) {
     }
     SCOPED_TRACE("operation " + std::to_string(i) + (add ? " add " : " del ") +
                  std::to_string(v));
-    ASSERT_EQ(checkFinger(set, v), "") << render(set);
+    ASSERT_EQ(checkIndex(set), "") << render(set);
     expectAgrees(set, model, v);
     if (::testing::Test::HasFatalFailure()) {
       return;
@@ -224,30 +223,69 @@ TEST(Model, SortedRunsAgreeWithAMapAfterEveryOperation) {
   }
 }
 
-// The finger checker the runs rely on must see a wrong path.
-TEST(FingerChecker, ReportsEachKindOfDamage) {
+// After many lifts the index moves its pending adds into its entries; the
+// set must be the same before and after, wherever that happens.
+TEST(Model, SettlingTheIndexChangesNothingItShows) {
+  const std::vector<Operation> operations =
+      randomOperations({15, -300, 300, 60, 3000});
   BSTSET set;
-  for (int v : {5, 3, 8, 6}) {
-    set << v;
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    int v = operations[i].value;
+    if (operations[i].add) {
+      set << v;
+    } else {
+      set >> v;
+    }
+    if (i % 7 == 0) {
+      const std::string before = render(set);
+      std::vector<int> depths;
+      for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
+        depths.push_back(set[*it]);
+      }
+      BSTSETAccess::settle(set);
+      ASSERT_EQ(checkIndex(set), "") << "operation " << i;
+      ASSERT_EQ(render(set), before);
+      std::size_t at = 0;
+      for (BSTSET::iterator it = set.begin(); it != BSTSET::end(); it++) {
+        ASSERT_EQ(set[*it], depths[at++]) << "value " << *it;
+      }
+    }
   }
-  // The route of 6: inner 5, inner 8, inner 6, leaf 6.
-  auto& path = BSTSETAccess::path(set);
-  ASSERT_EQ(checkFinger(set, 6), "");
-  EXPECT_NE(checkFinger(set, 3), "");  // the route of another value
-  const auto intact = path;
-  const std::vector<void (*)(decltype(path)&)> damages = {
-      [](auto& p) { p[3].low = 5; },  // the bound of an earlier right turn
-      [](auto& p) { p[2].high = INT_MAX; },  // a left turn forgotten
-      [](auto& p) { p[3].node = p[2].node->left; },
-      [](auto& p) { p.pop_back(); },
-      [](auto& p) { p.push_back(p.back()); },
+}
+
+// The index checker the runs rely on must see each kind of damage.
+TEST(IndexChecker, ReportsEachKindOfDamage) {
+  BSTSET set;
+  for (int v = 10; v <= 200; v += 10) {
+    set << v;  // a chain: full runs of 4, three levels of branches
+  }
+  ASSERT_GE(BSTSETAccess::height(set), 2);
+  ASSERT_EQ(checkIndex(set), "");
+  using Index = BSTSETAccess::Index;
+  Index::Run* run = BSTSETAccess::firstRun(set);
+  Index::Branch* up = run->up;
+  const Index::Run runIntact = *run;
+  const Index::Branch upIntact = *up;
+  const std::vector<std::function<void()>> damages = {
+      [run] { --run->innerDepth[1]; },
+      [up] { ++up->add[0]; },  // every depth below it, its least depth kept
+      [up] { --up->low[1]; },
+      [up] { --up->first[1]; },
+      [up] { up->child[1]->up = nullptr; },
+      [up] { up->child[1]->slot = 0; },
+      [run] { std::swap(run->leaf[1], run->leaf[2]); },
+      [run] { run->inner[3] = run->inner[2]; },
+      [run] { --run->size; },  // an entry lost
   };
   for (std::size_t i = 0; i < damages.size(); ++i) {
-    damages[i](path);
-    EXPECT_NE(checkFinger(set, 6), "") << "damage " << i;
-    path = intact;
+    damages[i]();
+    EXPECT_NE(checkIndex(set), "") << "damage " << i;
+    *run = runIntact;
+    up->child[1]->up = up;
+    up->child[1]->slot = 1;
+    *up = upIntact;
   }
-  ASSERT_EQ(checkFinger(set, 6), "");
+  ASSERT_EQ(checkIndex(set), "");
 }
 
 }  // namespace

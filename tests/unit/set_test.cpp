@@ -2,7 +2,12 @@
 #define BSTSET_NO_MAIN
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <initializer_list>
+#include <numeric>
+#include <random>
 
 #include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
 #include "tests/tree_access.hpp"
@@ -72,7 +77,7 @@ TEST(SetAdd, EachAdditionReportsItsDepthAndCount) {
     std::size_t i = 0;
     for (int v : c.added) {
       set << v;
-      EXPECT_EQ(checkFinger(set, v), "") << "after adding " << v;
+      EXPECT_EQ(checkIndex(set), "") << "after adding " << v;
       EXPECT_EQ(set[v], c.depths[i]) << "depth after adding " << v;
       EXPECT_EQ(set(v), c.counts[i]) << "count after adding " << v;
       ++i;
@@ -136,7 +141,7 @@ TEST(SetRemove, LiftsTheSiblingAndRewritesTheKeyThatNamedTheValue) {
     addAll(set, c.added);
     for (int v : c.removed) {
       set >> v;
-      EXPECT_EQ(checkFinger(set, v), "") << "after removing " << v;
+      EXPECT_EQ(checkIndex(set), "") << "after removing " << v;
     }
     EXPECT_EQ(render(set), c.tree);
     if (BSTSETAccess::root(set) != nullptr) {
@@ -236,6 +241,106 @@ TEST(SetLookups, RouteEndAndTheInnerNodeKeyedByAValue) {
       EXPECT_FALSE(inner->isLeaf());
       EXPECT_EQ(inner->value, c.v);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct Command {
+  bool add;
+  int value;
+};
+
+// `before`, then the values, each added or removed.
+std::vector<Command> commandsOf(const std::vector<int>& values, bool add,
+                                std::vector<Command> before = {}) {
+  before.reserve(before.size() + values.size());
+  for (int v : values) {
+    before.push_back({add, v});
+  }
+  return before;
+}
+
+std::vector<int> valuesOf(int n, const std::function<int(int)>& value) {
+  std::vector<int> values;
+  values.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    values.push_back(value(i));
+  }
+  return values;
+}
+
+// The workloads of SetWork, each on about n values.
+std::vector<std::pair<const char*, std::vector<Command>>> workloads(int n) {
+  std::mt19937 random(14);
+  auto shuffled = [&random](std::vector<int> values) {
+    std::shuffle(values.begin(), values.end(), random);
+    return values;
+  };
+  const std::vector<int> ascending = valuesOf(n, [](int i) { return i; });
+  const std::vector<int> descending(ascending.rbegin(), ascending.rend());
+  const std::vector<int> zigzag =  // 0, 1, -1, 2, -2, ...
+      valuesOf(n, [](int i) { return i % 2 == 1 ? (i + 1) / 2 : -(i / 2); });
+  const std::vector<int> even = valuesOf(n, [](int i) { return 2 * i; });
+  const std::vector<int> odd = valuesOf(
+      n, [&](int /*i*/) { return 2 * static_cast<int>(random() % n) + 1; });
+  std::vector<Command> local;
+  std::vector<Command> uniform;
+  const std::size_t length = 2 * static_cast<std::size_t>(n);
+  local.reserve(length);
+  uniform.reserve(length);
+  int v = 0;
+  for (int i = 0; i < 2 * n; ++i) {
+    const bool add = random() % 10 < 7;
+    v += static_cast<int>(random() % 7) - 3;
+    local.push_back({add, v});
+    uniform.push_back({add, static_cast<int>(random() % length)});
+  }
+  return {
+      {"ascending, removed ascending",
+       commandsOf(ascending, false, commandsOf(ascending, true))},
+      {"descending, removed ascending",
+       commandsOf(ascending, false, commandsOf(descending, true))},
+      {"local steps", local},
+      {"uniform", uniform},
+      {"zigzag, removed at random",
+       commandsOf(shuffled(zigzag), false, commandsOf(zigzag, true))},
+      {"chain, removed at random",
+       commandsOf(shuffled(ascending), false, commandsOf(ascending, true))},
+      {"even chain, odd values into it",
+       commandsOf(odd, true, commandsOf(even, true))},
+  };
+}
+
+// Whatever the tree's shape, a command (its change and the two queries that
+// follow) visits a number of index blocks that grows with the logarithm of
+// the set's size. A command that walked the tree from its root, or an index
+// that fell back to such walks, would pay the depth, which in most of these
+// runs grows far beyond that bound.
+TEST(SetWork, EveryCommandVisitsLogarithmicallyManyIndexBlocks) {
+  const int n = 20000;
+  const double bound = 4 * std::log2(2.0 * n) + 4;
+  for (auto& [name, commands] : workloads(n)) {
+    BSTSET set;
+    unsigned long long most = 0;
+    int deepest = 0;
+    for (Command command : commands) {
+      const unsigned long long before = BSTSETAccess::visits(set);
+      if (command.add) {
+        set << command.value;
+      } else {
+        set >> command.value;
+      }
+      deepest = std::max(deepest, set[command.value]);
+      static_cast<void>(set(command.value));
+      most = std::max(most, BSTSETAccess::visits(set) - before);
+    }
+    EXPECT_LE(static_cast<double>(most), bound) << name;
+    EXPECT_EQ(checkIndex(set), "") << name;
+    std::cout << name << ": at most " << most << " blocks, depth up to "
+              << deepest << "\n";
   }
 }
 
