@@ -263,10 +263,8 @@ void test(std::ifstream& commands) {
         } else {
           *set >> operand;
         }
-        std::cout << "b[" << operand << "] == " << (*set)[operand]
-                  << std::endl;
-        std::cout << "b(" << operand << ") == " << (*set)(operand)
-                  << std::endl;
+        std::cout << "b[" << operand << "] == " << (*set)[operand] << std::endl;
+        std::cout << "b(" << operand << ") == " << (*set)(operand) << std::endl;
         continue;
       }
     }

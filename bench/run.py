@@ -1,34 +1,51 @@
 #!/usr/bin/env python3
-"""Benchmarks for bstset: generates the workloads, builds the release binary,
-and prints the wall time and peak resident memory of each run.
+"""Benchmarks for bstset: generates the workloads, builds the release binary
+and the naive peer (bench/naive.cpp), and prints one table: for each
+workload the wall time and peak resident memory of bstset, its ratio to the
+floor and its ratio to the naive peer.
 
-  W1  1,000,000 random commands, 70 % ADD, values uniform in [0, 1,000,000)
-  W2  30,000 ascending additions: a chain 30,000 levels deep
-  chain removal  20,000 descending additions, then removal in ascending order
-  W3  200 MB of "ADD n" lines, each followed by 10,000 spaces, and its twin
-      that is stuck from an early "ADD 2.5" on, and a stuck file whose next
-      line is a single 200 MB line
-  W4  300,000 numbers on the first line, taken by 299,999 bare "ADD" lines
-  W5  1,000,000 ascending additions, then the same values removed in
-      ascending order; its output is checked against the chain's arithmetic
-  W6  1,000,000 commands, 70 % ADD, each value a random step of at most 3
-      from the one before
-  W7  one 300 MB line: "ADD 1" and NUL bytes, or "ADD", spaces and " 7"
+  W1            1,000,000 commands, 70 % ADD, values uniform in [0, 1,000,000)
+  sorted        1,000,000 ascending additions, then the same values removed
+                in ascending order (its output is checked against the
+                chain's arithmetic)
+  descending    1,000,000 descending additions, then ascending removals
+  local         1,000,000 commands, 70 % ADD, each value within 3 of the one
+                before
+  zigzag        1,000,000 additions 0, 1, -1, 2, -2, ...
+  interleaved   1,000,000 additions 0, 10^7, 1, 10^7 + 1, ...
+  random removal  1,000,000 ascending additions, then removed in random order
+  random insertion  1,000,000 ascending even values, then 1,000,000 odd
+                values in random order, each landing deep in the chain
+  long lines    200 MB of "ADD n" lines each padded with 10,000 spaces; its
+                twin stuck from an early "ADD 2.5"; one 300 MB line of
+                "ADD 1" and NUL bytes; one of "ADD", spaces and " 7";
+                300,000 numbers on one line taken by 299,999 bare "ADD"s
+  long numbers  one 300 MB run of digits: zeros before a 5, or nines far
+                past the int range
 
-W1, W2, chain removal, W5 and W6 run beside their floor, the same output
-bytes written one line per write(2) (bench/write_floor.c): the two alternate,
-best of three each, and the ratio is printed. The chains run under a 256 KiB
-stack. With --baseline REV, W1 also alternates with a build of the commit
-REV, and the ratio to it is printed.
+The floor writes bstset's own output one write(2) per line
+(bench/write_floor.c), as any program that flushes every line must at least
+do. bstset, the floor and the naive peer alternate, best of three (of one for
+the files of 200 MB and more). The naive peer descends from the root for
+every command, so on the shapes that build deep chains it takes hours at a
+million lines: there it is not timed, and its output is compared with
+bstset's on the same family at 30,000 lines instead. Wherever it runs, its
+output must equal bstset's. The deep shapes run under a 256 KiB stack.
 
-Usage: bench/run.py [--quick] [--baseline REV]
-  --quick: workloads a tenth of the size
+Usage: bench/run.py [--quick] [--timeout SECONDS] [--baseline REV] [NAME...]
+  --quick       workloads a tenth of the size
+  --timeout     the longest a single run may take (default 600); a run that
+                takes longer is reported as such
+  --baseline    W1 also alternates with a build of commit REV
+  NAME...       only the workloads whose names start with one of these
 Needs cmake, git, tar, a C++17 compiler and a C compiler.
 """
+import filecmp
 import os
 import random
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,13 +53,19 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "bench", "out")
 BUILD = os.path.join(ROOT, "build-bench")
+MEASURE = os.path.join(OUT, "measure")
+FLOOR = os.path.join(OUT, "write_floor")
+NAIVE = os.path.join(OUT, "naive")
+DEEP_STACK = 256 * 1024  # bytes of stack for the deep shapes, as in tests/scale
+CHECK_LINES = 30_000     # the size at which the naive peer checks deep shapes
+BIG_FILE = 200_000_000   # bytes from which a file is timed once
 
 
 def cmake_build(source, build_dir):
     subprocess.run(["cmake", "-S", source, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                     "-DBUILD_TESTING=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2)],
-                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j", str(min(8, os.cpu_count() or 2)),
+                    "--target", "bstset"], check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "bstset")
 
 
@@ -59,40 +82,116 @@ def build_baseline(rev):
 
 def build():
     bstset = cmake_build(ROOT, BUILD)
-    tools = []
     for tool in ("write_floor", "measure"):
-        tools.append(os.path.join(OUT, tool))
-        subprocess.run(["cc", "-O2", "-o", tools[-1],
+        subprocess.run(["cc", "-O2", "-o", os.path.join(OUT, tool),
                         os.path.join(ROOT, "bench", tool + ".c")], check=True)
-    return bstset, tools[0]
+    # The peer gets the same optimisation as bstset's release build.
+    subprocess.run(["c++", "-std=c++17", "-O3", "-o", NAIVE,
+                    os.path.join(ROOT, "bench", "naive.cpp")], check=True)
+    return bstset
 
 
-MEASURE = os.path.join(OUT, "measure")  # built by build()
-CHAIN_STACK = 256 * 1024  # bytes of stack for the chains, as in tests/scale
+class TimedOut(Exception):
+    pass
 
 
-def measure(argv, stdout_path=os.devnull, stack=None):
+def measure(argv, stdout_path=os.devnull, stack=None, timeout=None):
     """Runs argv under bench/measure.c, with a stack limit of `stack` bytes
     if given; returns (wall seconds, peak RSS in MiB, exit status)."""
-    def limit_stack():
+    def set_up():
+        os.setsid()  # a group of its own, so that a timeout ends all of it
         if stack is not None:
             hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
             resource.setrlimit(resource.RLIMIT_STACK, (stack, hard))
     with open(stdout_path, "wb") as out:
-        done = subprocess.run([MEASURE] + argv, stdout=out, stdin=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, check=True, preexec_fn=limit_stack)
-    wall, rss, status = done.stderr.decode().split()[-3:]
+        run = subprocess.Popen([MEASURE] + argv, stdout=out, stdin=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, preexec_fn=set_up)
+        try:
+            _, err = run.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.communicate()
+            raise TimedOut()
+    wall, rss, status = err.decode().split()[-3:]
     return float(wall), int(rss) / 1024.0, int(status)
 
 
-def alternate(commands, rounds=3):
+def alternate(commands, rounds, timeout):
     """Runs each (argv, stack) in turn, `rounds` times over, so that all see
     the same machine; returns the best run of each."""
     runs = [[] for _ in commands]
     for _ in range(rounds):
         for i, (argv, stack) in enumerate(commands):
-            runs[i].append(measure(argv, stack=stack))
+            runs[i].append(measure(argv, stack=stack, timeout=timeout))
     return [min(r) for r in runs]
+
+
+# ---- workloads --------------------------------------------------------------
+
+def w1(n, rng):
+    for _ in range(n):
+        yield ("ADD %d" if rng.random() < 0.7 else "DEL %d") % rng.randrange(1_000_000)
+
+
+def sorted_run(n, rng):
+    for i in range(1, n + 1):
+        yield "ADD %d" % i
+    for i in range(1, n + 1):
+        yield "DEL %d" % i
+
+
+def sorted_expected(n):
+    """What `sorted` must print: value i joins the chain at depth i; each
+    removal takes the last occurrence of the smallest value."""
+    for i in range(1, n + 1):
+        yield "ADD %d\nb[%d] == %d\nb(%d) == 1" % (i, i, i, i)
+    for i in range(1, n + 1):
+        yield "DEL %d\nb[%d] == -1\nb(%d) == 0" % (i, i, i)
+
+
+def descending(n, rng):
+    for i in range(n, 0, -1):
+        yield "ADD %d" % i
+    for i in range(1, n + 1):
+        yield "DEL %d" % i
+
+
+def local(n, rng):
+    v = 0
+    for _ in range(n):
+        v += rng.randint(-3, 3)
+        yield ("ADD %d" if rng.random() < 0.7 else "DEL %d") % v
+
+
+def zigzag(n, rng):
+    yield "ADD 0"
+    for i in range(1, (n + 1) // 2 + 1):
+        yield "ADD %d" % i
+        yield "ADD %d" % -i
+
+
+def interleaved(n, rng):
+    for i in range(n // 2):
+        yield "ADD %d" % i
+        yield "ADD %d" % (10_000_000 + i)
+
+
+def random_removal(n, rng):
+    values = list(range(1, n + 1))
+    for v in values:
+        yield "ADD %d" % v
+    rng.shuffle(values)
+    for v in values:
+        yield "DEL %d" % v
+
+
+def random_insertion(n, rng):
+    for i in range(n):
+        yield "ADD %d" % (2 * i)
+    odds = list(range(1, 2 * n, 2))
+    rng.shuffle(odds)
+    for v in odds:
+        yield "ADD %d" % v
 
 
 def write_lines(path, lines):
@@ -102,90 +201,79 @@ def write_lines(path, lines):
             f.write("\n")
 
 
-def generate(scale):
-    files = {}
-    rng = random.Random(20261222)
-    n1 = 1_000_000 // scale
-    path = os.path.join(OUT, "w1.txt")
-    write_lines(path, ("ADD %d" % rng.randrange(1_000_000) if rng.random() < 0.7
-                       else "DEL %d" % rng.randrange(1_000_000) for _ in range(n1)))
-    files["W1"] = path
-
-    path = os.path.join(OUT, "w2.txt")
-    write_lines(path, ("ADD %d" % i for i in range(1, 30_000 // scale + 1)))
-    files["W2"] = path
-
-    n = 20_000 // scale
-    path = os.path.join(OUT, "chain-removal.txt")
-    write_lines(path, ["ADD %d" % i for i in range(n, 0, -1)] +
-                ["DEL %d" % i for i in range(1, n + 1)])
-    files["chain removal"] = path
-
+def write_padded(path, lines, stuck):
     pad = " " * 10_000
-    lines = 200_000_000 // scale // (len(pad) + 12)
-    for name, stuck in (("W3", False), ("W3 stuck", True)):
-        path = os.path.join(OUT, "w3-stuck.txt" if stuck else "w3.txt")
-        def w3():
-            for i in range(lines):
-                yield ("ADD 2.5" + pad) if stuck and i == 1 else ("ADD %d" % i + pad)
-        write_lines(path, w3())
-        files[name] = path
-
-    path = os.path.join(OUT, "w3-one-line.txt")
     with open(path, "w") as f:
-        f.write("ADD 1\nADD 2.5\nADD 3")
-        chunk = " " * 1_000_000
-        for _ in range(200 // scale):
+        for i in range(lines):
+            f.write(("ADD 2.5" if stuck and i == 1 else "ADD %d" % i) + pad + "\n")
+
+
+def write_one_line(path, head, fill, megabytes, tail):
+    with open(path, "wb") as f:
+        f.write(head)
+        chunk = fill * 1_000_000
+        for _ in range(megabytes):
             f.write(chunk)
-        f.write("\nDEL 1\n")
-    files["W3 stuck, one line"] = path
-
-    n4 = 300_000 // scale
-    path = os.path.join(OUT, "w4.txt")
-    numbers = " ".join(str(rng.randrange(1_000_000)) for _ in range(n4))
-    write_lines(path, ["ADD " + numbers] + ["ADD"] * (n4 - 1))
-    files["W4"] = path
-
-    path = os.path.join(OUT, "w5.txt")
-    write_lines(path, w5_commands(1_000_000 // scale))
-    files["W5"] = path
-
-    path = os.path.join(OUT, "w6.txt")
-    def w6():
-        v = 0
-        for _ in range(1_000_000 // scale):
-            v += rng.randint(-3, 3)
-            yield ("ADD %d" if rng.random() < 0.7 else "DEL %d") % v
-    write_lines(path, w6())
-    files["W6"] = path
-
-    for name, head, fill, tail in (("W7 NUL bytes", b"ADD 1", b"\0", b""),
-                                   ("W7 spaces", b"ADD", b" ", b" 7")):
-        path = os.path.join(OUT, "w7-%s.txt" % name.split()[1].lower())
-        with open(path, "wb") as f:
-            f.write(head)
-            chunk = fill * 1_000_000
-            for _ in range(300 // scale):
-                f.write(chunk)
-            f.write(tail + b"\nDEL 1\n")
-        files[name] = path
-    return files
+        f.write(tail)
 
 
-def w5_commands(n):
-    for i in range(1, n + 1):
-        yield "ADD %d" % i
-    for i in range(1, n + 1):
-        yield "DEL %d" % i
+def write_numbers_line(path, n, rng):
+    numbers = " ".join(str(rng.randrange(1_000_000)) for _ in range(n))
+    write_lines(path, ["ADD " + numbers] + ["ADD"] * (n - 1))
 
 
-def w5_expected(n):
-    """What W5 must print: value i joins the chain at depth i; each removal
-    takes the last occurrence of the smallest value; nothing is left."""
-    for i in range(1, n + 1):
-        yield "ADD %d\nb[%d] == %d\nb(%d) == 1" % (i, i, i, i)
-    for i in range(1, n + 1):
-        yield "DEL %d\nb[%d] == -1\nb(%d) == 0" % (i, i, i)
+# name: (command generator or None, lines at full size, naive peer timed at
+# full size, deep stack); None: a file writer in FILES.
+FAMILIES = [
+    ("W1", w1, 1_000_000, True, False),
+    ("sorted", sorted_run, 1_000_000, False, True),
+    ("descending", descending, 1_000_000, False, True),
+    ("local", local, 1_000_000, True, True),
+    ("zigzag", zigzag, 1_000_000, False, True),
+    ("interleaved", interleaved, 1_000_000, False, True),
+    ("random removal", random_removal, 1_000_000, False, True),
+    ("random insertion", random_insertion, 1_000_000, False, True),
+]
+
+# name: writer(path, scale, rng)
+FILES = [
+    ("long lines: padded", lambda p, s, r: write_padded(p, 200_000_000 // s // 10_012, False)),
+    ("long lines: padded, stuck", lambda p, s, r: write_padded(p, 200_000_000 // s // 10_012, True)),
+    ("long lines: NUL bytes", lambda p, s, r: write_one_line(p, b"ADD 1", b"\0", 300 // s, b"\nDEL 1\n")),
+    ("long lines: spaces", lambda p, s, r: write_one_line(p, b"ADD", b" ", 300 // s, b" 7\nDEL 7\n")),
+    ("long lines: numbers", lambda p, s, r: write_numbers_line(p, 300_000 // s, r)),
+    ("long numbers: zeros", lambda p, s, r: write_one_line(p, b"ADD -", b"0", 300 // s, b"5\nDEL -5\n")),
+    ("long numbers: nines", lambda p, s, r: write_one_line(p, b"ADD ", b"9", 300 // s, b"\nADD 4\n")),
+]
+
+
+def file_name(name, suffix=""):
+    return os.path.join(OUT, name.replace(":", "").replace(",", "").replace(" ", "-")
+                        + suffix + ".txt")
+
+
+def generate(scale, wanted):
+    """Writes every wanted workload; returns [(name, path, naive timed, stack,
+    check path or None)]."""
+    workloads = []
+    for name, commands, lines, naive_timed, deep in FAMILIES:
+        if not wanted(name):
+            continue
+        rng = random.Random(20261222)
+        path = file_name(name)
+        write_lines(path, commands(lines // scale, rng))
+        check = None
+        if not naive_timed:
+            check = file_name(name, "-check")
+            write_lines(check, commands(CHECK_LINES, random.Random(1)))
+        workloads.append((name, path, naive_timed, DEEP_STACK if deep else None, check))
+    for name, writer in FILES:
+        if not wanted(name):
+            continue
+        path = file_name(name)
+        writer(path, scale, random.Random(20261222))
+        workloads.append((name, path, True, None, None))
+    return workloads
 
 
 def matches(path, lines):
@@ -193,55 +281,107 @@ def matches(path, lines):
         return f.read() == "".join(line + "\n" for line in lines)
 
 
-def report(name, wall, rss, status, size):
-    shown = "-" if size is None else "%.1f" % size
-    print("%-22s %10.3f %10.1f %12s" % (name, wall, rss, shown))
+def same_output(bstset, path, stack, timeout):
+    """Runs bstset and the naive peer on path; tells whether both print the
+    same."""
+    ours, theirs = path + ".out", path + ".naive.out"
+    measure([bstset, path], ours, stack, timeout)
+    measure([NAIVE, path], theirs, stack, timeout)
+    return filecmp.cmp(ours, theirs, shallow=False)
+
+
+# ---- the table ----------------------------------------------------------------
+
+HEADER = "%-27s %8s %9s %9s %8s %9s %8s  %s"
+ROW = "%-27s %8.1f %9.3f %9.1f %8s %9s %8s  %s"
+
+
+def ratio(a, b):
+    return "%.2f" % (a / b) if b else "-"
+
+
+def run_workload(bstset, baseline, workload, timeout):
+    name, path, naive_timed, stack, check = workload
+    size = os.path.getsize(path)
+    notes = []
+    captured = path + ".out"
+    try:
+        measure([bstset, path], captured, stack, timeout)
+    except TimedOut:
+        print(HEADER % (name, "%.1f" % (size / 1e6), "> %d" % timeout, "-", "-", "-", "-",
+                        "bstset took longer than the timeout"))
+        return
+    if name == "sorted":
+        lines = sum(1 for _ in open(path)) // 2
+        if not matches(captured, sorted_expected(lines)):
+            notes.append("OUTPUT DIFFERS FROM THE CHAIN'S ARITHMETIC")
+    commands = [([bstset, path], stack), ([FLOOR, captured], None)]
+    if naive_timed:
+        commands.append(([NAIVE, path], stack))
+    if name == "W1" and baseline:
+        commands.append(([baseline[0], path], stack))
+    rounds = 1 if size >= BIG_FILE // 10 else 3
+    try:
+        results = alternate(commands, rounds, timeout)
+    except TimedOut:
+        results = alternate(commands[:2], rounds, timeout)
+        notes.append("the naive peer took longer than %d s" % timeout)
+        naive_timed = False
+    (wall, rss, status), (floor, _, _) = results[:2]
+    naive = results[2][0] if naive_timed else None
     if status != 0:
-        print("%s: exit status %d" % (name, status))
-
-
-# The workloads measured beside their floor, and which run in a small stack.
-BESIDE_FLOOR = {"W1": None, "W2": CHAIN_STACK, "chain removal": CHAIN_STACK,
-                "W5": CHAIN_STACK, "W6": None}
+        notes.append("exit status %d" % status)
+    if naive_timed:
+        naive_out = path + ".naive.out"
+        measure([NAIVE, path], naive_out, stack, timeout)
+        if not filecmp.cmp(captured, naive_out, shallow=False):
+            notes.append("OUTPUT DIFFERS FROM THE NAIVE PEER'S")
+        os.remove(naive_out)
+    elif check:
+        if same_output(bstset, check, stack, timeout):
+            notes.append("naive peer not timed (deep chains); same output at %d lines"
+                         % CHECK_LINES)
+        else:
+            notes.append("OUTPUT DIFFERS FROM THE NAIVE PEER'S at %d lines" % CHECK_LINES)
+    if name == "W1" and baseline:
+        notes.append("%.2f of %s" % (wall / results[-1][0], baseline[1]))
+    # A floor of a few lines says nothing: the ratio is shown for real output.
+    print(ROW % (name, size / 1e6, wall, rss, ratio(wall, floor) if floor >= 0.01 else "-",
+                 "%.3f" % naive if naive else "-", ratio(wall, naive) if naive else "-",
+                 "; ".join(notes)))
+    sys.stdout.flush()
+    os.remove(captured)
 
 
 def main():
-    scale = 10 if "--quick" in sys.argv else 1
+    args = sys.argv[1:]
+    scale = 10 if "--quick" in args else 1
+    timeout = 600
     baseline_rev = None
-    if "--baseline" in sys.argv:
-        baseline_rev = sys.argv[sys.argv.index("--baseline") + 1]
+    names = []
+    i = 0
+    while i < len(args):
+        if args[i] == "--timeout":
+            timeout = int(args[i + 1])
+            i += 1
+        elif args[i] == "--baseline":
+            baseline_rev = args[i + 1]
+            i += 1
+        elif args[i] != "--quick":
+            names.append(args[i])
+        i += 1
     os.makedirs(OUT, exist_ok=True)
-    bstset, floor = build()
-    baseline = build_baseline(baseline_rev) if baseline_rev else None
-    files = generate(scale)
+    bstset = build()
+    baseline = (build_baseline(baseline_rev), baseline_rev) if baseline_rev else None
+    workloads = generate(scale, lambda name: not names or any(name.startswith(n) for n in names))
     print("machine: %s, %d cores" % (os.uname().machine, os.cpu_count() or 0))
     with open("/proc/cpuinfo") as f:
         model = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "?")
     print("cpu: %s" % model)
-    print("%-22s %10s %10s %12s" % ("workload", "wall s", "peak MiB", "input MB"))
-    for name, path in files.items():
-        size = os.path.getsize(path) / 1e6
-        if name not in BESIDE_FLOOR:
-            wall, rss, status = measure([bstset, path])
-            report(name, wall, rss, status, size)
-            continue
-        stack = BESIDE_FLOOR[name]
-        captured = os.path.join(OUT, os.path.basename(path) + ".out")
-        measure([bstset, path], captured, stack)
-        if name == "W5" and not matches(captured, w5_expected(1_000_000 // scale)):
-            print("W5: output differs from the chain's arithmetic")
-        commands = [([bstset, path], stack), ([floor, captured], None)]
-        if name == "W1" and baseline:
-            commands.append(([baseline, path], stack))
-        results = alternate(commands)
-        (wall, rss, status), (fwall, frss, fstatus) = results[:2]
-        report(name, wall, rss, status, size)
-        report("%s floor" % name, fwall, frss, fstatus, None)
-        print("%-22s %10.2f" % ("%s / floor" % name, wall / fwall))
-        if len(results) > 2:
-            bwall, brss, bstatus = results[2]
-            report("%s at %s" % (name, baseline_rev), bwall, brss, bstatus, size)
-            print("%-22s %10.2f" % ("%s / %s" % (name, baseline_rev), wall / bwall))
+    print(HEADER % ("workload", "input MB", "wall s", "peak MiB", "/ floor", "naive s",
+                    "/ naive", "notes"))
+    for workload in workloads:
+        run_workload(bstset, baseline, workload, timeout)
 
 
 if __name__ == "__main__":

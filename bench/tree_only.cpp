@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1]);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.size() > 4 && (line.compare(0, 3, "ADD") == 0 ||
-                            line.compare(0, 3, "DEL") == 0)) {
+    if (line.size() > 4 &&
+        (line.compare(0, 3, "ADD") == 0 || line.compare(0, 3, "DEL") == 0)) {
       commands.push_back({line[0] == 'A', std::stoi(line.substr(4))});
     }
   }

@@ -10,8 +10,11 @@
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
+#include <unistd.h>  // write(2), for standard output
+
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -1923,12 +1926,26 @@ class LineReader {
       }
       const auto room = static_cast<std::streamsize>(block.size());
       std::streamsize got = in.readsome(block.data(), room);
-      if (got == 0) {  // a stream that says nothing of what it holds
-        got = in.get(block[0]) ? 1 : 0;
+      if (got == 0) {
+        got = readToLineEnd(room);
       }
       end = static_cast<std::size_t>(got);
     });
     return end != 0;
+  }
+
+  // A stream that tells nothing of what it holds (std::cin kept in step
+  // with C's stdio) is read up to the end of the line, which the run waits
+  // for anyway, or at most `room` bytes.
+  std::streamsize readToLineEnd(std::streamsize room) {
+    std::streamsize got = 0;
+    for (char c = 0; got < room && in.get(c);) {
+      block[static_cast<std::size_t>(got++)] = c;
+      if (c == '\n') {
+        break;
+      }
+    }
+    return got;
   }
 
   using Traits = std::char_traits<char>;
@@ -1986,17 +2003,46 @@ struct HearsSkippedLines<Report,
                              std::declval<const LineSeen&>()))>>
     : std::true_type {};
 
+// An int in decimal, written out once for the lines that repeat it.
+class Decimal {
+ public:
+  // Takes `number`, unless it holds it already.
+  void take(int number) {
+    if (number != value || length == 0) {
+      value = number;
+      length = static_cast<std::size_t>(
+          std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    }
+  }
+  const char* text() const { return digits; }
+  std::size_t size() const { return length; }
+  static constexpr std::size_t room = std::numeric_limits<int>::digits10 + 2;
+
+ private:
+  int value = 0;
+  std::size_t length = 0;
+  char digits[room] = {};  // the digits and a sign
+};
+
+// The file descriptor of standard output, which bstset writes to directly.
+constexpr int standardOutput = 1;
+// No descriptor: lines go through the stream.
+constexpr int throughTheStream = -1;
+
 // Writes lines to `out` as `<<` and std::endl would, each line gathered
-// first and handed over in one piece, then flushed. After a failed write it
-// writes nothing more, and `out` tells of the failure.
+// first and handed over in one piece, then flushed: to the stream's buffer,
+// or, given the descriptor of the file behind `out` (whose buffer then must
+// hold nothing), with one write(2) straight to that file. After a failed
+// write it writes nothing more, and `out` tells of the failure.
 class LineWriter {
  public:
-  explicit LineWriter(std::ostream& out) : out(out) {}
+  explicit LineWriter(std::ostream& out, int descriptor = throughTheStream)
+      : out(out), descriptor(descriptor) {}
 
-  LineWriter& operator<<(const char* text) {
-    for (; *text != '\0'; ++text) {
-      line[size++] = *text;
-    }
+  template <std::size_t length>
+  LineWriter& operator<<(const char (&text)[length]) {
+    std::memcpy(line + size, text, length - 1);  // without the final NUL
+    size += length - 1;
     return *this;
   }
   LineWriter& operator<<(int number) {
@@ -2004,16 +2050,18 @@ class LineWriter {
         std::to_chars(line + size, line + sizeof line, number).ptr - line);
     return *this;
   }
+  LineWriter& operator<<(const Decimal& number) {
+    // All the room it has, a copy of fixed size, of which its digits count.
+    std::memcpy(line + size, number.text(), Decimal::room);
+    size += number.size();
+    return *this;
+  }
   // Ends the line, writes it and flushes it.
   void endLine() {
     line[size++] = '\n';
-    const auto length = static_cast<std::streamsize>(size);
+    const std::size_t length = size;
     size = 0;
-    if (!out.good()) {
-      return;
-    }
-    std::streambuf& buffer = *out.rdbuf();
-    if (buffer.sputn(line, length) != length || buffer.pubsync() == -1) {
+    if (out.good() && !handOver(length)) {
       out.setstate(std::ios::badbit);
     }
   }
@@ -2021,23 +2069,47 @@ class LineWriter {
 
  private:
   std::ostream& out;
-  // The longest line: "b[-2147483648] == -2147483648" and its line feed.
+  int descriptor;
+  // The longest line: "b[-2147483648] == -2147483648" and its line feed,
+  // with room behind for a Decimal's fixed-size copy.
   char line[64] = {};
   std::size_t size = 0;
+
+  bool handOver(std::size_t length) const {
+    if (descriptor == throughTheStream) {
+      std::streambuf& buffer = *out.rdbuf();
+      const auto count = static_cast<std::streamsize>(length);
+      return buffer.sputn(line, count) == count && buffer.pubsync() != -1;
+    }
+    for (const char* next = line; length != 0;) {
+      const ssize_t written = ::write(descriptor, next, length);
+      if (written < 0 && errno != EINTR) {
+        return false;
+      }
+      if (written > 0) {
+        next += written;
+        length -= static_cast<std::size_t>(written);
+      }
+    }
+    return true;
+  }
 };
 
 // The bstset report: the echo, depth and count lines of each command and
 // "Omitting input line!" for each rejected one, each line flushed.
 class StreamReport {
  public:
-  explicit StreamReport(std::ostream& out) : lines(out) {}
+  explicit StreamReport(std::ostream& out, int descriptor = throughTheStream)
+      : lines(out, descriptor) {}
 
   void echo(const LineSeen& seen, int operand) {
-    (lines << (seen.isAdd ? "ADD " : "DEL ") << operand).endLine();
+    named.take(operand);
+    (lines << (seen.isAdd ? "ADD " : "DEL ") << named).endLine();
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
-    (lines << "b[" << operand << "] == " << set[operand]).endLine();
-    (lines << "b(" << operand << ") == " << set(operand)).endLine();
+    named.take(operand);
+    (lines << "b[" << named << "] == " << set[operand]).endLine();
+    (lines << "b(" << named << ") == " << set(operand)).endLine();
   }
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
     (lines << "Omitting input line!").endLine();
@@ -2048,6 +2120,7 @@ class StreamReport {
 
  private:
   LineWriter lines;
+  Decimal named;  // the operand, named by all three lines of a command
 };
 
 // Passes the operand text of line `lineNumber`, which `lines` has started,
@@ -2151,8 +2224,9 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     if constexpr (tracksOrigins) {
       noteOrigins(seen, operands);
     }
-    seen.isAdd = line.compare(0, commandLength, "ADD") == 0;
-    seen.isDel = !seen.isAdd && line.compare(0, commandLength, "DEL") == 0;
+    seen.isAdd = std::memcmp(line.data(), "ADD", commandLength) == 0;
+    seen.isDel =
+        !seen.isAdd && std::memcmp(line.data(), "DEL", commandLength) == 0;
     if (seen.isAdd || seen.isDel) {
       report.echo(seen, operand);
       if (extracted && apply(set, seen.isAdd, operand)) {
@@ -2174,16 +2248,19 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
 }
 
 // Applies every command line of `commands` to `set`, writing the report
-// lines to `out`; stops at the first failed write.
-void runCommands(std::istream& commands, BSTSET& set, std::ostream& out) {
-  StreamReport report(out);
+// lines to `out` (see LineWriter for `descriptor`); stops at the first failed
+// write.
+void runCommands(std::istream& commands, BSTSET& set, std::ostream& out,
+                 int descriptor = throughTheStream) {
+  StreamReport report(out, descriptor);
   runLines(commands, set, report);
 }
 
 // Lists the distinct values in ascending order; stops at the first failed
 // write.
-void writeListing(BSTSET& set, std::ostream& out) {
-  LineWriter lines(out);
+void writeListing(BSTSET& set, std::ostream& out,
+                  int descriptor = throughTheStream) {
+  LineWriter lines(out, descriptor);
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end() && !out.fail();
        it++) {
     (lines << *it).endLine();
@@ -2194,9 +2271,10 @@ void writeListing(BSTSET& set, std::ostream& out) {
 
 void test(std::ifstream& commands) {
   const std::unique_ptr<BSTSET> set(new BSTSET);
-  runCommands(commands, *set, std::cout);
+  // Nothing waits in std::cout's buffer: every line written is flushed.
+  runCommands(commands, *set, std::cout, standardOutput);
   if (!std::cout.fail()) {
-    writeListing(*set, std::cout);
+    writeListing(*set, std::cout, standardOutput);
   }
 }
 
