@@ -9,4 +9,4 @@ if ! command -v node >/dev/null || [ ! -f "$eslint" ]; then
   exit 77
 fi
 exec node "$eslint" -c tests/page/eslint.config.js --max-warnings 0 \
-  src/shape/page tests/page/*.js bench/page_bench.js docs/page-pictures.js
+  src/shape/page tests/page/*.js bench/page_bench.js bench/model_seek.js docs/page-pictures.js
