@@ -122,9 +122,14 @@ class EventRecorder {
     line.hasReached = before.leaf != nullptr;
     line.reached = before.leafValue;
     line.depthBefore = before.holds ? before.leafDepth : -1;
-    line.depth = set[operand];
-    line.count = set(operand);
-    line.change = line.isAdd ? addition(operand) : removal(operand);
+    // What bstset's queries would answer, from one lookup.
+    int depth = 0;
+    BSTSET::Node* leaf = set.routeEnd(operand, depth);
+    const bool holds = leaf != nullptr && leaf->value == operand;
+    line.depth = holds ? depth : -1;
+    line.count = holds ? leaf->count() : 0;
+    line.change = line.isAdd ? addition(operand, leaf, depth)
+                             : removal(operand, line.count);
   }
   void rejected(const LineSeen& seen, int /*operand*/) {
     if (!seen.isAdd && !seen.isDel) {
@@ -246,15 +251,14 @@ class EventRecorder {
     before.keyed = set.innerWithKey(v, before.keyedDepth);
   }
 
-  Change addition(int v) const {
+  // An addition of v, whose leaf is now `leaf` at `depth`.
+  Change addition(int v, BSTSET::Node* leaf, int depth) const {
     Change change;
     change.value = v;
     if (before.leaf == nullptr) {
       change.type = Change::root;
       return change;
     }
-    int depth = 0;
-    BSTSET::Node* leaf = set.routeEnd(v, depth);
     if (before.holds) {
       change.type = Change::count;
       change.depth = depth;
@@ -272,7 +276,8 @@ class EventRecorder {
     return change;
   }
 
-  Change removal(int v) const {
+  // A removal of v, which the set now holds `count` times.
+  Change removal(int v, int count) const {
     Change change;
     change.value = v;
     if (!before.holds) {
@@ -282,7 +287,7 @@ class EventRecorder {
     if (before.count > 1) {
       change.type = Change::count;
       change.from = before.count;
-      change.to = set(v);
+      change.to = count;
       return change;
     }
     if (before.parent == nullptr) {
@@ -352,23 +357,34 @@ inline std::size_t utf8SequenceLength(std::string_view bytes) {
   return length;
 }
 
-// Calls `plain(std::string_view)` for each valid UTF-8 sequence other than
-// a control character, a quote or a backslash, and `escaped(unsigned code)`
-// for each of those and for each byte that is not valid UTF-8 (code: the
-// byte's value).
+// Whether a byte is shown as it is in both kinds of text: printable ASCII
+// but a quote or a backslash.
+inline bool plainAscii(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\';
+}
+
+// Calls `plain(std::string_view)` for each run of plain ASCII and for each
+// valid UTF-8 sequence of two to four bytes, and `escaped(unsigned code)` for
+// every other byte (code: the byte's value): control characters, a quote, a
+// backslash, and each byte that is not part of valid UTF-8.
 template <class Plain, class Escaped>
 void splitText(std::string_view bytes, Plain plain, Escaped escaped) {
   while (!bytes.empty()) {
-    const std::size_t length = utf8SequenceLength(bytes);
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7f ||
-                                        lead == '"' || lead == '\\'))) {
+    std::size_t length = utf8SequenceLength(bytes);
+    if (length == 0 || (length == 1 && !plainAscii(lead))) {
       escaped(lead);
       bytes.remove_prefix(1);
-    } else {
-      plain(bytes.substr(0, length));
-      bytes.remove_prefix(length);
+      continue;
     }
+    if (length == 1) {
+      while (length < bytes.size() &&
+             plainAscii(static_cast<unsigned char>(bytes[length]))) {
+        ++length;
+      }
+    }
+    plain(bytes.substr(0, length));
+    bytes.remove_prefix(length);
   }
 }
 
@@ -535,29 +551,50 @@ inline void writeJsonLine(const LineEvent& line, std::string& text) {
   json.close();
 }
 
-// Writes each event as one line of JSON; a failed write stops the run.
-class JsonLinesSink {
+// Text for a stream, handed on in pieces of some tens of kilobytes rather
+// than a line at a time; a failed write stops the run.
+class PieceWriter {
  public:
-  explicit JsonLinesSink(std::ostream& out) : out(out) {}
-  void operator()(const LineEvent& line) {
-    if (!stopped()) {
-      text.clear();
-      writeJsonLine(line, text);
-      text += '\n';
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  explicit PieceWriter(std::ostream& out) : out(out) {}
+
+  bool stopped() const { return out.fail(); }
+  void flush() {
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+    pending.clear();
+  }
+
+ protected:
+  std::string pending;  // what is not written yet
+
+  void flushWhenFull() {
+    if (pending.size() >= pieceSize) {
+      flush();
     }
   }
-  bool stopped() const { return out.fail(); }
 
  private:
+  static constexpr std::size_t pieceSize = 1U << 16U;
   std::ostream& out;
-  std::string text;
+};
+
+// Writes each event as one line of JSON.
+class JsonLinesSink : public PieceWriter {
+ public:
+  using PieceWriter::PieceWriter;
+  void operator()(const LineEvent& line) {
+    if (!stopped()) {
+      writeJsonLine(line, pending);
+      pending += '\n';
+      flushWhenFull();
+    }
+  }
 };
 
 inline void writeEvents(std::istream& commands, LineLimit limit,
                         std::ostream& out) {
   JsonLinesSink sink(out);
   recordEvents(commands, limit, sink);
+  sink.flush();
 }
 
 // ---- page data --------------------------------------------------------------
@@ -599,19 +636,18 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 
 constexpr std::string_view pageDataMagic = "bstset-run 1 ";
 
-class PageDataSink {
+class PageDataSink : public PieceWriter {
  public:
-  explicit PageDataSink(std::ostream& out) : out(out) { out << pageDataMagic; }
+  explicit PageDataSink(std::ostream& out) : PieceWriter(out) {
+    pending = pageDataMagic;
+  }
 
   void operator()(const LineEvent& line) {
-    if (stopped()) {
-      return;
+    if (!stopped()) {
+      writeRecord(line);
+      flushWhenFull();
     }
-    record.clear();
-    writeRecord(line);
-    out << record;
   }
-  bool stopped() const { return out.fail(); }
 
   // A text as the page data writes it: printable ASCII as it is but for '"',
   // '<', '>', '&' and '\', every other character as '\', its code point in
@@ -621,14 +657,17 @@ class PageDataSink {
     std::string shown;
     splitText(
         bytes,
-        [&shown](std::string_view sequence) {
-          if (sequence.size() > 1) {
-            shown += codePoint(sequence);
-          } else if (sequence[0] == '<' || sequence[0] == '>' ||
-                     sequence[0] == '&') {
-            shown += escape(static_cast<unsigned char>(sequence[0]));
-          } else {
-            shown += sequence;
+        [&shown](std::string_view run) {
+          if (static_cast<unsigned char>(run[0]) >= 0x80) {
+            shown += codePoint(run);
+            return;
+          }
+          for (const char c : run) {
+            if (c == '<' || c == '>' || c == '&') {
+              shown += escape(static_cast<unsigned char>(c));
+            } else {
+              shown += c;
+            }
           }
         },
         [&shown](unsigned code) { shown += escape(code); });
@@ -654,18 +693,16 @@ class PageDataSink {
       "jklmnopqrstuvwxyz!\"#$%'()*+,-./:;=?@[]^_`{|}~";
   static_assert(digits.size() == 2 * base, "two sets of digits");
 
-  std::ostream& out;
-  std::string record;
   long long lastOperand = 0;
   long long lastDepth = 0;
   unsigned long long lastFromLine = 0;
 
   void number(unsigned long long n) {
     while (n >= base) {
-      record += digits[base + n % base];
+      pending += digits[base + n % base];
       n /= base;
     }
-    record += digits[n];
+    pending += digits[n];
   }
   void signedNumber(long long n) {
     number(n >= 0 ? 2 * static_cast<unsigned long long>(n)
@@ -682,7 +719,7 @@ class PageDataSink {
   void text(std::string_view bytes) {
     const std::string shown = shownText(bytes);
     number(shown.size());
-    record += shown;
+    pending += shown;
   }
   static std::string escape(unsigned long code) {
     constexpr const char* hex = "0123456789abcdef";
@@ -738,20 +775,28 @@ class PageDataSink {
   }
   // The text forms of the tag; 2 and 3 write the text out.
   static unsigned textFormOf(const LineEvent& line) {
-    if (line.hasOperand && !line.cut) {
-      const std::string command = line.isAdd ? "ADD" : "DEL";
-      const std::string canonical =
-          command + " " + std::to_string(line.operand);
-      const std::array<std::string, 4> forms{canonical, canonical + "\r",
-                                             command, command + "\r"};
-      static constexpr std::array<unsigned, 4> codes{0, 1, 4, 5};
-      for (std::size_t i = 0; i < forms.size(); ++i) {
-        if (line.text == forms[i]) {
-          return codes[i];
-        }
-      }
+    if (!line.hasOperand || line.cut) {
+      return line.cut ? 3 : 2;
     }
-    return line.cut ? 3 : 2;
+    // An ADD or DEL line: what follows its command.
+    std::string_view rest = std::string_view(line.text).substr(commandLength);
+    const bool carriageReturn = !rest.empty() && rest.back() == '\r';
+    if (carriageReturn) {
+      rest.remove_suffix(1);
+    }
+    if (rest.empty()) {
+      return carriageReturn ? 5 : 4;
+    }
+    std::array<char, 16> shown{' '};
+    const char* const end =
+        std::to_chars(shown.data() + 1, shown.data() + shown.size(),
+                      line.operand)
+            .ptr;
+    if (rest == std::string_view(shown.data(), static_cast<std::size_t>(
+                                                   end - shown.data()))) {
+      return carriageReturn ? 1 : 0;
+    }
+    return 2;
   }
 
   void writeRecord(const LineEvent& line) {
@@ -820,6 +865,7 @@ inline void writePageData(std::istream& commands, LineLimit limit,
                           std::ostream& out) {
   PageDataSink sink(out);
   recordEvents(commands, limit, sink);
+  sink.flush();
 }
 
 }  // namespace shape

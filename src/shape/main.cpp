@@ -24,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +33,7 @@
 #include "check.hpp"
 #include "dot.hpp"
 #include "events.hpp"
+#include "html.hpp"
 #include "json.hpp"
 #include "leaves.hpp"
 #include "summary.hpp"
@@ -53,9 +55,10 @@ constexpr const char* helpText =
     "  -a, --after N        only the first N lines of the file, as if it "
     "ended there\n"
     "  -f, --format FORMAT  summary (the default), json, tree, leaves, trace,\n"
-    "                       dot, svg, check or events\n"
+    "                       dot, svg, check, events or html\n"
     "  -l, --levels K       dot and svg: draw the top K levels, each subtree\n"
-    "                       below them as one shape\n"
+    "                       below them as one shape; html: the levels drawn\n"
+    "                       whole before the route takes over (8)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -74,10 +77,11 @@ enum class Format {
   dot,
   svg,
   check,
-  events
+  events,
+  html
 };
 
-constexpr std::array<std::pair<std::string_view, Format>, 9> formatNames{{
+constexpr std::array<std::pair<std::string_view, Format>, 10> formatNames{{
     {"summary", Format::summary},
     {"json", Format::json},
     {"tree", Format::tree},
@@ -87,11 +91,13 @@ constexpr std::array<std::pair<std::string_view, Format>, 9> formatNames{{
     {"svg", Format::svg},
     {"check", Format::check},
     {"events", Format::events},
+    {"html", Format::html},
 }};
 
 // The formats that draw the tree, and so can stop at a number of levels.
 constexpr bool drawsLevels(Format format) {
-  return format == Format::dot || format == Format::svg;
+  return format == Format::dot || format == Format::svg ||
+         format == Format::html;
 }
 
 // ---- the program ------------------------------------------------------------
@@ -116,6 +122,23 @@ Outcome finish(std::istream& commands, std::ostream& out) {
   return out.fail() ? Outcome::writeFailed : Outcome::done;
 }
 
+// The page that steps through the run; nothing is written when reading
+// fails, so the run's data is gathered before the page is written.
+Outcome writePage(std::istream& commands, const Options& options,
+                  std::ostream& out) {
+  std::ostringstream data;
+  writePageData(commands, LineLimit{options.afterLines}, data);
+  if (readFailed(commands)) {
+    return Outcome::readFailed;
+  }
+  const html::Settings settings{options.name(), options.levels > 0
+                                                    ? options.levels
+                                                    : html::defaultLevels};
+  writeHtml(
+      settings, [&data](std::ostream& page) { page << data.str(); }, out);
+  return finish(commands, out);
+}
+
 // Replays `commands` up to the limit and writes the description that
 // `options` asks for to `out`. For every format but the trace, nothing is
 // written when reading fails.
@@ -138,6 +161,9 @@ Outcome describe(std::istream& commands, const Options& options,
   if (options.format == Format::events) {
     writeEvents(commands, LineLimit{options.afterLines}, out);
     return finish(commands, out);
+  }
+  if (options.format == Format::html) {
+    return writePage(commands, options, out);
   }
   Tally tally;
   tally.facts.lines =
@@ -246,8 +272,8 @@ std::string takeOption(int option, const char* value, Request& request) {
     const auto format = parseFormat(value);
     if (!format) {
       return std::string("unknown format '") + value +
-             "' (summary, json, tree, leaves, trace, dot, svg, check or "
-             "events)";
+             "' (summary, json, tree, leaves, trace, dot, svg, check, events "
+             "or html)";
     }
     request.options.format = *format;
   } else if (option == 'l') {
@@ -302,7 +328,7 @@ Request parseArguments(int argc, char** argv) {
                       argv[optind + 1] + "' follows '" + argv[optind] + "'");
   }
   if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
-    return usageError("--levels is for the dot and svg formats");
+    return usageError("--levels is for the dot, svg and html formats");
   }
   request.options.path = argv[optind];
   return request;

@@ -22,6 +22,7 @@ std::string eventsOn(BSTSET& set, const std::string& file) {
   std::istringstream commands(file);
   runLines(commands, set, recorder);
   recorder.finish();
+  sink.flush();
   return out.str();
 }
 

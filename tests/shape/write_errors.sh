@@ -15,7 +15,7 @@ expect_failure() {
     echo "$*: status $status, standard error: $err"; failed=1
   fi
 }
-for format in summary json tree leaves trace dot svg check events; do
+for format in summary json tree leaves trace dot svg check events html; do
   expect_failure "$shape" --format "$format" "$file"
 done
 expect_failure "$shape" --help

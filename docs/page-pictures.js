@@ -1,0 +1,28 @@
+// Screenshots of pages of bstset-shape --format html in headless Chromium,
+// called by docs/page-pictures.sh with groups of PAGE FRAGMENT PNG WIDTH
+// HEIGHT.
+'use strict';
+const path = require('path');
+const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/page/browser.js'));
+
+(async () => {
+  const browser = await launch();
+  try {
+    const args = process.argv.slice(2);
+    for (let i = 0; i + 4 < args.length; i += 5) {
+      const [page, hash, png, width, height] = args.slice(i, i + 5);
+      const opened = await openPage(browser, page, { hash, width: Number(width), height: Number(height) });
+      const line = hash ? Number(hash.replace('#line=', '')) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
+      await drawnLine(opened.page, line);
+      if (opened.seen.errors.length) throw new Error(`${page}: ${opened.seen.errors.join('; ')}`);
+      await opened.page.screenshot({ path: png });
+      await opened.page.close();
+      console.log(`${png}: line ${line} of ${path.basename(page)}`);
+    }
+  } finally {
+    await browser.close();
+  }
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Makes the screenshots of the page of --format html that the README shows,
+# with bstset-shape itself and headless Chromium: the tour at line 7, which
+# lifts a leaf and rewrites a key, and a run of a million random commands at
+# its last line.
+# Usage: docs/page-pictures.sh [BSTSET_SHAPE]   (default: build/bstset-shape)
+# Needs chromium on PATH and `npm ci` done in tests/page (puppeteer-core).
+set -eu
+shape=$(realpath "${1:-$(dirname "$0")/../build/bstset-shape}")
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp ../examples/tour.txt "$work/"
+awk 'BEGIN { srand(2026); for (i = 0; i < 1000000; i++)
+  print (rand() < 0.7 ? "ADD " : "DEL ") int(rand() * 1000000) }' >"$work/random-1m.txt"
+# Run where the files are, so that the pages name them without a folder.
+(cd "$work" && "$shape" --format html tour.txt >tour.html &&
+  "$shape" --format html random-1m.txt >random-1m.html)
+node page-pictures.js "$work/tour.html" '#line=7' page-tour-line7.png 1280 800 \
+  "$work/random-1m.html" '' page-random-1m.png 1600 1000

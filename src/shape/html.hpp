@@ -1,0 +1,125 @@
+// bstset-shape's page: one self-contained HTML file that steps through a
+// run line by line. The page's HTML, CSS and scripts live in src/shape/page/
+// and are built into the program (shape_page.hpp); this file fills in the
+// template's holes: the title, the page's settings, the styles, the run's
+// data and the scripts.
+// Include after src/solution.cpp.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "shape_page.hpp"
+
+namespace shape {
+namespace html {
+
+// The levels a big tree is drawn with before the path to the current value
+// takes over, unless the command line asks for others.
+constexpr int defaultLevels = 8;
+
+// A script's text ends at the first "</script"; the page's own scripts must
+// not hold one. The pieces are cut after newlines, so no "</script" spans
+// two of them.
+template <std::size_t pieces>
+constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
+  // An index loop: std::all_of is constexpr only from C++20.
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (script[i].find("</script") != std::string_view::npos ||
+        script[i].find("</SCRIPT") != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(safeInScript(page::model_js) && safeInScript(page::view_js),
+              "a page script holds </script");
+
+// A page source, written piece by piece.
+template <std::size_t pieces>
+void writePieces(const std::string_view (&source)[pieces], std::ostream& out) {
+  for (const std::string_view piece : source) {
+    out << piece;
+  }
+}
+
+inline std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+struct Settings {
+  std::string title;  // the command file's name
+  int levels = defaultLevels;
+};
+
+// Writes the template from `from` up to the next hole "{{name}}" and
+// returns the hole's name, empty at the end.
+inline std::string_view copyToHole(std::string_view& rest, std::ostream& out) {
+  const std::size_t open = rest.find("{{");
+  if (open == std::string_view::npos) {
+    out << rest;
+    rest = {};
+    return {};
+  }
+  const std::size_t close = rest.find("}}", open);
+  out << rest.substr(0, open);
+  const std::string_view name = rest.substr(open + 2, close - open - 2);
+  rest.remove_prefix(close + 2);
+  return name;
+}
+
+}  // namespace html
+
+// Writes the page; `writeData(out)` writes the run's data, which goes into
+// a script element of type text/plain and so must not hold "</script".
+template <class WriteData>
+void writeHtml(const html::Settings& settings, WriteData&& writeData,
+               std::ostream& out) {
+  // The template is one piece: holes never straddle two.
+  static_assert(std::size(page::html) == 1, "page.html is cut in pieces");
+  std::string_view rest = page::html[0];
+  for (;;) {
+    const std::string_view hole = html::copyToHole(rest, out);
+    if (hole.empty()) {
+      break;
+    }
+    if (hole == "title") {
+      out << html::escaped(settings.title);
+    } else if (hole == "levels") {
+      out << settings.levels;
+    } else if (hole == "css") {
+      html::writePieces(page::css, out);
+    } else if (hole == "data") {
+      std::forward<WriteData>(writeData)(out);
+    } else if (hole == "model_js") {
+      html::writePieces(page::model_js, out);
+    } else if (hole == "view_js") {
+      html::writePieces(page::view_js, out);
+    }
+  }
+}
+
+}  // namespace shape

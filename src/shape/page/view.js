@@ -1,0 +1,1071 @@
+// The page of bstset-shape --format html: draws the run that model.js
+// replays. It never decides where a value goes; everything it draws comes
+// from the tree after the current line (run.root, run.leafOf, run.innerOf)
+// and from the line's event (run.line(n)).
+'use strict';
+
+(function () {
+  const SVG = 'http://www.w3.org/2000/svg';
+  const run = globalThis.BstsetRun.fromText(
+    document.getElementById('run-data').textContent);
+  const lastLine = run.lineCount;
+  const fileName = document.body.dataset.file;
+
+  // ---- words ---------------------------------------------------------------
+
+  const grouped = (n) => n.toLocaleString('en-US');
+  // A count is written only when a value is held more than once.
+  const times = (count) => (count >= 2 ? ` ×${count}` : '');
+  const plural = (n, one, many) => `${grouped(n)} ${n === 1 ? one : many}`;
+  // Control characters as their visible pictures, so that every line shows.
+  const visible = (text) =>
+    // eslint-disable-next-line no-control-regex -- control characters are what it looks for
+    text.replace(/[\x00-\x1f]/g, (c) => String.fromCharCode(0x2400 + c.charCodeAt(0)));
+
+  const reasonWords = {
+    'unknown command': 'is not a command',
+    'no number': 'found no number left to read',
+    'not a number': 'gets no number: the operand stream is stuck',
+    'sign without digit': 'has a sign without a digit',
+    'out of range': 'has a number out of range',
+    'count full': 'cannot count its value any higher',
+  };
+
+  const quotedText = (line) => `“${visible(line.text)}${line.cut ? '…' : ''}”`;
+
+  function commandText(line) {
+    const command = visible(line.command || '');
+    return line.operand === undefined ? command : `${command} ${line.operand}`;
+  }
+
+  // What the lines list says a line did.
+  function fateText(line) {
+    let text;
+    if (line.fate === 'short') {
+      text = 'short line, skipped';
+    } else if (line.fate === 'rejected' && line.stuck && line.reason === 'not a number') {
+      return `rejected: stuck on “${visible(line.stuck)}”`;
+    } else if (line.fate === 'rejected') {
+      // A character that cannot begin a number stops every later extraction.
+      text = `rejected: ${line.reason === 'not a number' ? 'stream stuck' : line.reason || 'not applied'}`;
+    } else if (line.depth > 0) {
+      text = `depth ${line.depth}${times(line.count)}`;
+    } else {
+      const gone = line.change && (line.change.type === 'lift' || line.change.type === 'unroot');
+      text = gone ? 'removed' : 'not held';
+    }
+    if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
+    if (line.stuck) text += ` · then stuck on “${visible(line.stuck)}”`;
+    return text;
+  }
+
+  function changeSentence(line) {
+    const c = line.change;
+    const cmd = commandText(line);
+    switch (c.type) {
+      case 'root':
+        return `${cmd} found the set empty and made leaf ${c.value} its root`;
+      case 'split':
+        return `${cmd} reached leaf ${c.leaf} at depth ${c.depth} and split it ` +
+          `into inner ${c.key} over leaves ${c.left} and ${c.right}`;
+      case 'count':
+        return `${cmd} reached leaf ${c.value} at depth ${c.depth} and ` +
+          `${c.to > c.from ? 'raised' : 'lowered'} its count from ${c.from} to ${c.to}`;
+      case 'unroot':
+        return `${cmd} removed the only leaf, ${c.value}; the set is empty`;
+      case 'lift': {
+        const risen = c.sibling.kind === 'leaf'
+          ? `leaf ${c.sibling.value} rose to depth ${c.depth - 1}`
+          : `the subtree under inner ${c.sibling.value} rose one level`;
+        const rewrite = c.rewritten
+          ? `, and the key at depth ${c.rewritten.depth} changed from ` +
+            `${c.rewritten.from} to ${c.rewritten.to}`
+          : '';
+        return `${cmd} removed leaf ${c.value} at depth ${c.depth} with its ` +
+          `parent, inner ${c.parent}; ${risen}${rewrite}`;
+      }
+      default:
+        return `${cmd} changed the tree`;
+    }
+  }
+
+  function unchangedSentence(line) {
+    const cmd = commandText(line);
+    if (line.reached === undefined) return `${cmd} found the set empty; nothing changed`;
+    if (line.reached === line.operand) {
+      return `${cmd} reached leaf ${line.reached}; nothing changed`;
+    }
+    return `${cmd} reached leaf ${line.reached}, which does not hold ` +
+      `${line.operand}; nothing changed`;
+  }
+
+  // One sentence on what line n did, from its event.
+  function sentence(n) {
+    if (n === 0) return 'Line 0: nothing read yet; the set is empty.';
+    const line = run.line(n);
+    let text;
+    if (line.fate === 'short') {
+      text = `“${visible(line.text)}” is shorter than three characters and is skipped`;
+    } else if (line.fate === 'rejected' && line.stuck && line.reason === 'not a number') {
+      text = `${quotedText(line)} gets no number and leaves the tree as it was`;
+    } else if (line.fate === 'rejected') {
+      const why = reasonWords[line.reason] || `was rejected (${line.reason})`;
+      text = `${quotedText(line)} ${why}; the tree stays as it was`;
+    } else {
+      text = line.change ? changeSentence(line) : unchangedSentence(line);
+    }
+    if (line.fromLine) text += ` (its operand comes from line ${line.fromLine})`;
+    text += '.';
+    if (line.stuck) {
+      text += ` The operand stream is stuck on “${visible(line.stuck)}” from here on: ` +
+        'no later line gets a number.';
+    }
+    return `Line ${n}: ${text}`;
+  }
+
+  // ---- what the drawing shows ----------------------------------------------
+
+  const settings = {
+    levels: Math.min(64, Math.max(2, parseInt(document.body.dataset.levels, 10) || 8)),
+    // A tree this small is drawn whole whatever its height.
+    smallLeaves: 64,
+    smallHeight: 24,
+    // Levels below a clicked subtree's top that open at once.
+    openLevels: 5,
+    // On a long path: nodes kept after the top levels, before the path's end
+    // and around a rewritten key; a longer stretch between is one element.
+    pathHead: 3,
+    pathTail: 6,
+    aroundMark: 2,
+    shortestStretch: 3,
+  };
+  const opened = new Set(); // subtrees the reader clicked open
+
+  const isInner = (node) => node.kind === 'inner';
+  const nodeOf = (kind, value) =>
+    (kind === 'leaf' ? run.leafOf(value) : run.innerOf(value)) || null;
+
+  // The node the current command's route ends at in the tree after it.
+  function routeEnd(line) {
+    if (!line || line.fate !== 'applied') return null;
+    const c = line.change;
+    if (c) {
+      if (c.type === 'lift') return nodeOf(c.sibling.kind, c.sibling.value);
+      if (c.type === 'unroot') return null;
+      return run.leafOf(c.value) || null;
+    }
+    if (line.reached === undefined) return null;
+    return run.leafOf(line.reached) || null;
+  }
+
+  // The marks line n left: node -> {change, old}; the lifted subtree's top
+  // stands for all of its drawn nodes.
+  function marksOf(line) {
+    const marks = new Map();
+    const c = line && line.fate === 'applied' ? line.change : null;
+    if (!c) return marks;
+    const mark = (node, change, old) => { if (node) marks.set(node, { change, old }); };
+    if (c.type === 'split') {
+      mark(run.innerOf(c.key), 'split');
+      mark(run.leafOf(c.value), 'split');
+    } else if (c.type === 'count') {
+      mark(run.leafOf(c.value), 'count');
+    } else if (c.type === 'lift') {
+      mark(nodeOf(c.sibling.kind, c.sibling.value), 'lifted');
+      if (c.rewritten) mark(run.innerOf(c.rewritten.to), 'rewritten', c.rewritten.from);
+    }
+    return marks;
+  }
+
+  function pathTo(node) {
+    const path = [];
+    for (let at = node; at; at = at.parent) path.push(at);
+    return path.reverse();
+  }
+
+  // Leaves and height of the subtree under `top`: the model's own count
+  // where it has one (read from its arrays), else a walk without recursion.
+  const measure = typeof run.subtreeOf === 'function' ? (top) => run.subtreeOf(top) : walkSubtree;
+  function walkSubtree(top) {
+    let leaves = 0;
+    let height = 0;
+    const nodes = [top];
+    const depths = [1];
+    while (nodes.length) {
+      const node = nodes.pop();
+      const depth = depths.pop();
+      if (isInner(node)) {
+        nodes.push(node.right, node.left);
+        depths.push(depth + 1, depth + 1);
+      } else {
+        leaves += 1;
+        if (depth > height) height = depth;
+      }
+    }
+    return { leaves, height };
+  }
+
+  // Which path nodes a long path keeps: the top levels, a few after them,
+  // the end, and those around a rewritten key. Runs of others become
+  // stretches: index of a stretch's first node -> its last.
+  function stretchesOf(path, marks) {
+    const keep = new Uint8Array(path.length);
+    const keepRange = (from, to) => {
+      for (let i = Math.max(0, from); i <= Math.min(path.length - 1, to); i++) keep[i] = 1;
+    };
+    keepRange(0, settings.levels - 1 + settings.pathHead);
+    keepRange(path.length - settings.pathTail, path.length - 1);
+    path.forEach((node, i) => {
+      if (marks.has(node) || opened.has(node)) {
+        keepRange(i - settings.aroundMark, i + settings.aroundMark);
+      }
+    });
+    const stretches = new Map();
+    for (let i = 0; i < path.length;) {
+      if (keep[i]) { i++; continue; }
+      let j = i;
+      while (j + 1 < path.length && !keep[j + 1]) j++;
+      if (j - i + 1 >= settings.shortestStretch) stretches.set(i, j);
+      i = j + 1;
+    }
+    return stretches;
+  }
+
+  // The drawn items in pre-order: inner nodes, leaves, left-out subtrees
+  // and stretches of path. `whole` draws every node.
+  function frameOf(line, whole) {
+    const end = routeEnd(line);
+    const path = end ? pathTo(end) : [];
+    const marks = marksOf(line);
+    const stretches = whole ? new Map() : stretchesOf(path, marks);
+    const items = [];
+    let height = 0;
+    const add = (item, parent, side) => {
+      item.parent = parent;
+      item.row = parent ? parent.row + 1 : 0;
+      if (parent) parent[side] = item;
+      items.push(item);
+      return item;
+    };
+    if (!run.root) return { items, height: 0, path };
+    // Each entry: node, depth, levels still drawn node by node (budget),
+    // parent item, side, whether it lies in the lifted subtree.
+    const stack = [[run.root, 1, settings.levels, null, 'left', false]];
+    while (stack.length) {
+      const [node, depth, budget, parent, side, inLifted] = stack.pop();
+      const onPath = depth <= path.length && path[depth - 1] === node;
+      const mark = marks.get(node);
+      const lifted = inLifted || (mark !== undefined && mark.change === 'lifted');
+      const base = { node, depth, onPath, route: onPath && !mark && !lifted };
+      if (mark && mark.change !== 'lifted') { base.change = mark.change; base.old = mark.old; }
+      if (lifted) base.change = 'lifted';
+      if (onPath && stretches.has(depth - 1)) {
+        const last = stretches.get(depth - 1);
+        const hidden = { leaves: 0, height: 0 };
+        for (let i = depth - 1; i <= last; i++) {
+          const beside = path[i].left === path[i + 1] ? path[i].right : path[i].left;
+          const seen = measure(beside);
+          hidden.leaves += seen.leaves;
+          hidden.height = Math.max(hidden.height, i + 1 + seen.height - depth + 1);
+        }
+        height = Math.max(height, depth + hidden.height - 1);
+        const item = add({ kind: 'stretch', depth, onPath: true, route: true, levels: last - depth + 2,
+          leaves: hidden.leaves, height: hidden.height }, parent, side);
+        stack.push([path[last + 1], last + 2, budget, item, 'child', false]);
+        continue;
+      }
+      if (!isInner(node)) {
+        height = Math.max(height, depth);
+        add(Object.assign(base, { kind: 'leaf' }), parent, side);
+        continue;
+      }
+      let left = opened.has(node) ? Math.max(budget, settings.openLevels + 1) : budget;
+      if (node === end) left = Math.max(left, 3);
+      if (!whole && !onPath && left <= 1) {
+        const seen = measure(node);
+        height = Math.max(height, depth + seen.height - 1);
+        add(Object.assign(base, { kind: 'subtree', leaves: seen.leaves, height: seen.height }),
+          parent, side);
+        continue;
+      }
+      height = Math.max(height, depth);
+      const item = add(Object.assign(base, { kind: 'inner' }), parent, side);
+      stack.push([node.right, depth + 1, left - 1, item, 'right', lifted]);
+      stack.push([node.left, depth + 1, left - 1, item, 'left', lifted]);
+    }
+    return { items, height, path };
+  }
+
+  function frameFor(n) {
+    const line = n > 0 ? run.line(n) : null;
+    let frame = frameOf(line, false);
+    const leaves = run.counts.leaves;
+    if (frame.height <= settings.levels ||
+        (leaves <= settings.smallLeaves && frame.height <= settings.smallHeight)) {
+      frame = frameOf(line, true);
+      frame.whole = true;
+    }
+    return frame;
+  }
+
+  // Columns of an in-order walk: leaves and left-out subtrees take one slot
+  // each, an inner node stands in the gap after its left subtree, and a
+  // stretch above the node it leads to.
+  function placeColumns(root) {
+    let slot = 0;
+    const slotItems = [];
+    const stack = [[root, 0]];
+    while (stack.length) {
+      const top = stack[stack.length - 1];
+      const item = top[0];
+      if (item.kind === 'leaf' || item.kind === 'subtree') {
+        item.x = slot++;
+        slotItems.push(item);
+        stack.pop();
+      } else if (item.kind === 'stretch') {
+        if (top[1]++ === 0) stack.push([item.child, 0]);
+        else { item.x = item.child.x; stack.pop(); }
+      } else if (top[1] === 0) {
+        top[1] = 1;
+        stack.push([item.left, 0]);
+      } else if (top[1] === 1) {
+        top[1] = 2;
+        item.x = slot - 0.5;
+        stack.push([item.right, 0]);
+      } else {
+        stack.pop();
+      }
+    }
+    return slotItems;
+  }
+
+  // Slot widths: below the top levels, where the route's neighbours stand,
+  // slots are wide enough for their values; above, they share what is left.
+  const wideSlot = 66;
+  function slotWidths(slotItems, whole, room) {
+    const fit = (count, space) => Math.max(18, Math.min(64, space / Math.max(count, 1)));
+    if (whole) return slotItems.map(() => fit(slotItems.length, room));
+    const detailed = slotItems.map((item) => item.depth > settings.levels);
+    const wide = detailed.filter(Boolean).length;
+    const narrow = Math.max(16, Math.min(64, (room - wide * wideSlot) / Math.max(slotItems.length - wide, 1)));
+    return detailed.map((detail) => (detail ? Math.max(wideSlot, narrow) : narrow));
+  }
+
+  // ---- drawing -------------------------------------------------------------
+
+  const colours = {
+    ink: '#0f172a', muted: '#64748b', grid: '#eef2f7', edge: '#94a3b8',
+    leaf: '#0f766e', subtree: '#e2e8f0', subtreeEdge: '#64748b',
+    route: '#facc15',
+  };
+  // Each change: a colour that reads for colour-blind readers, an outline
+  // pattern and a symbol, so that it also reads in black and white.
+  const markStyles = {
+    split: { colour: '#d55e00', dash: '', symbol: '+', words: 'split: new inner and new leaf' },
+    count: { colour: '#0072b2', dash: '5 3', symbol: '#', words: 'count changed' },
+    lifted: { colour: '#cc79a7', dash: '1.5 2.5', symbol: '↑', words: 'lifted one level' },
+    rewritten: { colour: '#e69f00', dash: '', double: true, symbol: '✎', words: 'key rewritten (old key above)' },
+  };
+  const font = 12;
+  const glyph = 0.64 * font;
+  const pillHeight = font + 8;
+
+  function el(name, attributes, parent) {
+    const node = document.createElementNS(SVG, name);
+    for (const key in attributes) node.setAttribute(key, attributes[key]);
+    if (parent) parent.appendChild(node);
+    return node;
+  }
+  function text(parent, x, y, content, attributes) {
+    const node = el('text', Object.assign({ x, y }, attributes), parent);
+    node.textContent = content;
+    return node;
+  }
+
+  function pillWidth(value) { return Math.max(pillHeight, String(value).length * glyph + 12); }
+
+  // Room on each side of an item on its row, in pixels, so that a node
+  // whose text does not fit is drawn as a dot.
+  function roomOnRows(items) {
+    const rows = new Map();
+    for (const item of items) {
+      if (item.kind === 'stretch') continue;
+      if (!rows.has(item.row)) rows.set(item.row, []);
+      rows.get(item.row).push(item);
+    }
+    for (const row of rows.values()) {
+      row.sort((a, b) => a.x - b.x);
+      row.forEach((item, i) => {
+        const before = i > 0 ? item.px - row[i - 1].px : Infinity;
+        const after = i + 1 < row.length ? row[i + 1].px - item.px : Infinity;
+        item.room = Math.min(before, after, 256);
+      });
+    }
+  }
+
+  function describeItem(item) {
+    if (item.kind === 'subtree') {
+      return `left-out subtree under inner ${item.node.value} at depth ${item.depth}: ` +
+        `${plural(item.leaves, 'leaf', 'leaves')}, height ${item.height} (click to open)`;
+    }
+    if (item.kind === 'stretch') {
+      return `${plural(item.levels, 'level', 'levels')} of the path from depth ${item.depth}, ` +
+        `with ${plural(item.leaves, 'leaf', 'leaves')} beside it`;
+    }
+    let words = `${item.kind} ${item.node.value}${item.kind === 'leaf' ? times(item.node.count) : ''}` +
+      `, depth ${item.depth}`;
+    if (item.change) words += ` · ${markStyles[item.change].words}`;
+    if (item.old !== undefined) words += ` (was ${item.old})`;
+    if (item.route) words += ' · on the route';
+    return words;
+  }
+
+  function dataOf(item) {
+    const data = { 'data-kind': item.kind === 'stretch' ? 'subtree' : item.kind, 'data-depth': item.depth };
+    if (item.node) data['data-value'] = item.node.value;
+    if (item.kind === 'leaf') data['data-count'] = item.node.count;
+    if (item.kind === 'subtree' || item.kind === 'stretch') {
+      data['data-leaves'] = item.leaves;
+      data['data-height'] = item.height;
+    }
+    if (item.kind === 'stretch') data['data-levels'] = item.levels;
+    if (item.change) data['data-change'] = item.change;
+    if (item.old !== undefined) data['data-old'] = item.old;
+    if (item.route && !item.change) data['data-route'] = '';
+    return data;
+  }
+
+  function drawMark(group, item, x, y, width, height) {
+    const style = markStyles[item.change];
+    const outline = (grow) => el('rect', {
+      x: x - width / 2 - grow, y: y - height / 2 - grow, width: width + 2 * grow,
+      height: height + 2 * grow, rx: height / 2 + grow, fill: 'none', stroke: style.colour,
+      'stroke-width': style.double ? 1.6 : 2.6, 'stroke-dasharray': style.dash,
+      'stroke-linecap': 'round',
+    }, group);
+    outline(3.5);
+    if (style.double) outline(6.5);
+    const bx = x + width / 2 + 2;
+    const by = y - height / 2 - 2;
+    el('circle', { cx: bx, cy: by, r: 7, fill: '#fff', stroke: style.colour, 'stroke-width': 1.5 }, group);
+    text(group, bx, by, style.symbol, { dy: 4, 'font-size': 10, 'font-weight': 'bold',
+      fill: colours.ink, 'text-anchor': 'middle' });
+    if (item.old !== undefined) {
+      text(group, x, y - height / 2 - 10, `was ${item.old}`, { 'font-size': 10,
+        fill: colours.ink, 'text-anchor': 'middle', 'font-style': 'italic' });
+    }
+  }
+
+  function drawNode(group, item, x, y) {
+    const leaf = item.kind === 'leaf';
+    const width = pillWidth(item.node.value);
+    const fits = width + 6 <= item.room;
+    if (item.route) {
+      const w = fits ? width : 10;
+      const h = fits ? pillHeight : 10;
+      el('rect', { x: x - w / 2 - 4, y: y - h / 2 - 4, width: w + 8, height: h + 8,
+        rx: h / 2 + 4, fill: colours.route, opacity: 0.7 }, group);
+    }
+    if (fits) {
+      el('rect', { x: x - width / 2, y: y - pillHeight / 2, width, height: pillHeight,
+        rx: pillHeight / 2, fill: leaf ? colours.leaf : '#fff', stroke: leaf ? colours.leaf : colours.ink,
+        'stroke-width': 1.2 }, group);
+      text(group, x, y, String(item.node.value), { dy: font * 0.36, 'font-size': font,
+        fill: leaf ? '#fff' : colours.ink, 'text-anchor': 'middle' });
+      if (leaf && item.node.count >= 2) {
+        text(group, x, y + pillHeight / 2 + 15, `×${item.node.count}`, { 'font-size': 10,
+          'font-weight': 'bold', fill: colours.leaf, 'text-anchor': 'middle' });
+      }
+      if (item.change) drawMark(group, item, x, y, width, pillHeight);
+    } else {
+      const r = 5;
+      el('circle', { cx: x, cy: y, r, fill: leaf ? colours.leaf : '#fff',
+        stroke: leaf ? colours.leaf : colours.ink, 'stroke-width': 1.2 }, group);
+      if (leaf && item.node.count >= 2) {
+        el('circle', { cx: x, cy: y, r: r + 2, fill: 'none', stroke: colours.leaf }, group);
+      }
+      if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r);
+      // The route and the marks keep their values in words beside the dot.
+      // It goes on the side away from where the route goes on.
+      if (item.onPath || (item.change && item.change !== 'lifted')) {
+        const onLeft = item.right && item.right.onPath;
+        text(group, x + (onLeft ? -1 : 1) * (item.change ? 16 : 9), y + 4,
+          String(item.node.value) + (leaf ? times(item.node.count) : ''),
+          { 'font-size': 10, fill: colours.ink, stroke: '#fff', 'stroke-width': 3,
+            'paint-order': 'stroke', 'text-anchor': onLeft ? 'end' : 'start' });
+      }
+    }
+  }
+
+  function drawSubtree(group, item, x, y, slotWidth, rowHeight) {
+    const half = Math.min(slotWidth * 0.42, 26);
+    const top = y - pillHeight / 2;
+    const bottom = y + rowHeight * 0.55;
+    if (item.route) {
+      el('path', { d: `M${x} ${top - 5}L${x + half + 5} ${bottom + 3}H${x - half - 5}Z`,
+        fill: colours.route, opacity: 0.7 }, group);
+    }
+    el('path', { d: `M${x} ${top}L${x + half} ${bottom}H${x - half}Z`, fill: colours.subtree,
+      stroke: item.change ? markStyles[item.change].colour : colours.subtreeEdge,
+      'stroke-width': item.change ? 2.2 : 1, 'stroke-dasharray': item.change ? markStyles[item.change].dash : '',
+      'stroke-linejoin': 'round' }, group);
+    const label = `${grouped(item.leaves)} · h${item.height}`;
+    if (label.length * 0.6 * 10 <= slotWidth - 2) {
+      text(group, x, bottom + 12, label, { 'font-size': 10, fill: colours.muted, 'text-anchor': 'middle' });
+    } else {
+      text(group, x + 3.5, bottom + 4, label, { 'font-size': 10, fill: colours.muted,
+        transform: `rotate(90 ${x + 3.5} ${bottom + 4})` });
+    }
+  }
+
+  function drawStretch(group, item, x, y) {
+    const h = 12;
+    el('rect', { x: x - 9, y: y - h, width: 18, height: 2 * h, rx: 4, fill: '#fff',
+      stroke: colours.ink, 'stroke-width': 1.2, 'stroke-dasharray': '3 2' }, group);
+    text(group, x, y + 4, '⋮',
+      { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink, 'text-anchor': 'middle' });
+    // The words go on the side away from the parent's other child.
+    const onLeft = item.parent && item.parent.left === item;
+    const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
+    text(group, at.x, y - 2, `${grouped(item.levels)} levels hidden`,
+      { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor });
+    text(group, at.x, y + 11, `${plural(item.leaves, 'leaf', 'leaves')} beside them`,
+      { 'font-size': 10, fill: colours.muted, 'text-anchor': at.anchor });
+  }
+
+  // Two lines: what the nodes are, then what the marks mean.
+  function drawLegend(svg, x, y, kinds) {
+    const group = el('g', { 'font-size': 11, fill: colours.ink }, svg);
+    let at = x;
+    const entry = (draw, words) => {
+      draw(at);
+      text(group, at + 22, y + 4, words);
+      at += 30 + words.length * 6.2;
+    };
+    const nextLine = () => { at = x; y += 22; };
+    const pill = (ex, paint) => el('rect', Object.assign({ x: ex, y: y - 7, width: 16, height: 14, rx: 7 }, paint), group);
+    entry((ex) => pill(ex, { fill: '#fff', stroke: colours.ink }), 'inner (key)');
+    entry((ex) => pill(ex, { fill: colours.leaf }), 'leaf (value, ×count)');
+    if (kinds.subtree) {
+      entry((ex) => el('path', { d: `M${ex + 8} ${y - 7}L${ex + 16} ${y + 7}H${ex}Z`,
+        fill: colours.subtree, stroke: colours.subtreeEdge }, group),
+        'left-out subtree: leaves · height');
+    }
+    entry((ex) => el('rect', { x: ex - 2, y: y - 9, width: 20, height: 18, rx: 9,
+      fill: colours.route, opacity: 0.7 }, group),
+      'the route of the line\'s command');
+    nextLine();
+    for (const style of Object.values(markStyles)) {
+      entry((ex) => {
+        el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: 'none', stroke: style.colour,
+          'stroke-width': 2.4, 'stroke-dasharray': style.dash }, group);
+        text(group, ex + 8, y + 4, style.symbol, { 'font-size': 10, 'font-weight': 'bold', 'text-anchor': 'middle' });
+      }, style.words);
+    }
+    return at;
+  }
+
+  const margin = { left: 56, right: 24, top: 52, bottom: 80 };
+
+  function drawTree(n, box) {
+    const frame = frameFor(n);
+    state.frame = frame;
+    const items = frame.items;
+    const slotItems = items.length ? placeColumns(items[0]) : [];
+    const widths = slotWidths(slotItems, frame.whole, box.width - margin.left - margin.right);
+    const starts = [0];
+    for (const w of widths) starts.push(starts[starts.length - 1] + w);
+    const plotWidth = starts[starts.length - 1];
+    const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
+    const rowHeight = Math.max(32, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
+    const width = Math.max(760, margin.left + margin.right + plotWidth);
+    const height = margin.top + margin.bottom + (rows + 0.6) * rowHeight;
+    // A small tree is shown larger, up to what the box holds.
+    const zoom = Math.max(1, Math.min(1.8, (box.width - 4) / width, (box.height - 4) / height));
+    const svg = el('svg', { xmlns: SVG, width: width * zoom, height: height * zoom, viewBox: `0 0 ${width} ${height}`,
+      'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
+      'data-leaves': run.counts.leaves, 'data-height': frame.height });
+    el('rect', { width: '100%', height: '100%', fill: '#fff' }, svg);
+    const line = n > 0 ? run.line(n) : null;
+    const what = !line ? '' : line.fate === 'applied' ? commandText(line) : quotedText(line);
+    text(svg, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
+    { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink });
+    text(svg, margin.left, 39, items.length
+      ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
+        (frame.whole ? '' : ` · the top ${settings.levels} levels and the route; click a triangle to open it`)
+      : 'the set is empty', { 'font-size': 11, fill: colours.muted });
+    const offset = margin.left + Math.max(0, width - margin.left - margin.right - plotWidth) / 2;
+    // A slot's middle, or for an inner node the border between two slots.
+    for (const item of items) {
+      item.px = offset + (Number.isInteger(item.x) ? starts[item.x] + widths[item.x] / 2 : starts[item.x + 0.5]);
+    }
+    const x = (item) => item.px;
+    const y = (row) => margin.top + (row + 0.5) * rowHeight;
+    // Depth of each row, read off the items on it.
+    const depthOfRow = new Map();
+    for (const item of items) if (!depthOfRow.has(item.row)) depthOfRow.set(item.row, item.depth);
+    const axis = el('g', { 'font-size': 10, fill: colours.muted, 'text-anchor': 'end' }, svg);
+    let grid = '';
+    for (const [row, depth] of depthOfRow) {
+      if (items.some((item) => item.row === row && item.kind === 'stretch')) continue;
+      text(axis, margin.left - 10, y(row) + 3.5, String(depth));
+      grid += `M${margin.left - 6} ${y(row)}H${width - margin.right}`;
+    }
+    if (items.length) text(axis, 14, y(0), 'depth', { transform: `rotate(-90 14 ${y(0)})` });
+    el('path', { d: grid, stroke: colours.grid, fill: 'none' }, svg);
+    let edges = '';
+    let routeEdges = '';
+    for (const item of items) {
+      if (!item.parent) continue;
+      const segment = `M${x(item.parent)} ${y(item.parent.row)}L${x(item)} ${y(item.row)}`;
+      edges += segment;
+      if (item.onPath && item.parent.onPath) routeEdges += segment;
+    }
+    el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
+      fill: 'none', opacity: 0.7 }, svg);
+    el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
+    roomOnRows(items);
+    const nodes = el('g', {}, svg);
+    for (const item of items) {
+      const group = el('g', dataOf(item), nodes);
+      el('title', {}, group).textContent = describeItem(item);
+      if (item.kind === 'subtree') {
+        drawSubtree(group, item, x(item), y(item.row), widths[item.x], rowHeight);
+        group.addEventListener('click', () => { opened.add(item.node); schedule(); });
+      } else if (item.kind === 'stretch') {
+        drawStretch(group, item, x(item), y(item.row));
+      } else {
+        drawNode(group, item, x(item), y(item.row));
+      }
+    }
+    const leftOut = items.some((item) => item.kind === 'subtree' || item.kind === 'stretch');
+    drawLegend(svg, margin.left, height - 44, { subtree: leftOut });
+    const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
+    const focus = end || items[0];
+    const routeXs = items.filter((item) => item.onPath).map((item) => x(item) * zoom);
+    return {
+      svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? y(focus.row) * zoom : 0,
+      routeFrom: Math.min(...routeXs), routeTo: Math.max(...routeXs),
+    };
+  }
+
+  // ---- the lines list, drawing only the rows in view ------------------------
+
+  const list = {
+    scroll: document.getElementById('lines'),
+    spacer: document.getElementById('lines-spacer'),
+    window: document.getElementById('lines-window'),
+    rowHeight: 20,
+    rows: lastLine + 1, // row 0 is the start, before any line
+    pool: [],
+    // Browsers cap an element's height; past this the scroll position is
+    // scaled to the rows.
+    tallest: 8e6,
+  };
+  list.total = list.rows * list.rowHeight;
+  list.spacer.style.height = `${Math.min(list.total, list.tallest)}px`;
+
+  function listRatio() {
+    const view = list.scroll.clientHeight;
+    if (list.total <= list.tallest) return 1;
+    return (list.tallest - view) / Math.max(1, list.total - view);
+  }
+
+  function rowFor(n) {
+    const row = list.pool[n] || document.createElement('div');
+    if (!list.pool[n]) {
+      row.innerHTML = '<span class="number"></span><span class="text"></span><span class="fate"></span>';
+      list.pool[n] = row;
+      list.window.appendChild(row);
+    }
+    return row;
+  }
+
+  function fillRow(row, n) {
+    const [number, content, fate] = row.children;
+    row.dataset.line = n;
+    number.textContent = n;
+    if (n === 0) {
+      row.className = 'line fate-start';
+      content.textContent = '';
+      fate.textContent = 'start: the set is empty';
+    } else {
+      const line = run.line(n);
+      row.className = `line fate-${line.fate}`;
+      content.textContent = visible(line.text) + (line.cut ? '…' : '');
+      fate.textContent = fateText(line);
+    }
+    if (n === state.position) row.classList.add('current');
+    row.title = n === 0 ? '' : `line ${n}: ${fate.textContent}`;
+  }
+
+  function drawList() {
+    const view = list.scroll.clientHeight;
+    const ratio = listRatio();
+    const top = list.scroll.scrollTop / ratio;
+    const first = Math.max(0, Math.floor(top / list.rowHeight));
+    const count = Math.min(list.rows - first, Math.ceil(view / list.rowHeight) + 1);
+    list.window.style.top = `${list.scroll.scrollTop - (top - first * list.rowHeight)}px`;
+    for (let i = 0; i < list.pool.length || i < count; i++) {
+      if (i < count) {
+        const row = rowFor(i);
+        row.hidden = false;
+        fillRow(row, first + i);
+      } else if (list.pool[i]) {
+        list.pool[i].hidden = true;
+      }
+    }
+  }
+
+  function keepLineInView(n) {
+    const view = list.scroll.clientHeight;
+    const ratio = listRatio();
+    const top = list.scroll.scrollTop / ratio;
+    const at = n * list.rowHeight;
+    let wanted = top;
+    if (at < top) wanted = at;
+    else if (at + list.rowHeight > top + view) wanted = at + list.rowHeight - view;
+    if (wanted !== top) list.scroll.scrollTop = wanted * ratio;
+  }
+
+  list.scroll.addEventListener('scroll', drawList);
+  list.window.addEventListener('click', (event) => {
+    const row = event.target.closest('.line');
+    if (row) go(Number(row.dataset.line));
+  });
+
+  // ---- the depth plot over the whole run ------------------------------------
+
+  const plot = {
+    box: document.getElementById('plot'),
+    base: document.getElementById('plot-base'),
+    mark: document.getElementById('plot-mark'),
+    deepest: 1,
+  };
+  for (let i = 0; i <= lastLine; i++) {
+    if (run.depthAfter[i] > plot.deepest) plot.deepest = run.depthAfter[i];
+  }
+  let plotLeft = 40;
+
+  function drawPlot() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = plot.box.clientWidth;
+    const height = plot.box.clientHeight;
+    for (const canvas of [plot.base, plot.mark]) {
+      canvas.width = Math.round(width * ratio);
+      canvas.height = Math.round(height * ratio);
+    }
+    const g = plot.base.getContext('2d');
+    g.scale(ratio, ratio);
+    g.fillStyle = '#64748b';
+    g.font = '10px DejaVu Sans, sans-serif';
+    plotLeft = Math.ceil(g.measureText(grouped(plot.deepest)).width) + 10;
+    g.textAlign = 'right';
+    g.fillText('1', plotLeft - 6, 10);
+    g.fillText(grouped(plot.deepest), plotLeft - 6, height - 2);
+    g.strokeStyle = '#e2e8f0';
+    g.strokeRect(plotLeft + 0.5, 0.5, width - plotLeft - 1, height - 1);
+    const columns = Math.max(1, width - plotLeft - 2);
+    const y = (depth) => 2 + (depth - 1) / Math.max(1, plot.deepest - 1) * (height - 6);
+    g.fillStyle = '#0f766e';
+    plot.columns = columns;
+    if (lastLine + 1 <= columns / 4) {
+      drawFewDepths(g, y);
+      drawPlotMark();
+      return;
+    }
+    for (let c = 0; c < columns; c++) {
+      const from = Math.floor(c * (lastLine + 1) / columns);
+      const to = Math.max(from + 1, Math.floor((c + 1) * (lastLine + 1) / columns));
+      let low = Infinity;
+      let high = 0;
+      for (let i = from; i < to && i <= lastLine; i++) {
+        const depth = run.depthAfter[i];
+        if (depth > 0) {
+          if (depth < low) low = depth;
+          if (depth > high) high = depth;
+        }
+      }
+      if (high > 0) g.fillRect(plotLeft + 1 + c, y(low) - 1, 1, Math.max(2, y(high) - y(low) + 2));
+    }
+    drawPlotMark();
+  }
+
+  // Few lines: one dot each, joined where one applied command follows another.
+  function drawFewDepths(g, y) {
+    g.strokeStyle = '#99f6e4';
+    g.beginPath();
+    let joined = false;
+    for (let i = 0; i <= lastLine; i++) {
+      const depth = run.depthAfter[i];
+      if (depth > 0) {
+        if (joined) g.lineTo(plotX(i), y(depth));
+        else g.moveTo(plotX(i), y(depth));
+      }
+      joined = depth > 0;
+    }
+    g.stroke();
+    for (let i = 0; i <= lastLine; i++) {
+      const depth = run.depthAfter[i];
+      if (depth > 0) {
+        g.beginPath();
+        g.arc(plotX(i), y(depth), 3, 0, 2 * Math.PI);
+        g.fill();
+      }
+    }
+  }
+
+  const plotX = (n) => plotLeft + 1 + n / Math.max(1, lastLine) * (plot.columns - 1);
+
+  function drawPlotMark() {
+    const ratio = window.devicePixelRatio || 1;
+    const g = plot.mark.getContext('2d');
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, plot.mark.width, plot.mark.height);
+    const x = plotX(state.position);
+    g.strokeStyle = '#d55e00';
+    g.lineWidth = 2;
+    g.beginPath();
+    g.moveTo(x, 0);
+    g.lineTo(x, plot.box.clientHeight);
+    g.stroke();
+  }
+
+  plot.box.addEventListener('click', (event) => {
+    const box = plot.box.getBoundingClientRect();
+    const share = (event.clientX - box.left - plotLeft - 1) / Math.max(1, plot.columns - 1);
+    go(Math.round(Math.min(1, Math.max(0, share)) * lastLine));
+  });
+
+  // ---- figures ---------------------------------------------------------------
+
+  const figuresBox = document.getElementById('figures');
+  function drawFigures(n) {
+    const counts = run.counts;
+    const line = n > 0 ? run.line(n) : null;
+    const depthWords = (depth) => (depth > 0 ? String(depth) : 'not held');
+    const figures = [
+      ['lines read', grouped(n)],
+      ['applied', grouped(counts.applied)],
+      ['rejected', grouped(counts.rejected)],
+      ['distinct values', grouped(counts.leaves)],
+      ['leaves', grouped(counts.leaves)],
+      ['height', grouped(state.frame ? state.frame.height : 0)],
+      ['depth before → after', line && line.fate === 'applied'
+        ? `${depthWords(line.depthBefore)} → ${depthWords(line.depth)}` : '—'],
+    ];
+    figuresBox.replaceChildren(...figures.map(([name, value]) => {
+      const entry = document.createElement('div');
+      const term = document.createElement('dt');
+      const data = document.createElement('dd');
+      term.textContent = name;
+      data.textContent = value;
+      entry.append(term, data);
+      return entry;
+    }));
+  }
+
+  // ---- navigation ------------------------------------------------------------
+
+  const state = { position: -1, wanted: lastLine, frame: null, scheduled: false };
+  const drawing = document.getElementById('drawing');
+  const controls = {
+    slider: document.getElementById('slider'),
+    box: document.getElementById('line-box'),
+    play: document.getElementById('play'),
+    speed: document.getElementById('speed'),
+    speedShown: document.getElementById('speed-shown'),
+  };
+  controls.slider.max = lastLine;
+  controls.box.max = lastLine;
+  document.getElementById('line-total').textContent = `of ${grouped(lastLine)}`;
+
+  function draw() {
+    state.scheduled = false;
+    const n = state.wanted;
+    run.seek(n);
+    state.position = n;
+    const picture = drawTree(n, { width: drawing.clientWidth, height: drawing.clientHeight });
+    drawing.replaceChildren(picture.svg);
+    // The whole route stays in view where it fits, else its end does.
+    const view = drawing.clientWidth;
+    if (picture.routeTo - picture.routeFrom < view - 80) {
+      if (picture.routeFrom < drawing.scrollLeft + 40 || picture.routeTo > drawing.scrollLeft + view - 40) {
+        drawing.scrollLeft = (picture.routeFrom + picture.routeTo - view) / 2;
+      }
+    } else if (picture.focusX < drawing.scrollLeft + 40 || picture.focusX > drawing.scrollLeft + view - 40) {
+      drawing.scrollLeft = picture.focusX - view / 2;
+    }
+    if (picture.focusY < drawing.scrollTop + 40 ||
+        picture.focusY > drawing.scrollTop + drawing.clientHeight - 30) {
+      drawing.scrollTop = picture.focusY - drawing.clientHeight / 2;
+    }
+    document.getElementById('sentence').textContent = sentence(n);
+    drawFigures(n);
+    controls.slider.value = n;
+    if (document.activeElement !== controls.box) controls.box.value = n;
+    keepLineInView(n);
+    drawList();
+    drawPlotMark();
+    rememberInAddress(n);
+  }
+
+  // Draws at the next frame, once, however many jumps came before it.
+  function schedule() {
+    if (state.scheduled) return;
+    state.scheduled = true;
+    if (document.hidden) setTimeout(draw, 0);
+    else requestAnimationFrame(draw);
+  }
+
+  function go(n) {
+    if (!Number.isFinite(n)) return;
+    state.wanted = Math.min(lastLine, Math.max(0, Math.round(n)));
+    schedule();
+  }
+
+  // The address names the line shown, so that a link leads back to it;
+  // browsers refuse too many address changes, so at most ten a second.
+  let addressTimer = 0;
+  function rememberInAddress(n) {
+    if (addressTimer) return;
+    const write = () => {
+      addressTimer = 0;
+      const wanted = `#line=${state.position}`;
+      if (location.hash !== wanted) history.replaceState(null, '', wanted);
+    };
+    if (n === undefined) write();
+    else addressTimer = setTimeout(write, 100);
+  }
+
+  function lineInAddress() {
+    const match = /^#line=(\d+)$/.exec(location.hash);
+    return match ? Number(match[1]) : null;
+  }
+
+  window.addEventListener('hashchange', () => {
+    const n = lineInAddress();
+    if (n !== null) go(n);
+  });
+
+  // Playing: speeds from one line a second to a line every frame drawn.
+  const speeds = [1, 2, 3, 5, 10, 20, 30, Infinity];
+  controls.speed.max = speeds.length - 1;
+  const speedNow = () => speeds[Number(controls.speed.value)];
+  function showSpeed() {
+    const speed = speedNow();
+    controls.speedShown.textContent =
+      speed === Infinity ? 'as fast as it draws' : `${speed} line${speed === 1 ? '' : 's'}/s`;
+  }
+  controls.speed.addEventListener('input', showSpeed);
+  showSpeed();
+
+  const player = { on: false, last: 0, owed: 0 };
+  function playFrame(time) {
+    if (!player.on) return;
+    const speed = speedNow();
+    player.owed += speed === Infinity ? 1 : (time - player.last) / 1000 * speed;
+    player.last = time;
+    const steps = Math.floor(player.owed);
+    if (steps > 0) {
+      player.owed -= steps;
+      go(state.wanted + steps);
+      if (state.wanted >= lastLine) setPlaying(false);
+    }
+    requestAnimationFrame(playFrame);
+  }
+  function setPlaying(on) {
+    player.on = on;
+    controls.play.textContent = on ? '⏸ Pause' : '▶ Play';
+    controls.play.setAttribute('aria-pressed', String(on));
+    if (on) {
+      if (state.wanted >= lastLine) go(0);
+      player.last = performance.now();
+      player.owed = 0;
+      requestAnimationFrame(playFrame);
+    }
+  }
+
+  const buttons = {
+    first: () => go(0),
+    back: () => go(state.wanted - 1),
+    forward: () => go(state.wanted + 1),
+    last: () => go(lastLine),
+    play: () => setPlaying(!player.on),
+    'save-svg': saveSvg,
+  };
+  for (const [id, action] of Object.entries(buttons)) {
+    document.getElementById(id).addEventListener('click', (event) => {
+      action();
+      event.currentTarget.blur(); // the keys belong to the page again
+    });
+  }
+  const levelsBox = document.getElementById('levels');
+  levelsBox.value = settings.levels;
+  levelsBox.addEventListener('change', () => {
+    const levels = Math.round(Number(levelsBox.value));
+    if (!(levels >= 2 && levels <= 64)) return;
+    settings.levels = levels;
+    schedule();
+  });
+  controls.slider.addEventListener('input', () => go(Number(controls.slider.value)));
+  controls.box.addEventListener('change', () => go(Number(controls.box.value)));
+  controls.box.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') go(Number(controls.box.value));
+  });
+
+  const keys = {
+    ArrowRight: () => go(state.wanted + 1),
+    ArrowLeft: () => go(state.wanted - 1),
+    Home: () => go(0),
+    End: () => go(lastLine),
+    ' ': () => setPlaying(!player.on),
+  };
+  document.addEventListener('keydown', (event) => {
+    const target = event.target;
+    if (target.tagName === 'INPUT' && target !== controls.slider) return;
+    const action = keys[event.key];
+    if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
+    event.preventDefault();
+    action();
+  });
+
+  // ---- saving the drawing ------------------------------------------------------
+
+  function saveSvg() {
+    const svg = drawing.querySelector('svg');
+    if (!svg) return;
+    const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
+      new XMLSerializer().serializeToString(svg) + '\n';
+    const link = document.createElement('a');
+    const stem = (fileName.split('/').pop() || 'run').replace(/[^\w.-]+/g, '_');
+    link.download = `${stem}-line-${state.position}.svg`;
+    link.href = URL.createObjectURL(new Blob([source], { type: 'image/svg+xml' }));
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+
+  // ---- start -------------------------------------------------------------------
+
+  let resizeTimer = 0;
+  window.addEventListener('resize', () => {
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(() => { drawPlot(); drawList(); schedule(); }, 100);
+  });
+  // Tests and scripts may step the page without keys, and time it.
+  globalThis.bstsetPage = {
+    go,
+    run,
+    firstDrawn: 0, // ms from the start of loading to the first drawing's end
+    get position() { return state.position; },
+    get drawnAll() { return !state.scheduled && state.position === state.wanted; },
+  };
+
+  const start = lineInAddress();
+  state.wanted = start === null ? lastLine : Math.min(lastLine, start);
+  drawPlot();
+  draw();
+  globalThis.bstsetPage.firstDrawn = performance.now();
+})();

@@ -1,0 +1,383 @@
+// The page of bstset-shape --format html, tested in headless Chromium by what
+// it draws: the data attributes of the drawn nodes, against what
+// bstset-shape itself says of the tree after each line.
+//   node page_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR [SVG-DIR]
+// The drawing the page saves as SVG is left in SVG-DIR (default WORK-DIR),
+// where CI checks that it parses and renders on its own.
+// Exits 77 (skipped) when no browser or no puppeteer-core is there, unless
+// CI is set, where a missing browser is a failure. With
+// PAGE_TEST_BROWSER=firefox the same tests run in Firefox (firefox-esr).
+// PAGE_TEST_ONLY=WORDS runs only the tests whose names hold WORDS.
+'use strict';
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const [shape, sourceDir, workDir, svgDir = workDir] = process.argv.slice(2);
+const skip = (why) => {
+  if (process.env.CI) {
+    console.error(`cannot run the page tests: ${why}`);
+    process.exit(1);
+  }
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+};
+let browserKit;
+try {
+  browserKit = require('./browser.js');
+} catch {
+  skip('puppeteer-core is not installed (npm ci in tests/page)');
+}
+const { launch, openPage, drawnLine, chromiumPath, firefoxPath } = browserKit;
+const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
+if (inFirefox ? !firefoxPath() : !chromiumPath()) skip(`no ${inFirefox ? 'firefox' : 'chromium'} on PATH`);
+
+fs.mkdirSync(workDir, { recursive: true });
+const source = (name) => path.join(sourceDir, name);
+const shapeOut = (...args) => execFileSync(shape, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
+
+// Writes the page of a command file and returns its path.
+function pageOf(commandFile, name = path.basename(commandFile), options = []) {
+  const page = path.join(workDir, `${name}.html`);
+  fs.writeFileSync(page, execFileSync(shape, [...options, '--format', 'html', commandFile], { maxBuffer: 1 << 30 }));
+  return page;
+}
+
+function writeCommands(name, lines) {
+  const file = path.join(workDir, name);
+  fs.writeFileSync(file, lines.join('\n') + '\n');
+  return file;
+}
+
+// The tree after n lines as --format tree prints it, one
+// "depth kind value [xcount]" a line in pre-order.
+function treeAfter(commandFile, n) {
+  return shapeOut('--format', 'tree', '--after', String(n), commandFile)
+    .split('\n').filter((line) => line.trim()).map((line) => {
+      const match = /^\s*(\d+) (inner|leaf) (-?\d+)(?: [x×](\d+))?$/.exec(line);
+      assert.ok(match, `unexpected tree line: ${line}`);
+      return `${match[1]} ${match[2]} ${match[3]}${match[4] ? ` x${match[4]}` : ''}`;
+    });
+}
+
+function figuresAfter(commandFile, n) {
+  return JSON.parse(shapeOut('--format', 'json', '--after', String(n), commandFile));
+}
+
+// What the page draws now: every element with data-kind, in document order.
+function drawnNodes(page) {
+  return page.$$eval('#drawing svg [data-kind]', (nodes) => nodes.map((node) => {
+    const data = { ...node.dataset };
+    return {
+      kind: data.kind, depth: Number(data.depth), value: data.value === undefined ? null : Number(data.value),
+      count: data.count === undefined ? null : Number(data.count),
+      leaves: data.leaves === undefined ? null : Number(data.leaves),
+      height: data.height === undefined ? null : Number(data.height),
+      change: data.change || null, old: data.old === undefined ? null : Number(data.old),
+      route: data.route !== undefined,
+    };
+  }));
+}
+
+const asTreeLine = (node) =>
+  `${node.depth} ${node.kind} ${node.value}${node.kind === 'leaf' && node.count !== 1 ? ` x${node.count}` : ''}`;
+
+async function figuresShown(page) {
+  return page.$$eval('#figures div', (entries) => Object.fromEntries(entries.map((entry) =>
+    [entry.querySelector('dt').textContent, entry.querySelector('dd').textContent])));
+}
+const number = (text) => Number(text.replace(/,/g, ''));
+
+async function press(page, key, n) {
+  await page.keyboard.press(key);
+  await drawnLine(page, n);
+}
+
+async function hashIs(page, wanted) {
+  await page.waitForFunction((hash) => location.hash === hash, { timeout: 5000 }, wanted);
+}
+
+// Every leaf of the tree is drawn or counted in exactly one left-out element.
+function leafAccount(nodes) {
+  return nodes.reduce((sum, node) => sum + (node.kind === 'leaf' ? 1 : node.kind === 'subtree' ? node.leaves : 0), 0);
+}
+
+const cases = [];
+const test = (name, body) => cases.push({ name, body });
+
+// Each small file stepped with ArrowRight from line 0 to its end: the drawn
+// tree is the tree of --format tree --after N, the figures those of
+// --format json, and the address names the line.
+for (const file of ['examples/tour.txt', 'tests/golden/removals.cmd', 'tests/golden/rewrite_deep_key.cmd',
+  'tests/golden/shapes.cmd', 'tests/golden/counts.cmd', 'tests/golden/root_right_child.cmd',
+  'tests/shape/stuck.cmd', 'tests/golden/nul_bytes.cmd', 'tests/golden/non_ascii.cmd',
+  'tests/shape/wide_values.cmd']) {
+  test(`every line of ${file}`, async (browser) => {
+    const commands = source(file);
+    const lines = Number(figuresAfter(commands, 1e9).lines);
+    const { page, seen } = await openPage(browser, pageOf(commands), { hash: '#line=0' });
+    await drawnLine(page, 0);
+    for (let n = 0; n <= lines; n++) {
+      if (n > 0) await press(page, 'ArrowRight', n);
+      const drawn = (await drawnNodes(page)).map(asTreeLine);
+      assert.deepEqual(drawn, treeAfter(commands, n), `the tree after line ${n}`);
+      const json = figuresAfter(commands, n);
+      const shown = await figuresShown(page);
+      for (const [figure, name] of [['lines read', 'lines'], ['applied', 'applied'], ['rejected', 'rejected'],
+        ['leaves', 'leaves'], ['distinct values', 'distinct'], ['height', 'height']]) {
+        assert.equal(number(shown[figure]), json[name], `${figure} after line ${n}`);
+      }
+    }
+    await hashIs(page, `#line=${lines}`);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  });
+}
+
+// The marks of the tour, line by line: exactly these nodes carry a change,
+// and the route's other nodes carry data-route.
+test('the tour\'s marks', async (browser) => {
+  const { page, seen } = await openPage(browser, pageOf(source('examples/tour.txt')), { hash: '#line=2' });
+  const expected = {
+    2: { marks: ['split inner 30 @1', 'split leaf 30 @2'], route: [] },
+    6: { marks: ['count leaf 22 @5'], route: ['inner 30 @1', 'inner 20 @2', 'inner 25 @3', 'inner 22 @4'] },
+    7: { marks: ['lifted leaf 22 @4', 'rewritten inner 22 @2 was 20'], route: ['inner 30 @1', 'inner 25 @3'] },
+    10: { marks: ['split inner 10 @3', 'split leaf 5 @4'], route: ['inner 30 @1', 'inner 22 @2'] },
+    9: { marks: [], route: [] }, // a rejected line marks nothing
+  };
+  for (const [n, want] of Object.entries(expected)) {
+    await page.evaluate((line) => { location.hash = `#line=${line}`; }, n);
+    await drawnLine(page, n);
+    const nodes = await drawnNodes(page);
+    const marks = nodes.filter((node) => node.change).map((node) =>
+      `${node.change} ${node.kind} ${node.value} @${node.depth}${node.old !== null ? ` was ${node.old}` : ''}`);
+    assert.deepEqual(marks.sort(), want.marks.sort(), `marks of line ${n}`);
+    const route = nodes.filter((node) => node.route).map((node) => `${node.kind} ${node.value} @${node.depth}`);
+    assert.deepEqual(route.sort(), want.route.sort(), `route of line ${n}`);
+    assert.ok(nodes.every((node) => !(node.route && node.change)), 'a node on the route with a mark');
+  }
+  await page.evaluate(() => { location.hash = '#line=5'; });
+  await drawnLine(page, 5);
+  assert.equal(await page.$eval('#sentence', (node) => node.textContent),
+    'Line 5: ADD 22 reached leaf 20 at depth 4 and split it into inner 22 over leaves 20 and 22.');
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+// The keys, the slider, the line box, the plot and the address.
+test('navigation', async (browser) => {
+  const commands = source('examples/tour.txt');
+  const file = pageOf(commands);
+  const opened = await openPage(browser, file);
+  const { page, seen } = opened;
+  await drawnLine(page, 11); // no fragment: the last line
+  await hashIs(page, '#line=11');
+  await press(page, 'Home', 0);
+  await press(page, 'ArrowLeft', 0); // nothing before line 0
+  await press(page, 'ArrowRight', 1);
+  await press(page, 'End', 11);
+  await press(page, 'ArrowRight', 11); // nothing after the last line
+  await press(page, 'ArrowLeft', 10);
+  await hashIs(page, '#line=10');
+  assert.equal(await page.$eval('.line.current', (row) => row.dataset.line), '10');
+  // The line box.
+  await page.$eval('#line-box', (box) => { box.value = ''; });
+  await page.click('#line-box');
+  await page.keyboard.type('4');
+  await page.keyboard.press('Enter');
+  await drawnLine(page, 4);
+  await page.click('#drawing'); // keys work again outside the box
+  await press(page, 'ArrowRight', 5);
+  // The slider.
+  await page.$eval('#slider', (slider) => {
+    slider.value = '8';
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await drawnLine(page, 8);
+  // The plot: its left end is line 0, its right end the last line.
+  const plot = await page.$('#plot');
+  const box = await plot.boundingBox();
+  await page.mouse.click(box.x + box.width - 2, box.y + box.height / 2);
+  await drawnLine(page, 11);
+  // A row of the list.
+  await page.click('.line[data-line="3"]');
+  await drawnLine(page, 3);
+  // Playing at the fastest speed runs to the end and stops.
+  await page.$eval('#speed', (speed) => {
+    speed.value = speed.max;
+    speed.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.keyboard.press(' ');
+  await drawnLine(page, 11);
+  assert.equal(await page.$eval('#play', (button) => button.getAttribute('aria-pressed')), 'false');
+  // Space starts and stops it.
+  await page.$eval('#speed', (speed) => { speed.value = '0'; speed.dispatchEvent(new Event('input')); });
+  await press(page, 'Home', 0);
+  await page.keyboard.press(' ');
+  await drawnLine(page, 1, 5000);
+  await page.keyboard.press(' ');
+  const stoppedAt = await page.evaluate(() => globalThis.bstsetPage.position);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), stoppedAt);
+  // A link to a line opens there; a changed fragment moves the page.
+  const linked = await openPage(browser, file, { hash: '#line=6' });
+  await drawnLine(linked.page, 6);
+  await linked.page.evaluate(() => { location.hash = '#line=2'; });
+  await drawnLine(linked.page, 2);
+  assert.deepEqual([...seen.errors, ...linked.seen.errors], []);
+  await linked.page.close();
+  await page.close();
+});
+
+// No request but the file itself, no console error, and the saved SVG is a
+// standalone drawing with the same nodes.
+test('self-contained page and saved SVG', async (browser) => {
+  const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')), { hash: '#line=7' });
+  await drawnLine(page, 7);
+  const saved = await page.evaluate(async () => {
+    let blob = null;
+    const create = URL.createObjectURL;
+    const follow = HTMLAnchorElement.prototype.click;
+    URL.createObjectURL = (made) => { blob = made; return create.call(URL, made); };
+    HTMLAnchorElement.prototype.click = function () {}; // no download here
+    document.getElementById('save-svg').click();
+    URL.createObjectURL = create;
+    HTMLAnchorElement.prototype.click = follow;
+    return { type: blob.type, text: await blob.text() };
+  });
+  assert.equal(saved.type, 'image/svg+xml');
+  fs.mkdirSync(svgDir, { recursive: true });
+  fs.writeFileSync(path.join(svgDir, 'page-tour-line7.svg'), saved.text);
+  const parsed = await page.evaluate((text) => {
+    const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+    return {
+      error: doc.querySelector('parsererror') !== null, root: doc.documentElement.localName,
+      nodes: doc.querySelectorAll('[data-kind]').length, changes: doc.querySelectorAll('[data-change]').length,
+    };
+  }, saved.text);
+  assert.deepEqual(parsed, { error: false, root: 'svg', nodes: 7, changes: 2 });
+  // Firefox does not report the file itself; nothing else is asked for.
+  assert.deepEqual(seen.requests.filter((request) => request !== url.replace(/#.*/, '')), []);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+// An empty file and a file whose operand stream gets stuck at once.
+test('empty and stuck files', async (browser) => {
+  const empty = await openPage(browser, pageOf(source('tests/golden/empty.cmd')));
+  await drawnLine(empty.page, 0);
+  assert.deepEqual(await drawnNodes(empty.page), []);
+  await empty.page.keyboard.press('ArrowRight');
+  await empty.page.keyboard.press('End');
+  await drawnLine(empty.page, 0);
+  assert.match(await empty.page.$eval('#sentence', (node) => node.textContent), /empty/);
+  const stuckFile = writeCommands('stuck_first.cmd', ['ADD x', 'ADD 5', 'DEL 5', 'AD']);
+  const stuck = await openPage(browser, pageOf(stuckFile));
+  await drawnLine(stuck.page, 4);
+  assert.deepEqual((await drawnNodes(stuck.page)).map(asTreeLine), treeAfter(stuckFile, 4));
+  await stuck.page.keyboard.press('Home');
+  await press(stuck.page, 'ArrowRight', 1);
+  assert.match(await stuck.page.$eval('#sentence', (node) => node.textContent), /stuck/);
+  const rows = await stuck.page.$$eval('.line', (all) => all.map((row) => row.textContent));
+  assert.equal(rows.length, 5);
+  assert.deepEqual([...empty.seen.errors, ...stuck.seen.errors], []);
+  await empty.page.close();
+  await stuck.page.close();
+});
+
+// Large files: at every line looked at, every leaf is drawn or counted in
+// exactly one left-out element, drawn nodes stand where the tree has them,
+// and the list draws only the rows in view.
+test('large files keep the leaf accounting', async (browser) => {
+  let seed = 12345;
+  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const w1 = [];
+  for (let i = 0; i < 100000; i++) w1.push(`${random() < 0.7 ? 'ADD' : 'DEL'} ${Math.floor(random() * 1e6)}`);
+  const chain = [];
+  for (let i = 0; i < 3000; i++) chain.push(`ADD ${i}`);
+  chain.push('DEL 1500', 'DEL 2990', 'ADD 1500', 'DEL 0', 'ADD -1');
+  for (const [name, lines] of [['w1_100k.cmd', w1], ['chain_3k.cmd', chain]]) {
+    const commands = writeCommands(name, lines);
+    const { page, seen } = await openPage(browser, pageOf(commands));
+    const looks = [lines.length, 1, Math.floor(lines.length / 2), lines.length - 3, lines.length - 1];
+    for (const n of looks) {
+      await page.evaluate((line) => globalThis.bstsetPage.go(line), n);
+      await drawnLine(page, n);
+      const nodes = await drawnNodes(page);
+      const json = figuresAfter(commands, n);
+      assert.equal(leafAccount(nodes), json.leaves, `leaves at line ${n} of ${name}`);
+      const tree = new Set(treeAfter(commands, n).map((line) => line.replace(/ x\d+$/, '')));
+      for (const node of nodes.filter((drawn) => drawn.kind !== 'subtree')) {
+        assert.ok(tree.has(`${node.depth} ${node.kind} ${node.value}`), `${asTreeLine(node)} at line ${n}`);
+      }
+      const deepest = Math.max(0, ...nodes.map((node) => node.depth + (node.kind === 'subtree' ? node.height - 1 : 0)));
+      assert.equal(deepest, json.height, `height at line ${n} of ${name}`);
+      assert.ok(nodes.length < 1000, `${nodes.length} elements drawn at line ${n}`);
+      assert.ok(await page.$$eval('.line:not([hidden])', (rows) => rows.length) < 200);
+    }
+    // A left-out subtree opens when clicked.
+    const before = (await drawnNodes(page)).length;
+    await page.evaluate(() => {
+      document.querySelector('#drawing [data-kind="subtree"]:not([data-levels])')
+        .dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    });
+    await page.waitForFunction((count) => document.querySelectorAll('#drawing [data-kind]').length > count,
+      { timeout: 5000 }, before);
+    assert.equal(leafAccount(await drawnNodes(page)), figuresAfter(commands, looks[looks.length - 1]).leaves);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }
+});
+
+// --levels K: the inner nodes drawn below the top K levels are the route's.
+test('--levels sets the levels drawn whole', async (browser) => {
+  const lines = [];
+  for (let i = 0; i < 2000; i++) lines.push(`ADD ${(i * 7919) % 10007}`);
+  const commands = writeCommands('levels.cmd', lines);
+  for (const levels of [3, 6]) {
+    const { page, seen } = await openPage(browser, pageOf(commands, `levels${levels}.cmd`, ['--levels', String(levels)]));
+    await drawnLine(page, lines.length);
+    const nodes = await drawnNodes(page);
+    const deep = nodes.filter((node) => node.kind === 'inner' && node.depth > levels);
+    assert.ok(deep.length > 0, 'the route goes deeper than the top levels');
+    assert.ok(deep.every((node) => node.route || node.change), `an inner node off the route below level ${levels}`);
+    assert.ok(nodes.some((node) => node.kind === 'inner' && node.depth === levels - 1 && !node.route));
+    assert.equal(leafAccount(nodes), lines.length);
+    // The page's own levels box: fewer levels draw fewer nodes off the route.
+    await page.$eval('#levels', (box, fewer) => {
+      box.value = String(fewer);
+      box.dispatchEvent(new Event('change'));
+    }, levels - 1);
+    await page.waitForFunction((fewer) => [...document.querySelectorAll('#drawing [data-kind="inner"]')]
+      .every((node) => Number(node.dataset.depth) <= fewer || node.dataset.route !== undefined || node.dataset.change),
+    { timeout: 5000 }, levels - 1);
+    assert.equal(leafAccount(await drawnNodes(page)), lines.length);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }
+});
+
+(async () => {
+  const only = process.env.PAGE_TEST_ONLY;
+  const browser = await launch({ firefox: inFirefox });
+  let failed = 0;
+  try {
+    for (const { name, body } of cases) {
+      if (only && !name.includes(only)) continue;
+      try {
+        await body(browser);
+        console.log(`ok   ${name}`);
+      } catch (error) {
+        failed++;
+        console.log(`FAIL ${name}\n${error.stack || error}`);
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  process.exit(failed ? 1 : 0);
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
