@@ -34,12 +34,17 @@ struct RunFacts {
   unsigned long long rejected = 0;
   unsigned long long stuckLine = 0;  // 0: the operand stream never got stuck
   char stopper = 0;                  // what it got stuck on
+  // The line the stopper stands on: an earlier one when white space stood
+  // between the last number read and the stopper.
+  unsigned long long stopperLine = 0;
   std::vector<RejectedLine> firstRejected;
 };
 
 // The report that counts instead of writing.
 class Tally {
  public:
+  // For the line on which the stopper stands.
+  static constexpr bool tracksOrigins = true;
   RunFacts facts;
 
   void echo(const LineSeen& /*seen*/, int /*operand*/) {}
@@ -59,6 +64,7 @@ class Tally {
   void stuck(const LineSeen& seen, char stopper) {
     facts.stuckLine = seen.number;
     facts.stopper = stopper;
+    facts.stopperLine = seen.leftover.line;
   }
   static bool stopped() { return false; }
 };

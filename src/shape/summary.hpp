@@ -79,17 +79,27 @@ void writeFigure(std::ostream& out, const char* name,
       << "\n";
 }
 
+// Where the operand stream got stuck: at the line whose extraction first
+// met the stopper, which may stand on an earlier line behind white space.
+std::string describeStuckState(const RunFacts& run) {
+  if (run.stuckLine == 0) {
+    return "never stuck";
+  }
+  std::string text = "stuck at line " + std::to_string(run.stuckLine) + " on " +
+                     describeStopper(run.stopper);
+  if (run.stopperLine != 0 && run.stopperLine != run.stuckLine) {
+    text += " of line " + std::to_string(run.stopperLine);
+  }
+  return text;
+}
+
 void writeRunPart(const RunFacts& run, std::ostream& out) {
   writeFigure(out, "lines read", std::to_string(run.lines));
   writeFigure(out, "commands applied", std::to_string(run.applied));
   writeFigure(out, "lines rejected", std::to_string(run.rejected));
   writeFigure(out, "short lines skipped",
               std::to_string(run.lines - run.applied - run.rejected));
-  writeFigure(out, "operand stream",
-              run.stuckLine == 0
-                  ? std::string("never stuck")
-                  : "stuck at line " + std::to_string(run.stuckLine) + " on " +
-                        describeStopper(run.stopper));
+  writeFigure(out, "operand stream", describeStuckState(run));
   if (run.firstRejected.empty()) {
     return;
   }
