@@ -504,15 +504,16 @@
       },
     };
   }
-  // What each kind of label yields to: marks first, then the route.
-  const rank = { mark: 0, route: 1, stretch: 2, subtree: 3 };
+  // What each kind of label yields to: marks first, then the route, then
+  // the subtrees beside the route below the top levels.
+  const rank = { mark: 0, route: 1, stretch: 2, beside: 3, subtree: 4 };
 
   // The box a line of text takes, anchored at x ('start', 'middle', 'end')
   // with its baseline at y.
   function textBox(x, y, content, size, anchor) {
     const width = String(content).length * size * 0.64;
     const x0 = anchor === 'middle' ? x - width / 2 : anchor === 'end' ? x - width : x;
-    return { x0, y0: y - size * 0.8, x1: x0 + width, y1: y + size * 0.25 };
+    return { x0, y0: y - size * 0.95, x1: x0 + width, y1: y + size * 0.25 };
   }
 
   // A label of one line of text in `group`, where it does not overlap.
@@ -611,20 +612,26 @@
       'stroke-width': item.change ? 2.2 : 1, 'stroke-dasharray': item.change ? markStyles[item.change].dash : '',
       'stroke-linejoin': 'round' }, group);
     labels.block(item, x - half, top, x + half, bottom);
-    // Below the triangle across, else down along it, else shortened.
+    // Below the triangle across (centred, else from either corner), else
+    // down along it, else shortened.
     const size = 10;
     const long = `${grouped(item.leaves)} · h${item.height}`;
     const brief = `${short(item.leaves)} · h${item.height}`;
     const paint = { 'font-size': size, fill: colours.muted };
-    const across = (words) => ({ box: textBox(x, bottom + 12, words, size, 'middle'),
-      draw: () => text(group, x, bottom + 12, words, Object.assign({ 'text-anchor': 'middle' }, paint)) });
+    const across = (words, anchor = 'middle') => {
+      const at = anchor === 'middle' ? x : anchor === 'start' ? x - half : x + half;
+      return { box: textBox(at, bottom + 12, words, size, anchor),
+        draw: () => text(group, at, bottom + 12, words, Object.assign({ 'text-anchor': anchor }, paint)) };
+    };
     const along = (words) => {
       const length = words.length * size * 0.64;
-      return { box: { x0: x + 1, y0: bottom + 4, x1: x + 3.5 + size * 0.8, y1: bottom + 4 + length },
+      // (Firefox gives text a taller box than Chromium: 1.3em.)
+      return { box: { x0: x + 3.5 - size * 0.35, y0: bottom + 4, x1: x + 3.5 + size * 1.05, y1: bottom + 4 + length },
         draw: () => text(group, x + 3.5, bottom + 4, words,
           Object.assign({ transform: `rotate(90 ${x + 3.5} ${bottom + 4})` }, paint)) };
     };
-    labels.want(item, rank.subtree, [across(long), along(long), across(brief), along(brief)]);
+    labels.want(item, item.depth > settings.levels ? rank.beside : rank.subtree, [across(long),
+      across(long, 'start'), across(long, 'end'), along(long), across(brief), along(brief)]);
   }
 
   function drawStretch(group, item, x, y, labels) {
@@ -640,13 +647,13 @@
     const second = `${plural(item.leaves, 'leaf', 'leaves')} beside them`;
     const side = (onLeft) => {
       const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
-      const a = textBox(at.x, y - 2, first, 11, at.anchor);
-      const b = textBox(at.x, y + 11, second, 10, at.anchor);
+      const a = textBox(at.x, y - 3, first, 11, at.anchor);
+      const b = textBox(at.x, y + 12, second, 10, at.anchor);
       return {
         box: { x0: Math.min(a.x0, b.x0), y0: a.y0, x1: Math.max(a.x1, b.x1), y1: b.y1 },
         draw: () => {
-          text(group, at.x, y - 2, first, { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor });
-          text(group, at.x, y + 11, second, { 'font-size': 10, fill: colours.muted, 'text-anchor': at.anchor });
+          text(group, at.x, y - 3, first, { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor });
+          text(group, at.x, y + 12, second, { 'font-size': 10, fill: colours.muted, 'text-anchor': at.anchor });
         },
       };
     };
@@ -756,8 +763,10 @@
     el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
     roomOnRows(items);
     const labels = labelPlacer();
-    // The titles above and the legend below keep their room.
+    // The titles above, the depths on the left and the legend below keep
+    // their room.
     labels.block(null, 0, 0, width, 44);
+    labels.block(null, 0, 0, margin.left - 2, height);
     labels.block(null, 0, height - 60, width, height);
     const nodes = el('g', {}, svg);
     for (const item of items) {
