@@ -764,9 +764,10 @@
     roomOnRows(items);
     const labels = labelPlacer();
     // The titles above, the depths on the left and the legend below keep
-    // their room.
+    // their room; nothing goes past the right edge.
     labels.block(null, 0, 0, width, 44);
     labels.block(null, 0, 0, margin.left - 2, height);
+    labels.block(null, width - 2, 0, width + 1000, height);
     labels.block(null, 0, height - 60, width, height);
     const nodes = el('g', {}, svg);
     for (const item of items) {
