@@ -645,6 +645,13 @@
     // that is free.
     const first = `${grouped(item.levels)} levels hidden`;
     const second = `${plural(item.leaves, 'leaf', 'leaves')} beside them`;
+    // Crowded, the count of levels alone, on the middle line.
+    const alone = (onLeft) => {
+      const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
+      const words = `${grouped(item.levels)} levels`;
+      return { box: textBox(at.x, y + 4, words, 11, at.anchor),
+        draw: () => text(group, at.x, y + 4, words, { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor }) };
+    };
     const side = (onLeft) => {
       const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
       const a = textBox(at.x, y - 3, first, 11, at.anchor);
@@ -658,7 +665,7 @@
       };
     };
     const onLeft = Boolean(item.parent && item.parent.left === item);
-    labels.want(item, rank.stretch, [side(onLeft), side(!onLeft)]);
+    labels.want(item, rank.stretch, [side(onLeft), side(!onLeft), alone(onLeft), alone(!onLeft)]);
   }
 
   // Two lines: what the nodes are, then what the marks mean.
