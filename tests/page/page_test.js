@@ -98,6 +98,31 @@ async function hashIs(page, wanted) {
   await page.waitForFunction((hash) => location.hash === hash, { timeout: 5000 }, wanted);
 }
 
+// What of the drawing lies outside the drawing's visible box, and which
+// labels of the drawing overlap (by more than a pixel each way).
+function viewProblems(page) {
+  return page.evaluate(() => {
+    const view = document.getElementById('drawing').getBoundingClientRect();
+    const name = (node) => `${node.dataset.kind} ${node.dataset.value} @${node.dataset.depth}`;
+    const outside = [...document.querySelectorAll(
+      '#drawing [data-kind][data-depth="1"], #drawing [data-route], #drawing [data-change]')]
+      .filter((node) => {
+        const box = node.getBoundingClientRect();
+        return box.left < view.left || box.right > view.right || box.top < view.top || box.bottom > view.bottom;
+      }).map(name);
+    const labels = [...document.querySelectorAll('#drawing [data-kind] > text')].map((label) =>
+      ({ box: label.getBoundingClientRect(), words: `${name(label.parentNode)}: ${label.textContent}` }));
+    const overlapping = [];
+    labels.forEach((a, i) => labels.slice(i + 1).forEach((b) => {
+      if (a.box.left < b.box.right - 1 && b.box.left < a.box.right - 1 &&
+          a.box.top < b.box.bottom - 1 && b.box.top < a.box.bottom - 1) {
+        overlapping.push(`${a.words} / ${b.words}`);
+      }
+    }));
+    return { outside, overlapping, labels: labels.length };
+  });
+}
+
 // Every leaf of the tree is drawn or counted in exactly one left-out element.
 function leafAccount(nodes) {
   return nodes.reduce((sum, node) => sum + (node.kind === 'leaf' ? 1 : node.kind === 'subtree' ? node.leaves : 0), 0);
@@ -315,6 +340,14 @@ test('large files keep the leaf accounting', async (browser) => {
       assert.equal(deepest, json.height, `height at line ${n} of ${name}`);
       assert.ok(nodes.length < 1000, `${nodes.length} elements drawn at line ${n}`);
       assert.ok(await page.$$eval('.line:not([hidden])', (rows) => rows.length) < 200);
+      if (n === lines.length) {
+        // At load the root, the route and the marks are in view, and no
+        // label lies on another.
+        const problems = await viewProblems(page);
+        assert.deepEqual(problems.outside, [], `out of view at line ${n} of ${name}`);
+        assert.deepEqual(problems.overlapping, [], `labels overlap at line ${n} of ${name}`);
+        assert.ok(problems.labels > 10, `${problems.labels} labels at line ${n} of ${name}`);
+      }
     }
     // A left-out subtree opens when clicked.
     const before = (await drawnNodes(page)).length;
@@ -325,9 +358,78 @@ test('large files keep the leaf accounting', async (browser) => {
     await page.waitForFunction((count) => document.querySelectorAll('#drawing [data-kind]').length > count,
       { timeout: 5000 }, before);
     assert.equal(leafAccount(await drawnNodes(page)), figuresAfter(commands, looks[looks.length - 1]).leaves);
+    // Zoomed in, the drawing is laid out wider, scrolls and shows more
+    // values; Fit brings it back to the panel's width.
+    const layout = () => page.$eval('#drawing', (box) => ({
+      wider: box.scrollWidth > box.clientWidth, labels: box.querySelectorAll('[data-kind] > text').length,
+    }));
+    const fitted = await layout();
+    assert.equal(fitted.wider, false, `${name} wider than its panel`);
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.waitForFunction(() => document.getElementById('zoom-shown').textContent === '225%', { timeout: 5000 });
+    const zoomed = await layout();
+    // (The chain is narrow enough to show every value at fit.)
+    if (name === 'w1_100k.cmd') {
+      assert.ok(zoomed.wider && zoomed.labels > fitted.labels, `zoomed in on ${name}: ${JSON.stringify(zoomed)}`);
+    }
+    await page.click('#zoom-fit');
+    await page.waitForFunction(() => document.getElementById('zoom-shown').textContent === 'fit', { timeout: 5000 });
+    assert.deepEqual(await layout(), fitted);
     assert.deepEqual(seen.errors, []);
     await page.close();
   }
+});
+
+// A subtree clicked open stays open on its own node while later lines
+// remove and make other nodes, and goes when its node does: the mark never
+// passes to the node a later line makes where the removed one stood.
+test('an opened subtree stays on its node', async (browser) => {
+  const base = [];
+  for (let i = 0; i < 2000; i++) base.push(`ADD ${(i * 7919) % 10007}`);
+  const baseFile = writeCommands('opened_base.cmd', base);
+  // The inner nodes after the base with their children, from the pre-order.
+  const inner = new Map();
+  const open = [];
+  for (const line of treeAfter(baseFile, base.length)) {
+    const [depth, kind, value] = line.split(' ');
+    const node = { depth: Number(depth), kind, value: Number(value), children: [] };
+    while (open.length && open[open.length - 1].children.length === 2) open.pop();
+    if (open.length) open[open.length - 1].children.push(node);
+    if (kind === 'inner') { open.push(node); inner.set(node.value, node); }
+  }
+  const leafChild = (node) => node.children.find((child) => child.kind === 'leaf');
+  const { page: first } = await openPage(browser, pageOf(baseFile), { hash: `#line=${base.length}` });
+  await drawnLine(first, base.length);
+  const shown = await first.$$eval('#drawing [data-kind="subtree"]:not([data-levels])',
+    (nodes) => nodes.map((node) => Number(node.dataset.value)));
+  await first.close();
+  // X: a triangle with a leaf beside it (DEL of that leaf removes X); P: an
+  // inner node deeper down elsewhere, likewise.
+  const x = inner.get(shown.find((value) => leafChild(inner.get(value))));
+  const p = [...inner.values()].find((node) => node.depth > 9 && leafChild(node) &&
+    !shown.includes(node.value) && node.value !== x.value);
+  assert.ok(x && p, 'a triangle and a deep node, each over a leaf');
+  const lines = [...base, `DEL ${leafChild(p).value}`, 'ADD 20000', `DEL ${leafChild(x).value}`, 'ADD 20001'];
+  const commands = writeCommands('opened.cmd', lines);
+  const { page, seen } = await openPage(browser, pageOf(commands), { hash: `#line=${base.length}` });
+  await drawnLine(page, base.length);
+  const openedNow = () => page.$$eval('#drawing [data-opened]', (nodes) => nodes.map((node) => Number(node.dataset.value)));
+  await page.$eval(`#drawing [data-kind="subtree"][data-value="${x.value}"]`,
+    (node) => node.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+  await page.waitForSelector(`#drawing [data-kind="inner"][data-value="${x.value}"][data-opened]`, { timeout: 5000 });
+  // P goes, and the split of ADD 20000 makes an inner node in its place.
+  await press(page, 'ArrowRight', base.length + 1);
+  await press(page, 'ArrowRight', base.length + 2);
+  assert.deepEqual(await openedNow(), [x.value], 'after a removal elsewhere');
+  await press(page, 'ArrowLeft', base.length + 1);
+  assert.deepEqual(await openedNow(), [x.value], 'a line back');
+  // X goes; nothing is open, not the inner node ADD 20001 makes.
+  await page.evaluate((n) => globalThis.bstsetPage.go(n), lines.length);
+  await drawnLine(page, lines.length);
+  assert.deepEqual(await openedNow(), [], 'after X\'s removal');
+  assert.deepEqual(seen.errors, []);
+  await page.close();
 });
 
 // --levels K: the inner nodes drawn below the top K levels are the route's.

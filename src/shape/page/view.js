@@ -139,7 +139,41 @@
     aroundMark: 2,
     shortestStretch: 3,
   };
-  const opened = new Set(); // subtrees the reader clicked open
+  // How much wider than the box the drawing is laid out: 1 fits it to the
+  // box's width; `anchor` keeps a point of the drawing in place on a zoom.
+  const view = { zoom: 1, anchor: null };
+  const zoomSteps = { least: 1, most: 32, factor: 1.5 };
+
+  // Subtrees the reader clicked open, by their inner key: a node object
+  // stands for another node after a seek, a key names one node while it
+  // lives. The set follows the events between the lines drawn (see
+  // followOpened), so that a mark never passes to another node.
+  const opened = new Set();
+  const isOpened = (node) => isInner(node) && opened.has(node.value);
+  // Beyond this many lines between two drawings the set is cleared rather
+  // than followed line by line.
+  const followLimit = 100000;
+
+  // Brings the opened keys from the tree after line `from` to the tree after
+  // line `to`: a removal takes its parent's key away and renames the key it
+  // rewrites; undone, it renames back; an undone split takes its key away.
+  function followOpened(from, to) {
+    if (!opened.size || from === to || from < 0) return;
+    if (Math.abs(to - from) > followLimit) { opened.clear(); return; }
+    const rename = (old, key) => { if (opened.delete(old)) opened.add(key); };
+    for (let n = from + 1; n <= to; n++) {
+      const c = run.line(n).change;
+      if (c && c.type === 'lift') {
+        opened.delete(c.parent);
+        if (c.rewritten) rename(c.rewritten.from, c.rewritten.to);
+      }
+    }
+    for (let n = from; n > to; n--) {
+      const c = run.line(n).change;
+      if (c && c.type === 'lift' && c.rewritten) rename(c.rewritten.to, c.rewritten.from);
+      if (c && c.type === 'split') opened.delete(c.key);
+    }
+  }
 
   const isInner = (node) => node.kind === 'inner';
   const nodeOf = (kind, value) =>
@@ -216,7 +250,7 @@
     keepRange(0, settings.levels - 1 + settings.pathHead);
     keepRange(path.length - settings.pathTail, path.length - 1);
     path.forEach((node, i) => {
-      if (marks.has(node) || opened.has(node)) {
+      if (marks.has(node) || isOpened(node)) {
         keepRange(i - settings.aroundMark, i + settings.aroundMark);
       }
     });
@@ -279,7 +313,7 @@
         add(Object.assign(base, { kind: 'leaf' }), parent, side);
         continue;
       }
-      let left = opened.has(node) ? Math.max(budget, settings.openLevels + 1) : budget;
+      let left = isOpened(node) ? Math.max(budget, settings.openLevels + 1) : budget;
       if (node === end) left = Math.max(left, 3);
       if (!whole && !onPath && left <= 1) {
         const seen = measure(node);
@@ -339,16 +373,26 @@
     return slotItems;
   }
 
-  // Slot widths: below the top levels, where the route's neighbours stand,
-  // slots are wide enough for their values; above, they share what is left.
+  // Slot widths that fill `room`: below the top levels, where the route's
+  // neighbours stand, slots are wide enough for their values while the room
+  // allows; the top levels share what is left, down to slivers. Nodes that
+  // get too little room are drawn as dots, their values in their tooltips.
   const wideSlot = 66;
+  const narrowest = 3;
   function slotWidths(slotItems, whole, room) {
-    const fit = (count, space) => Math.max(18, Math.min(64, space / Math.max(count, 1)));
-    if (whole) return slotItems.map(() => fit(slotItems.length, room));
+    if (whole) {
+      const each = Math.max(narrowest, Math.min(64, room / Math.max(slotItems.length, 1)));
+      return slotItems.map(() => each);
+    }
     const detailed = slotItems.map((item) => item.depth > settings.levels);
     const wide = detailed.filter(Boolean).length;
-    const narrow = Math.max(16, Math.min(64, (room - wide * wideSlot) / Math.max(slotItems.length - wide, 1)));
-    return detailed.map((detail) => (detail ? Math.max(wideSlot, narrow) : narrow));
+    const narrowCount = slotItems.length - wide;
+    const narrow = Math.max(narrowest, Math.min(64, (room - wide * wideSlot) / Math.max(narrowCount, 1)));
+    let detail = Math.max(wideSlot, narrow);
+    if (wide && narrowCount * narrow + wide * detail > room) {
+      detail = Math.max(12, (room - narrowCount * narrow) / wide);
+    }
+    return detailed.map((inDetail) => (inDetail ? detail : narrow));
   }
 
   // ---- drawing -------------------------------------------------------------
@@ -432,10 +476,56 @@
     if (item.change) data['data-change'] = item.change;
     if (item.old !== undefined) data['data-old'] = item.old;
     if (item.route && !item.change) data['data-route'] = '';
+    if (item.kind === 'inner' && isOpened(item.node)) data['data-opened'] = '';
     return data;
   }
 
-  function drawMark(group, item, x, y, width, height) {
+  // Labels are placed once every node is drawn, the most wanted first: a
+  // label that would overlap a node or a label already placed moves to its
+  // next place, or is left out (the node's tooltip still says it).
+  function labelPlacer() {
+    const taken = [];
+    const wanted = [];
+    const overlaps = (box, owner) => taken.some((t) => t.owner !== owner &&
+      box.x0 < t.x1 && t.x0 < box.x1 && box.y0 < t.y1 && t.y0 < box.y1);
+    return {
+      // Room a node's own shape takes; only its own labels may lie on it.
+      block(owner, x0, y0, x1, y1) { taken.push({ owner, x0, y0, x1, y1 }); },
+      // `places`: [{box, draw}] in the order tried.
+      want(owner, rank, places) { wanted.push({ owner, rank, places, order: wanted.length }); },
+      place() {
+        wanted.sort((a, b) => a.rank - b.rank || a.order - b.order);
+        for (const label of wanted) {
+          const place = label.places.find((at) => !overlaps(at.box, label.owner));
+          if (!place) continue;
+          taken.push(Object.assign({ owner: label.owner }, place.box));
+          place.draw();
+        }
+      },
+    };
+  }
+  // What each kind of label yields to: marks first, then the route, then
+  // the subtrees beside the route below the top levels.
+  const rank = { mark: 0, route: 1, stretch: 2, beside: 3, subtree: 4 };
+
+  // The box a line of text takes, anchored at x ('start', 'middle', 'end')
+  // with its baseline at y.
+  function textBox(x, y, content, size, anchor) {
+    const width = String(content).length * size * 0.64;
+    const x0 = anchor === 'middle' ? x - width / 2 : anchor === 'end' ? x - width : x;
+    return { x0, y0: y - size * 0.95, x1: x0 + width, y1: y + size * 0.25 };
+  }
+
+  // A label of one line of text in `group`, where it does not overlap.
+  function wantText(labels, group, item, kind, size, content, places, attributes) {
+    labels.want(item, rank[kind], places.map(([x, y, anchor]) => ({
+      box: textBox(x, y, content, size, anchor),
+      draw: () => text(group, x, y, content, Object.assign({ 'font-size': size, fill: colours.ink,
+        stroke: '#fff', 'stroke-width': 3, 'paint-order': 'stroke', 'text-anchor': anchor }, attributes)),
+    })));
+  }
+
+  function drawMark(group, item, x, y, width, height, labels) {
     const style = markStyles[item.change];
     const outline = (grow) => el('rect', {
       x: x - width / 2 - grow, y: y - height / 2 - grow, width: width + 2 * grow,
@@ -450,19 +540,22 @@
     el('circle', { cx: bx, cy: by, r: 7, fill: '#fff', stroke: style.colour, 'stroke-width': 1.5 }, group);
     text(group, bx, by, style.symbol, { dy: 4, 'font-size': 10, 'font-weight': 'bold',
       fill: colours.ink, 'text-anchor': 'middle' });
+    labels.block(item, x - width / 2 - 7, by - 8, bx + 8, y + height / 2 + 7);
     if (item.old !== undefined) {
-      text(group, x, y - height / 2 - 10, `was ${item.old}`, { 'font-size': 10,
-        fill: colours.ink, 'text-anchor': 'middle', 'font-style': 'italic' });
+      wantText(labels, group, item, 'mark', 10, `was ${item.old}`,
+        [[x, y - height / 2 - 10, 'middle'], [x - width / 2 - 8, y + 4, 'end']], { 'font-style': 'italic' });
     }
   }
 
-  function drawNode(group, item, x, y) {
+  function drawNode(group, item, x, y, labels) {
     const leaf = item.kind === 'leaf';
     const width = pillWidth(item.node.value);
     const fits = width + 6 <= item.room;
+    // A dot shrinks where its row is crowded, so that dots do not overlap.
+    const r = Math.max(1.5, Math.min(5, item.room / 2 - 1.5));
     if (item.route) {
-      const w = fits ? width : 10;
-      const h = fits ? pillHeight : 10;
+      const w = fits ? width : 2 * r;
+      const h = fits ? pillHeight : 2 * r;
       el('rect', { x: x - w / 2 - 4, y: y - h / 2 - 4, width: w + 8, height: h + 8,
         rx: h / 2 + 4, fill: colours.route, opacity: 0.7 }, group);
     }
@@ -472,33 +565,42 @@
         'stroke-width': 1.2 }, group);
       text(group, x, y, String(item.node.value), { dy: font * 0.36, 'font-size': font,
         fill: leaf ? '#fff' : colours.ink, 'text-anchor': 'middle' });
+      labels.block(item, x - width / 2, y - pillHeight / 2, x + width / 2, y + pillHeight / 2);
       if (leaf && item.node.count >= 2) {
-        text(group, x, y + pillHeight / 2 + 15, `×${item.node.count}`, { 'font-size': 10,
-          'font-weight': 'bold', fill: colours.leaf, 'text-anchor': 'middle' });
+        wantText(labels, group, item, 'mark', 10, `×${item.node.count}`, [[x, y + pillHeight / 2 + 15, 'middle']],
+          { 'font-weight': 'bold', fill: colours.leaf });
       }
-      if (item.change) drawMark(group, item, x, y, width, pillHeight);
-    } else {
-      const r = 5;
-      el('circle', { cx: x, cy: y, r, fill: leaf ? colours.leaf : '#fff',
-        stroke: leaf ? colours.leaf : colours.ink, 'stroke-width': 1.2 }, group);
-      if (leaf && item.node.count >= 2) {
-        el('circle', { cx: x, cy: y, r: r + 2, fill: 'none', stroke: colours.leaf }, group);
-      }
-      if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r);
-      // The route and the marks keep their values in words beside the dot.
-      // It goes on the side away from where the route goes on.
-      if (item.onPath || (item.change && item.change !== 'lifted')) {
-        const onLeft = item.right && item.right.onPath;
-        text(group, x + (onLeft ? -1 : 1) * (item.change ? 16 : 9), y + 4,
-          String(item.node.value) + (leaf ? times(item.node.count) : ''),
-          { 'font-size': 10, fill: colours.ink, stroke: '#fff', 'stroke-width': 3,
-            'paint-order': 'stroke', 'text-anchor': onLeft ? 'end' : 'start' });
-      }
+      if (item.change) drawMark(group, item, x, y, width, pillHeight, labels);
+      return;
+    }
+    el('circle', { cx: x, cy: y, r, fill: leaf ? colours.leaf : '#fff',
+      stroke: leaf ? colours.leaf : colours.ink, 'stroke-width': 1.2 }, group);
+    if (leaf && item.node.count >= 2 && r >= 4) {
+      el('circle', { cx: x, cy: y, r: r + 2, fill: 'none', stroke: colours.leaf }, group);
+    }
+    labels.block(item, x - r - 2, y - r - 2, x + r + 2, y + r + 2);
+    if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r, labels);
+    // The route and the marks keep their values in words beside the dot,
+    // on the side away from where the route goes on where that is free.
+    if (item.onPath || (item.change && item.change !== 'lifted')) {
+      const onLeft = item.right && item.right.onPath;
+      const gap = item.change ? 16 : 9;
+      const left = [x - gap, y + 4, 'end'];
+      const right = [x + gap, y + 4, 'start'];
+      wantText(labels, group, item, item.change ? 'mark' : 'route', 10,
+        String(item.node.value) + (leaf ? times(item.node.count) : ''), onLeft ? [left, right] : [right, left]);
     }
   }
 
-  function drawSubtree(group, item, x, y, slotWidth, rowHeight) {
-    const half = Math.min(slotWidth * 0.42, 26);
+  // Counts in few characters, for a label that has little room: 15k, 2.4M.
+  function short(n) {
+    if (n < 1000) return String(n);
+    if (n < 1e6) return `${n < 1e4 ? (n / 1e3).toFixed(1).replace(/\.0$/, '') : Math.round(n / 1e3)}k`;
+    return `${n < 1e7 ? (n / 1e6).toFixed(1).replace(/\.0$/, '') : Math.round(n / 1e6)}M`;
+  }
+
+  function drawSubtree(group, item, x, y, slotWidth, rowHeight, labels) {
+    const half = Math.max(1.5, Math.min(slotWidth * 0.42, 26));
     const top = y - pillHeight / 2;
     const bottom = y + rowHeight * 0.55;
     if (item.route) {
@@ -509,28 +611,61 @@
       stroke: item.change ? markStyles[item.change].colour : colours.subtreeEdge,
       'stroke-width': item.change ? 2.2 : 1, 'stroke-dasharray': item.change ? markStyles[item.change].dash : '',
       'stroke-linejoin': 'round' }, group);
-    const label = `${grouped(item.leaves)} · h${item.height}`;
-    if (label.length * 0.6 * 10 <= slotWidth - 2) {
-      text(group, x, bottom + 12, label, { 'font-size': 10, fill: colours.muted, 'text-anchor': 'middle' });
-    } else {
-      text(group, x + 3.5, bottom + 4, label, { 'font-size': 10, fill: colours.muted,
-        transform: `rotate(90 ${x + 3.5} ${bottom + 4})` });
-    }
+    labels.block(item, x - half, top, x + half, bottom);
+    // Below the triangle across (centred, else from either corner), else
+    // down along it, else shortened.
+    const size = 10;
+    const long = `${grouped(item.leaves)} · h${item.height}`;
+    const brief = `${short(item.leaves)} · h${item.height}`;
+    const paint = { 'font-size': size, fill: colours.muted };
+    const across = (words, anchor = 'middle') => {
+      const at = anchor === 'middle' ? x : anchor === 'start' ? x - half : x + half;
+      return { box: textBox(at, bottom + 12, words, size, anchor),
+        draw: () => text(group, at, bottom + 12, words, Object.assign({ 'text-anchor': anchor }, paint)) };
+    };
+    const along = (words) => {
+      const length = words.length * size * 0.64;
+      // (Firefox gives text a taller box than Chromium: 1.3em.)
+      return { box: { x0: x + 3.5 - size * 0.35, y0: bottom + 4, x1: x + 3.5 + size * 1.05, y1: bottom + 4 + length },
+        draw: () => text(group, x + 3.5, bottom + 4, words,
+          Object.assign({ transform: `rotate(90 ${x + 3.5} ${bottom + 4})` }, paint)) };
+    };
+    labels.want(item, item.depth > settings.levels ? rank.beside : rank.subtree, [across(long),
+      across(long, 'start'), across(long, 'end'), along(long), across(brief), along(brief)]);
   }
 
-  function drawStretch(group, item, x, y) {
+  function drawStretch(group, item, x, y, labels) {
     const h = 12;
     el('rect', { x: x - 9, y: y - h, width: 18, height: 2 * h, rx: 4, fill: '#fff',
       stroke: colours.ink, 'stroke-width': 1.2, 'stroke-dasharray': '3 2' }, group);
     text(group, x, y + 4, '⋮',
       { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink, 'text-anchor': 'middle' });
-    // The words go on the side away from the parent's other child.
-    const onLeft = item.parent && item.parent.left === item;
-    const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
-    text(group, at.x, y - 2, `${grouped(item.levels)} levels hidden`,
-      { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor });
-    text(group, at.x, y + 11, `${plural(item.leaves, 'leaf', 'leaves')} beside them`,
-      { 'font-size': 10, fill: colours.muted, 'text-anchor': at.anchor });
+    labels.block(item, x - 9, y - h, x + 9, y + h);
+    // The words go on the side away from the parent's other child where
+    // that is free.
+    const first = `${grouped(item.levels)} levels hidden`;
+    const second = `${plural(item.leaves, 'leaf', 'leaves')} beside them`;
+    // Crowded, the count of levels alone, on the middle line.
+    const alone = (onLeft) => {
+      const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
+      const words = `${grouped(item.levels)} levels`;
+      return { box: textBox(at.x, y + 4, words, 11, at.anchor),
+        draw: () => text(group, at.x, y + 4, words, { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor }) };
+    };
+    const side = (onLeft) => {
+      const at = { x: x + (onLeft ? -14 : 14), anchor: onLeft ? 'end' : 'start' };
+      const a = textBox(at.x, y - 3, first, 11, at.anchor);
+      const b = textBox(at.x, y + 12, second, 10, at.anchor);
+      return {
+        box: { x0: Math.min(a.x0, b.x0), y0: a.y0, x1: Math.max(a.x1, b.x1), y1: b.y1 },
+        draw: () => {
+          text(group, at.x, y - 3, first, { 'font-size': 11, fill: colours.ink, 'text-anchor': at.anchor });
+          text(group, at.x, y + 12, second, { 'font-size': 10, fill: colours.muted, 'text-anchor': at.anchor });
+        },
+      };
+    };
+    const onLeft = Boolean(item.parent && item.parent.left === item);
+    labels.want(item, rank.stretch, [side(onLeft), side(!onLeft), alone(onLeft), alone(!onLeft)]);
   }
 
   // Two lines: what the nodes are, then what the marks mean.
@@ -572,16 +707,25 @@
     state.frame = frame;
     const items = frame.items;
     const slotItems = items.length ? placeColumns(items[0]) : [];
-    const widths = slotWidths(slotItems, frame.whole, box.width - margin.left - margin.right);
+    // At zoom 1 the drawing fits the box's width; zoomed in, it is laid out
+    // wider (so that more values fit) and scrolls.
+    const widths = slotWidths(slotItems, frame.whole, (box.width - margin.left - margin.right) * view.zoom);
     const starts = [0];
     for (const w of widths) starts.push(starts[starts.length - 1] + w);
     const plotWidth = starts[starts.length - 1];
     const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
-    const rowHeight = Math.max(32, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
+    const rowHeight = Math.max(28, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
     const width = Math.max(760, margin.left + margin.right + plotWidth);
     const height = margin.top + margin.bottom + (rows + 0.6) * rowHeight;
-    // A small tree is shown larger, up to what the box holds.
-    const zoom = Math.max(1, Math.min(1.8, (box.width - 4) / width, (box.height - 4) / height));
+    // A small tree is shown larger, up to what the box holds; one whose
+    // narrowest slots still overflow the box at zoom 1 is shown smaller.
+    let zoom = Math.max(1, Math.min(1.8, (box.width - 4) / width, (box.height - 4) / height));
+    // At zoom 1 a tall drawing is also shown a little smaller, so that the
+    // route from the root fits the box's height where it can.
+    if (view.zoom === 1) {
+      if (width * zoom > box.width - 4) zoom = (box.width - 4) / width;
+      zoom = Math.min(zoom, Math.max(0.8, (box.height - 4) / height));
+    }
     const svg = el('svg', { xmlns: SVG, width: width * zoom, height: height * zoom, viewBox: `0 0 ${width} ${height}`,
       'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
       'data-leaves': run.counts.leaves, 'data-height': frame.height });
@@ -625,19 +769,27 @@
       fill: 'none', opacity: 0.7 }, svg);
     el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
     roomOnRows(items);
+    const labels = labelPlacer();
+    // The titles above, the depths on the left and the legend below keep
+    // their room; nothing goes past the right edge.
+    labels.block(null, 0, 0, width, 44);
+    labels.block(null, 0, 0, margin.left - 2, height);
+    labels.block(null, width - 2, 0, width + 1000, height);
+    labels.block(null, 0, height - 60, width, height);
     const nodes = el('g', {}, svg);
     for (const item of items) {
       const group = el('g', dataOf(item), nodes);
       el('title', {}, group).textContent = describeItem(item);
       if (item.kind === 'subtree') {
-        drawSubtree(group, item, x(item), y(item.row), widths[item.x], rowHeight);
-        group.addEventListener('click', () => { opened.add(item.node); schedule(); });
+        drawSubtree(group, item, x(item), y(item.row), widths[item.x], rowHeight, labels);
+        group.addEventListener('click', () => { opened.add(item.node.value); schedule(); });
       } else if (item.kind === 'stretch') {
-        drawStretch(group, item, x(item), y(item.row));
+        drawStretch(group, item, x(item), y(item.row), labels);
       } else {
-        drawNode(group, item, x(item), y(item.row));
+        drawNode(group, item, x(item), y(item.row), labels);
       }
     }
+    labels.place();
     const leftOut = items.some((item) => item.kind === 'subtree' || item.kind === 'stretch');
     drawLegend(svg, margin.left, height - 44, { subtree: leftOut });
     const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
@@ -867,7 +1019,7 @@
 
   // ---- navigation ------------------------------------------------------------
 
-  const state = { position: -1, wanted: lastLine, frame: null, scheduled: false };
+  const state = { position: -1, drawn: -1, wanted: lastLine, frame: null, scheduled: false };
   const drawing = document.getElementById('drawing');
   const controls = {
     slider: document.getElementById('slider'),
@@ -883,23 +1035,23 @@
   function draw() {
     state.scheduled = false;
     const n = state.wanted;
+    followOpened(state.position, n);
     run.seek(n);
     state.position = n;
+    const moved = n !== state.drawn;
+    state.drawn = n;
     const picture = drawTree(n, { width: drawing.clientWidth, height: drawing.clientHeight });
     drawing.replaceChildren(picture.svg);
-    // The whole route stays in view where it fits, else its end does.
-    const view = drawing.clientWidth;
-    if (picture.routeTo - picture.routeFrom < view - 80) {
-      if (picture.routeFrom < drawing.scrollLeft + 40 || picture.routeTo > drawing.scrollLeft + view - 40) {
-        drawing.scrollLeft = (picture.routeFrom + picture.routeTo - view) / 2;
-      }
-    } else if (picture.focusX < drawing.scrollLeft + 40 || picture.focusX > drawing.scrollLeft + view - 40) {
-      drawing.scrollLeft = picture.focusX - view / 2;
+    if (view.anchor) {
+      // A zoom keeps the point it was made at where it was.
+      const { share, at } = view.anchor;
+      view.anchor = null;
+      drawing.scrollLeft = share * drawing.scrollWidth - at;
+    } else if (moved) {
+      keepRouteInView(picture);
     }
-    if (picture.focusY < drawing.scrollTop + 40 ||
-        picture.focusY > drawing.scrollTop + drawing.clientHeight - 30) {
-      drawing.scrollTop = picture.focusY - drawing.clientHeight / 2;
-    }
+    document.getElementById('zoom-shown').textContent =
+      view.zoom === 1 ? 'fit' : `${Math.round(view.zoom * 100)}%`;
     document.getElementById('sentence').textContent = sentence(n);
     drawFigures(n);
     controls.slider.value = n;
@@ -908,6 +1060,36 @@
     drawList();
     drawPlotMark();
     rememberInAddress(n);
+  }
+
+  // The whole route stays in view where it fits, else its end does.
+  function keepRouteInView(picture) {
+    const span = drawing.clientWidth;
+    if (picture.routeTo - picture.routeFrom < span - 80) {
+      if (picture.routeFrom < drawing.scrollLeft + 40 || picture.routeTo > drawing.scrollLeft + span - 40) {
+        drawing.scrollLeft = (picture.routeFrom + picture.routeTo - span) / 2;
+      }
+    } else if (picture.focusX < drawing.scrollLeft + 40 || picture.focusX > drawing.scrollLeft + span - 40) {
+      drawing.scrollLeft = picture.focusX - span / 2;
+    }
+    if (picture.focusY < drawing.clientHeight - 30) {
+      drawing.scrollTop = 0; // the root and the route's end both in view
+    } else if (picture.focusY < drawing.scrollTop + 40 ||
+        picture.focusY > drawing.scrollTop + drawing.clientHeight - 30) {
+      drawing.scrollTop = picture.focusY - drawing.clientHeight / 2;
+    }
+  }
+
+  // Zooms by `factor` (0 fits the drawing to the box again), keeping the
+  // point `at` pixels from the box's left edge in place.
+  function zoomBy(factor, at = drawing.clientWidth / 2) {
+    const wanted = factor === 0 ? 1
+      : Math.min(zoomSteps.most, Math.max(zoomSteps.least, view.zoom * factor));
+    if (wanted === view.zoom) return;
+    const share = (drawing.scrollLeft + at) / Math.max(1, drawing.scrollWidth);
+    view.zoom = wanted;
+    view.anchor = { share, at };
+    schedule();
   }
 
   // Draws at the next frame, once, however many jumps came before it.
@@ -992,6 +1174,9 @@
     forward: () => go(state.wanted + 1),
     last: () => go(lastLine),
     play: () => setPlaying(!player.on),
+    'zoom-in': () => zoomBy(zoomSteps.factor),
+    'zoom-out': () => zoomBy(1 / zoomSteps.factor),
+    'zoom-fit': () => zoomBy(0),
     'save-svg': saveSvg,
   };
   for (const [id, action] of Object.entries(buttons)) {
@@ -1020,7 +1205,18 @@
     Home: () => go(0),
     End: () => go(lastLine),
     ' ': () => setPlaying(!player.on),
+    '+': () => zoomBy(zoomSteps.factor),
+    '=': () => zoomBy(zoomSteps.factor),
+    '-': () => zoomBy(1 / zoomSteps.factor),
+    0: () => zoomBy(0),
   };
+  // The wheel with Ctrl (or a pinch) zooms at the pointer; alone it scrolls.
+  drawing.addEventListener('wheel', (event) => {
+    if (!event.ctrlKey && !event.metaKey) return;
+    event.preventDefault();
+    const box = drawing.getBoundingClientRect();
+    zoomBy(event.deltaY < 0 ? zoomSteps.factor : 1 / zoomSteps.factor, event.clientX - box.left);
+  }, { passive: false });
   document.addEventListener('keydown', (event) => {
     const target = event.target;
     if (target.tagName === 'INPUT' && target !== controls.slider) return;
