@@ -134,7 +134,12 @@ class EventRecorder {
   void rejected(const LineSeen& seen, int /*operand*/) {
     if (!seen.isAdd && !seen.isDel) {
       start(seen);
-      operandLine(seen);
+      const unsigned long long from = operandLine(seen);
+      // Another command takes a number too: say so when it was an earlier
+      // line's.
+      const bool tookNumber = seen.extraction == Extraction::number ||
+                              seen.extraction == Extraction::outOfRange;
+      line.fromLine = tookNumber && from != seen.number ? from : 0;
       line.reason = Reason::unknownCommand;
     } else {
       line.reason = reasonFor(seen.extraction);
