@@ -25,6 +25,11 @@ struct BSTSETAccess {
   // Moves the index's pending adds into its entries, as it does itself
   // after many lifts.
   static void settle(BSTSET& set) { set.index.settle(); }
+  // The index's scan for the first value below `bound` from `from` on.
+  static int seekBelow(const int* values, int size, int from, int step,
+                       int bound) {
+    return Index::seekBelow(values, size, from, step, bound);
+  }
 
   static std::string checkIndex(BSTSET& set);
 

@@ -1,9 +1,13 @@
 // libFuzzer target: runs the command loop on arbitrary bytes as a command
 // file (a short input may stand for a long one, see `stretched`), then checks
-// the tree's invariants, that the closing listing is strictly ascending and
-// matches the leaves, and that the output equals that of the literal,
-// never-trimmed operand stream.
+// the tree's invariants and the index, that the closing listing is strictly
+// ascending and matches the leaves, and that the output equals that of the
+// literal, never-trimmed operand stream.
 #define BSTSET_NO_MAIN
+// Small blocks give the index several levels on inputs of a few hundred
+// values; nine is the least size at which its eight-wide scans still run.
+#define BSTSET_INDEX_RUN_SIZE 9
+#define BSTSET_INDEX_FANOUT 9
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string broken = checkInvariants(set, &leaves, &depths);
   if (!broken.empty()) {
     fail(broken);
+  }
+  // The literal run shares the index, so only this sees a wrong depth.
+  const std::string adrift = checkIndex(set);
+  if (!adrift.empty()) {
+    fail("the index disagrees with the tree: " + adrift);
   }
   std::ostringstream listing;
   writeListing(set, listing);

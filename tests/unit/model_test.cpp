@@ -253,6 +253,48 @@ TEST(Model, SettlingTheIndexChangesNothingItShows) {
   }
 }
 
+// Where a plain scan from `from` stops: at the first value below `bound`, or
+// at -1 or the size when there is none.
+int plainScan(const std::vector<int>& values, int from, int step, int bound) {
+  const int size = static_cast<int>(values.size());
+  int i = from;
+  while (i >= 0 && i < size && values[i] >= bound) {
+    i += step;
+  }
+  return i;
+}
+
+// The scan that finds where a lifted subtree ends looks at eight values at a
+// time, which blocks of four never reach: on a block of 27, with no value,
+// one or two values below the bound at any places, from any start and either
+// way, it must stop where a plain scan stops.
+TEST(IndexScan, StopsWhereAPlainScanStops) {
+  const int size = 27;
+  const int bound = 5;
+  std::vector<std::vector<int>> blocks{std::vector<int>(size, bound)};
+  for (int first = 0; first < size; ++first) {
+    for (int second = first; second < size; ++second) {
+      std::vector<int> values(size, bound);
+      values[first] = bound - 1;
+      values[second] = INT_MIN;
+      blocks.push_back(values);
+    }
+  }
+  for (const std::vector<int>& values : blocks) {
+    for (int step : {1, -1}) {
+      // Going right a scan starts at 0 to the size, going left at -1 to the
+      // last place.
+      for (int from = std::min(0, step); from <= size + std::min(0, step);
+           ++from) {
+        ASSERT_EQ(
+            BSTSETAccess::seekBelow(values.data(), size, from, step, bound),
+            plainScan(values, from, step, bound))
+            << "from " << from << " step " << step;
+      }
+    }
+  }
+}
+
 // The index checker the runs rely on must see each kind of damage.
 TEST(IndexChecker, ReportsEachKindOfDamage) {
   BSTSET set;
