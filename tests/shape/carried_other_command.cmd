@@ -1,0 +1,3 @@
+ADD 9 -2
+FOO
+FOO 3
