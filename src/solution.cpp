@@ -144,10 +144,6 @@ class BSTSET {
   Node* routeEnd(int v, int& depth) const;
   Node* innerWithKey(int v, int& depth) const;
 
-  // A hint that an operation on v comes soon: starts loading the memory it
-  // will reach, and changes nothing.
-  void prefetchRoute(int v) const;
-
  private:
   // The tree is never rebalanced, so a path from the root can be as long as
   // the set is large. Beside the tree stands an index of its leaves in
@@ -221,7 +217,6 @@ class BSTSET {
     // The entry at the end of v's route; the index must not be empty.
     Place route(int v) const;
     int leafDepth(const Place& at) const;
-    void prefetch(int v) const;
 
     // Takes now the blocks that one addition may need, so that the addition
     // itself cannot fail once the tree has changed.
@@ -512,12 +507,6 @@ BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
   return at.inner();
 }
 
-void BSTSET::prefetchRoute(int v) const {
-  if (root != nullptr) {
-    index.prefetch(v);
-  }
-}
-
 // The link that holds `node`: the root, or its parent's left or right.
 BSTSET::Node** BSTSET::linkTo(Node* node) {
   Node* parent = node->parent;
@@ -548,11 +537,11 @@ bool BSTSET::insert(Node** link, Node* node, int& v) {
 // otherwise that is the parent itself) is given the parent's key.
 void BSTSET::remove(const Index::Place& at, int& v) {
   Node* leaf = at.leaf();
-  const int depth = index.leafDepth(at);
   if (leaf->value != v) {
     remember(v, nullptr, -1);
     return;
   }
+  const int depth = index.leafDepth(at);
   if (leaf->decrease()) {
     remember(v, leaf, depth);
     return;
@@ -686,18 +675,6 @@ int BSTSET::Index::leafDepth(const Place& at) const {
     deeper = std::max(deeper, depthOf(next, 0, frameOf(next)));
   }
   return deeper + 1;
-}
-
-// Walks the branches down to v's run and starts loading the run's values.
-void BSTSET::Index::prefetch(int v) const {
-  const Block* block = top;
-  for (int h = height; h > 0; --h) {
-    const auto* branch = static_cast<const Branch*>(block);
-    block = branch->child[lastAtMost(branch->first, branch->size, v)];
-    __builtin_prefetch(block);
-  }
-  const auto* run = static_cast<const Run*>(block);
-  __builtin_prefetch(run->value + run->size / 2);
 }
 
 int BSTSET::Index::frameOf(const Run* run) const {
