@@ -325,7 +325,10 @@ test('large files keep the leaf accounting', async (browser) => {
   for (const [name, lines] of [['w1_100k.cmd', w1], ['chain_3k.cmd', chain]]) {
     const commands = writeCommands(name, lines);
     const { page, seen } = await openPage(browser, pageOf(commands));
-    const looks = [lines.length, 1, Math.floor(lines.length / 2), lines.length - 3, lines.length - 1];
+    // Line 98,065 of the random file splits a leaf on a row too crowded for
+    // a label on either side of it.
+    const looks = [lines.length, 1, Math.floor(lines.length / 2), lines.length - 3, lines.length - 1, 98065]
+      .filter((n) => n <= lines.length);
     for (const n of looks) {
       await page.evaluate((line) => globalThis.bstsetPage.go(line), n);
       await drawnLine(page, n);
@@ -340,6 +343,15 @@ test('large files keep the leaf accounting', async (browser) => {
       assert.equal(deepest, json.height, `height at line ${n} of ${name}`);
       assert.ok(nodes.length < 1000, `${nodes.length} elements drawn at line ${n}`);
       assert.ok(await page.$$eval('.line:not([hidden])', (rows) => rows.length) < 200);
+      // The nodes a split, a count or a rewrite changed are written with
+      // their values, in a pill or a label beside it, however crowded their
+      // rows (a lifted subtree is marked node by node, not labelled).
+      const unwritten = await page.$$eval(
+        '#drawing [data-change]:not([data-kind="subtree"]):not([data-change="lifted"])', (marked) => marked
+        .filter((node) => ![...node.querySelectorAll('text')]
+          .some((label) => label.textContent.split(' ')[0] === node.dataset.value))
+        .map((node) => `${node.dataset.kind} ${node.dataset.value}`));
+      assert.deepEqual(unwritten, [], `marked nodes without their value at line ${n} of ${name}`);
       if (n === lines.length) {
         // At load the root, the route and the marks are in view, and no
         // label lies on another.

@@ -587,8 +587,12 @@
       const gap = item.change ? 16 : 9;
       const left = [x - gap, y + 4, 'end'];
       const right = [x + gap, y + 4, 'start'];
+      // Below it when both sides are taken: nothing hangs under a leaf.
+      const lower = y + r + 14;
+      const below = [[x, lower, 'middle'], [x - gap, lower, 'end'], [x + gap, lower, 'start']];
       wantText(labels, group, item, item.change ? 'mark' : 'route', 10,
-        String(item.node.value) + (leaf ? times(item.node.count) : ''), onLeft ? [left, right] : [right, left]);
+        String(item.node.value) + (leaf ? times(item.node.count) : ''),
+        [...(onLeft ? [left, right] : [right, left]), ...below]);
     }
   }
 
