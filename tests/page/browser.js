@@ -71,10 +71,12 @@ async function launchFirefox() {
 }
 
 // Opens `file` (a page on disk) and records every request and every console
-// error or uncaught exception it causes.
-async function openPage(browser, file, { hash = '', width = 1400, height = 900 } = {}) {
+// error or uncaught exception it causes. `preload`, a function, runs in the
+// page before any of its own scripts.
+async function openPage(browser, file, { hash = '', width = 1400, height = 900, preload = null } = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width, height });
+  if (preload) await page.evaluateOnNewDocument(preload);
   const seen = { requests: [], errors: [] };
   page.on('request', (request) => seen.requests.push(request.url()));
   page.on('console', (message) => {

@@ -190,6 +190,17 @@ test('the tour\'s marks', async (browser) => {
   await page.close();
 });
 
+// Run in a page before its scripts: once the page sets holdHashchange, each
+// hashchange reaches the page's own listeners 300 ms late, as from a browser
+// too busy to deliver it sooner.
+function holdHashchange() {
+  window.addEventListener('hashchange', (event) => {
+    if (!globalThis.holdHashchange || !event.isTrusted) return;
+    event.stopImmediatePropagation();
+    setTimeout(() => window.dispatchEvent(new HashChangeEvent('hashchange')), 300);
+  });
+}
+
 // The keys, the slider, the line box, the plot and the address.
 test('navigation', async (browser) => {
   const commands = source('examples/tour.txt');
@@ -246,10 +257,23 @@ test('navigation', async (browser) => {
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), stoppedAt);
   // A link to a line opens there; a changed fragment moves the page.
-  const linked = await openPage(browser, file, { hash: '#line=6' });
+  const linked = await openPage(browser, file, { hash: '#line=6', preload: holdHashchange });
   await drawnLine(linked.page, 6);
   await linked.page.evaluate(() => { location.hash = '#line=2'; });
   await drawnLine(linked.page, 2);
+  // A fragment set while the page still owes the address the line it shows,
+  // its hashchange delivered only after that write: the page goes there, and
+  // does not write its own line over the new fragment.
+  await linked.page.keyboard.press('ArrowRight');
+  await linked.page.evaluate(async () => {
+    globalThis.holdHashchange = true;
+    while (!document.querySelector('#drawing svg[data-line="3"]')) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
+    location.hash = '#line=9';
+  });
+  await drawnLine(linked.page, 9);
+  await hashIs(linked.page, '#line=9');
   assert.deepEqual([...seen.errors, ...linked.seen.errors], []);
   await linked.page.close();
   await page.close();

@@ -1112,13 +1112,19 @@
 
   // The address names the line shown, so that a link leads back to it;
   // browsers refuse too many address changes, so at most ten a second.
+  // An address changed by someone else since the page last wrote or read it
+  // is left alone: its hashchange, maybe not yet delivered, takes the page
+  // there.
   let addressTimer = 0;
+  let addressKnown = location.hash;
   function rememberInAddress(n) {
     if (addressTimer) return;
     const write = () => {
       addressTimer = 0;
+      if (location.hash !== addressKnown) return;
       const wanted = `#line=${state.position}`;
       if (location.hash !== wanted) history.replaceState(null, '', wanted);
+      addressKnown = wanted;
     };
     if (n === undefined) write();
     else addressTimer = setTimeout(write, 100);
@@ -1130,6 +1136,7 @@
   }
 
   window.addEventListener('hashchange', () => {
+    addressKnown = location.hash;
     const n = lineInAddress();
     if (n !== null) go(n);
   });
