@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -39,6 +40,82 @@
 #define BSTSET_INDEX_FANOUT 32
 #endif
 
+// Storage for the tree's nodes, which come and go by the million and are all
+// of one small size: slots cut from blocks that grow from a few slots to
+// some thousands, a freed slot kept for the next node. A node then costs a
+// few instructions and no header, where the general allocator spends about a
+// hundred instructions and 8 to 16 bytes on each. Every block goes back once
+// the last node is gone. For one thread, as the program is.
+class NodeSlots {
+ public:
+  static constexpr std::size_t slotSize = 48;
+
+  static void* take() {
+    if (freed != nullptr) {
+      Slot* slot = freed;
+      freed = slot->next;
+      ++live;
+      return slot;
+    }
+    if (unused == unusedEnd) {
+      addBlock();  // throws std::bad_alloc, having changed nothing
+    }
+    void* slot = unused;
+    unused += slotSize;
+    ++live;
+    return slot;
+  }
+
+  static void give(void* pointer) noexcept {
+    auto* slot = static_cast<Slot*>(pointer);
+    slot->next = freed;
+    freed = slot;
+    if (--live == 0) {
+      releaseBlocks();
+    }
+  }
+
+ private:
+  struct Slot {
+    Slot* next;
+  };
+  struct Block {
+    Block* next;
+  };
+  // The block's header, padded so that its slots are aligned for any node.
+  static constexpr std::size_t headerSize = alignof(std::max_align_t);
+  static constexpr std::size_t firstBlockSlots = 16;
+  static constexpr std::size_t mostBlockSlots = 4096;
+
+  static inline Slot* freed = nullptr;
+  static inline char* unused = nullptr;  // the newest block's unused slots
+  static inline char* unusedEnd = nullptr;
+  static inline Block* blocks = nullptr;
+  static inline std::size_t live = 0;
+  static inline std::size_t nextBlockSlots = firstBlockSlots;
+
+  static void addBlock() {
+    void* memory = ::operator new(headerSize + nextBlockSlots * slotSize);
+    auto* block = static_cast<Block*>(memory);
+    block->next = blocks;
+    blocks = block;
+    unused = static_cast<char*>(memory) + headerSize;
+    unusedEnd = unused + nextBlockSlots * slotSize;
+    nextBlockSlots = std::min(2 * nextBlockSlots, mostBlockSlots);
+  }
+
+  static void releaseBlocks() noexcept {
+    while (blocks != nullptr) {
+      Block* next = blocks->next;
+      ::operator delete(blocks);
+      blocks = next;
+    }
+    freed = nullptr;
+    unused = unusedEnd = nullptr;
+    nextBlockSlots = firstBlockSlots;
+  }
+};
+
 class BSTSET {
   // Lets tests and the fuzzer look at the tree; defined only there.
   friend struct BSTSETAccess;
@@ -54,6 +131,17 @@ class BSTSET {
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
     virtual ~Node();
+
+    static void* operator new(std::size_t size) {
+      assert(size <= NodeSlots::slotSize);
+      static_cast<void>(size);
+      return NodeSlots::take();
+    }
+    static void operator delete(void* node) noexcept {
+      if (node != nullptr) {
+        NodeSlots::give(node);
+      }
+    }
 
     virtual Node* add(int& v) = 0;
     virtual bool isLeaf() = 0;

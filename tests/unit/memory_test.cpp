@@ -206,6 +206,7 @@ TEST(PeakHeap, TheSetReturnsEveryBlockItTook) {
   orders.push_back(values);
   for (std::vector<int>& order : orders) {
     const std::size_t blocksBefore = heap::liveBlocks;
+    const std::size_t bytesBefore = heap::liveBytes;
     {
       BSTSET set;
       for (int& v : order) {
@@ -214,7 +215,22 @@ TEST(PeakHeap, TheSetReturnsEveryBlockItTook) {
       for (std::size_t i = 0; i < order.size(); i += 3) {
         set >> order[i] >> order[i];
       }
-      EXPECT_GT(heap::liveBlocks, blocksBefore + order.size());
+      // Two nodes a value: a leaf and the inner node above it.
+      EXPECT_GT(heap::liveBytes,
+                bytesBefore + 2 * order.size() * sizeof(BSTSET::Inner));
+      // Nodes of another set, made and freed while this one lives, leave
+      // it whole.
+      {
+        BSTSET other;
+        for (int& v : order) {
+          other << v;
+        }
+      }
+      std::vector<std::pair<int, int>> leaves;
+      std::map<int, int> depths;
+      EXPECT_EQ(checkInvariants(set, &leaves, &depths), "");
+      EXPECT_EQ(set(order[1]), 2);
+      EXPECT_EQ(set(order[0]), 0);
     }
     EXPECT_EQ(heap::liveBlocks, blocksBefore);
   }
