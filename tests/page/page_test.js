@@ -383,6 +383,25 @@ test('large files keep the leaf accounting', async (browser) => {
         assert.deepEqual(problems.outside, [], `out of view at line ${n} of ${name}`);
         assert.deepEqual(problems.overlapping, [], `labels overlap at line ${n} of ${name}`);
         assert.ok(problems.labels > 10, `${problems.labels} labels at line ${n} of ${name}`);
+        // The legend stands in view below the drawing, however tall the
+        // drawing, and names left-out subtrees and every mark; the
+        // drawing's own legend (for the saved file) is not shown twice.
+        const legend = await page.evaluate(() => {
+          const box = document.getElementById('legend').getBoundingClientRect();
+          const own = document.querySelector('#drawing .legend');
+          return {
+            inView: box.height > 0 && box.top >= 0 && box.bottom <= innerHeight && box.right <= innerWidth,
+            words: [...document.querySelectorAll('#legend .key')].map((key) =>
+              [...key.childNodes].filter((part) => part.nodeType === Node.TEXT_NODE).map((part) => part.data).join('')),
+            ownShown: own !== null && getComputedStyle(own).display !== 'none',
+          };
+        });
+        assert.ok(legend.inView, `legend out of view at line ${n} of ${name}`);
+        assert.equal(legend.ownShown, false);
+        for (const words of ['left-out subtree: leaves · height', 'split: new inner and new leaf', 'count changed',
+          'lifted one level', 'key rewritten (old key above)']) {
+          assert.ok(legend.words.includes(words), `legend without '${words}': ${legend.words.join(', ')}`);
+        }
       }
     }
     // A left-out subtree opens when clicked.

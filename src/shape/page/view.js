@@ -672,36 +672,63 @@
     labels.want(item, rank.stretch, [side(onLeft), side(!onLeft), alone(onLeft), alone(!onLeft)]);
   }
 
-  // Two lines: what the nodes are, then what the marks mean.
-  function drawLegend(svg, x, y, kinds) {
-    const group = el('g', { 'font-size': 11, fill: colours.ink }, svg);
-    let at = x;
-    const entry = (draw, words) => {
-      draw(at);
-      text(group, at + 22, y + 4, words);
-      at += 30 + words.length * 6.2;
-    };
-    const nextLine = () => { at = x; y += 22; };
-    const pill = (ex, paint) => el('rect', Object.assign({ x: ex, y: y - 7, width: 16, height: 14, rx: 7 }, paint), group);
-    entry((ex) => pill(ex, { fill: '#fff', stroke: colours.ink }), 'inner (key)');
-    entry((ex) => pill(ex, { fill: colours.leaf }), 'leaf (value, ×count)');
+  // What the legend lists, in two groups: what the nodes are, then what
+  // the marks mean. Each entry draws its sample centred at height y, from ex
+  // to ex + 16, into an SVG group.
+  function legendEntries(kinds) {
+    const pill = (group, ex, y, paint) =>
+      el('rect', Object.assign({ x: ex, y: y - 7, width: 16, height: 14, rx: 7 }, paint), group);
+    const nodes = [
+      { words: 'inner (key)', draw: (g, ex, y) => pill(g, ex, y, { fill: '#fff', stroke: colours.ink }) },
+      { words: 'leaf (value, ×count)', draw: (g, ex, y) => pill(g, ex, y, { fill: colours.leaf }) },
+    ];
     if (kinds.subtree) {
-      entry((ex) => el('path', { d: `M${ex + 8} ${y - 7}L${ex + 16} ${y + 7}H${ex}Z`,
-        fill: colours.subtree, stroke: colours.subtreeEdge }, group),
-        'left-out subtree: leaves · height');
+      nodes.push({ words: 'left-out subtree: leaves · height', draw: (g, ex, y) =>
+        el('path', { d: `M${ex + 8} ${y - 7}L${ex + 16} ${y + 7}H${ex}Z`,
+          fill: colours.subtree, stroke: colours.subtreeEdge }, g) });
     }
-    entry((ex) => el('rect', { x: ex - 2, y: y - 9, width: 20, height: 18, rx: 9,
-      fill: colours.route, opacity: 0.7 }, group),
-      'the route of the line\'s command');
-    nextLine();
-    for (const style of Object.values(markStyles)) {
-      entry((ex) => {
-        el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: 'none', stroke: style.colour,
-          'stroke-width': 2.4, 'stroke-dasharray': style.dash }, group);
-        text(group, ex + 8, y + 4, style.symbol, { 'font-size': 10, 'font-weight': 'bold', 'text-anchor': 'middle' });
-      }, style.words);
+    nodes.push({ words: 'the route of the line\'s command', draw: (g, ex, y) =>
+      el('rect', { x: ex - 2, y: y - 9, width: 20, height: 18, rx: 9, fill: colours.route, opacity: 0.7 }, g) });
+    const marks = Object.values(markStyles).map((style) => ({ words: style.words, draw: (g, ex, y) => {
+      el('rect', { x: ex, y: y - 7, width: 16, height: 14, rx: 7, fill: 'none', stroke: style.colour,
+        'stroke-width': 2.4, 'stroke-dasharray': style.dash }, g);
+      text(g, ex + 8, y + 4, style.symbol, { 'font-size': 10, 'font-weight': 'bold', 'text-anchor': 'middle' });
+    } }));
+    return [nodes, marks];
+  }
+
+  // The legend of a drawing, for the saved file and print: one line a group.
+  function drawLegend(svg, x, y, kinds) {
+    const group = el('g', { class: 'legend', 'font-size': 11, fill: colours.ink }, svg);
+    for (const entries of legendEntries(kinds)) {
+      let at = x;
+      for (const entry of entries) {
+        entry.draw(group, at, y);
+        text(group, at + 22, y + 4, entry.words);
+        at += 30 + entry.words.length * 6.2;
+      }
+      y += 22;
     }
-    return at;
+  }
+
+  // The legend below the drawing on screen, its entries wrapping to the
+  // panel's width; drawn anew only when what it lists changes.
+  const legendStrip = { box: document.getElementById('legend'), subtree: null };
+  function drawLegendStrip(subtree) {
+    if (legendStrip.subtree === subtree) return;
+    legendStrip.subtree = subtree;
+    const keys = [];
+    for (const entries of legendEntries({ subtree })) {
+      for (const entry of entries) {
+        const key = document.createElement('span');
+        key.className = 'key';
+        const sample = el('svg', { width: 22, height: 20, 'aria-hidden': 'true' }, key);
+        entry.draw(el('g', { 'font-size': 11, fill: colours.ink }, sample), 3, 10);
+        key.append(entry.words);
+        keys.push(key);
+      }
+    }
+    legendStrip.box.replaceChildren(...keys);
   }
 
   const margin = { left: 56, right: 24, top: 52, bottom: 80 };
@@ -796,6 +823,7 @@
     labels.place();
     const leftOut = items.some((item) => item.kind === 'subtree' || item.kind === 'stretch');
     drawLegend(svg, margin.left, height - 44, { subtree: leftOut });
+    drawLegendStrip(leftOut);
     const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
     const focus = end || items[0];
     const routeXs = items.filter((item) => item.onPath).map((item) => x(item) * zoom);
