@@ -31,6 +31,24 @@
 #include <utility>
 #include <vector>
 
+// Under AddressSanitizer, the node slots that hold no node are marked
+// unaddressable, so that a use of a freed node is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define BSTSET_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BSTSET_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef BSTSET_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define BSTSET_SLOTS_UNUSABLE(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define BSTSET_SLOTS_USABLE(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define BSTSET_SLOTS_UNUSABLE(at, size) static_cast<void>(0)
+#define BSTSET_SLOTS_USABLE(at, size) static_cast<void>(0)
+#endif
+
 // Entries per block of the set's index, and children per branch above them;
 // tests make them small to reach every case of the index with few values.
 #ifndef BSTSET_INDEX_RUN_SIZE
@@ -53,6 +71,7 @@ class NodeSlots {
   static void* take() {
     if (freed != nullptr) {
       Slot* slot = freed;
+      BSTSET_SLOTS_USABLE(slot, slotSize);
       freed = slot->next;
       ++live;
       return slot;
@@ -61,6 +80,7 @@ class NodeSlots {
       addBlock();  // throws std::bad_alloc, having changed nothing
     }
     void* slot = unused;
+    BSTSET_SLOTS_USABLE(slot, slotSize);
     unused += slotSize;
     ++live;
     return slot;
@@ -69,6 +89,7 @@ class NodeSlots {
   static void give(void* pointer) noexcept {
     auto* slot = static_cast<Slot*>(pointer);
     slot->next = freed;
+    BSTSET_SLOTS_UNUSABLE(slot, slotSize);
     freed = slot;
     if (--live == 0) {
       releaseBlocks();
@@ -81,9 +102,11 @@ class NodeSlots {
   };
   struct Block {
     Block* next;
+    std::size_t size;  // in bytes, the header's included
   };
   // The block's header, padded so that its slots are aligned for any node.
   static constexpr std::size_t headerSize = alignof(std::max_align_t);
+  static_assert(sizeof(Block) <= headerSize, "a block's header fits");
   static constexpr std::size_t firstBlockSlots = 16;
   static constexpr std::size_t mostBlockSlots = 4096;
 
@@ -95,18 +118,22 @@ class NodeSlots {
   static inline std::size_t nextBlockSlots = firstBlockSlots;
 
   static void addBlock() {
-    void* memory = ::operator new(headerSize + nextBlockSlots * slotSize);
+    const std::size_t size = headerSize + nextBlockSlots * slotSize;
+    void* memory = ::operator new(size);
     auto* block = static_cast<Block*>(memory);
     block->next = blocks;
+    block->size = size;
     blocks = block;
     unused = static_cast<char*>(memory) + headerSize;
     unusedEnd = unused + nextBlockSlots * slotSize;
+    BSTSET_SLOTS_UNUSABLE(unused, nextBlockSlots * slotSize);
     nextBlockSlots = std::min(2 * nextBlockSlots, mostBlockSlots);
   }
 
   static void releaseBlocks() noexcept {
     while (blocks != nullptr) {
       Block* next = blocks->next;
+      BSTSET_SLOTS_USABLE(blocks, blocks->size);
       ::operator delete(blocks);
       blocks = next;
     }

@@ -163,4 +163,24 @@ TEST(RelinkingDeathTest, AStrangerChildFailsTheAssertion) {
   delete inner;
 }
 
+// Nodes share blocks of slots; a freed slot is kept for the next node. A
+// node read after it is freed must still be caught where the sanitizer
+// runs, and the slot then serves the next node.
+#ifdef BSTSET_ADDRESS_SANITIZER
+TEST(NodeSlotsDeathTest, AFreedNodeIsUnaddressable) {
+  int one = 1;
+  int two = 2;
+  auto* leaf = new Leaf(one, nullptr);
+  auto* kept = new Leaf(two, nullptr);  // the block stays
+  delete leaf;
+  EXPECT_DEATH(static_cast<void>(*static_cast<volatile int*>(&leaf->value)),
+               "use-after-poison");
+  auto* next = new Leaf(two, nullptr);
+  EXPECT_EQ(static_cast<Node*>(next), static_cast<Node*>(leaf));
+  EXPECT_EQ(next->count(), 1);
+  delete next;
+  delete kept;
+}
+#endif
+
 }  // namespace
