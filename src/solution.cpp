@@ -435,6 +435,10 @@ class BSTSET {
 
 // ---- nodes ----------------------------------------------------------------
 
+static_assert(sizeof(BSTSET::Leaf) <= NodeSlots::slotSize &&
+                  sizeof(BSTSET::Inner) <= NodeSlots::slotSize,
+              "every node fits a slot");
+
 BSTSET::Node::~Node() {
   releaseSubtree(left);
   releaseSubtree(right);
