@@ -241,8 +241,11 @@ TEST(PeakHeap, TheSetReturnsEveryBlockItTook) {
 TEST(PeakHeap, NodesThatComeAndGoReuseTheirRoom) {
   std::string churn = "ADD 1\nADD 9\n";
   for (int i = 0; i < 100000; ++i) {
-    const std::string v = std::to_string(2 + i % 7);
-    churn += "ADD " + v + "\nADD " + v + "\nDEL " + v + "\nDEL " + v + "\n";
+    const std::string v = std::to_string(2 + i % 7) + "\n";
+    for (const char* command : {"ADD ", "ADD ", "DEL ", "DEL "}) {
+      churn += command;
+      churn += v;
+    }
   }
   const Growth growth = runCounted(churn);
   EXPECT_LE(growth.peak, bounded);
