@@ -303,9 +303,25 @@ test('self-contained page and saved SVG', async (browser) => {
     return {
       error: doc.querySelector('parsererror') !== null, root: doc.documentElement.localName,
       nodes: doc.querySelectorAll('[data-kind]').length, changes: doc.querySelectorAll('[data-change]').length,
+      legend: [...doc.querySelectorAll('.legend text')].map((words) => words.textContent),
     };
   }, saved.text);
+  // The saved file keeps the drawing's own legend, which the screen hides.
+  const legend = parsed.legend;
+  delete parsed.legend;
   assert.deepEqual(parsed, { error: false, root: 'svg', nodes: 7, changes: 2 });
+  for (const words of ['inner (key)', 'leaf (value, ×count)', 'count changed']) {
+    assert.ok(legend.includes(words), `saved legend without '${words}': ${legend.join(', ')}`);
+  }
+  // Printed, the drawing shows its own legend and the strip below it is gone.
+  if (!inFirefox) {
+    await page.emulateMediaType('print');
+    const shown = await page.evaluate(() =>
+      [document.querySelector('#drawing .legend'), document.getElementById('legend')]
+        .map((node) => getComputedStyle(node).display !== 'none'));
+    assert.deepEqual(shown, [true, false]);
+    await page.emulateMediaType(null);
+  }
   // Firefox does not report the file itself; nothing else is asked for.
   assert.deepEqual(seen.requests.filter((request) => request !== url.replace(/#.*/, '')), []);
   assert.deepEqual(seen.errors, []);

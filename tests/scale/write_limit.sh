@@ -14,16 +14,20 @@ awk 'BEGIN { srand(20261222)
 }' >"$work/random.cmd"
 "$bstset" "$work/random.cmd" >"$work/all.out" || { echo "the run without a limit failed"; exit 1; }
 
-# 64 blocks of 1024 bytes (bash counts them so). An ignored SIGXFSZ stays
-# ignored in the program, whose write then fails with EFBIG.
-limit=$((64 * 1024))
-(trap '' XFSZ; ulimit -f 64; exec "$bstset" "$work/random.cmd") >"$work/cut.out" 2>"$work/cut.err"
+# Some 64 blocks of 1024 bytes (bash counts them so): the first count from
+# 64 whose limit cuts a line, whatever numbers this awk's rand gave. An
+# ignored SIGXFSZ stays ignored in the program, whose write then fails with
+# EFBIG.
+blocks=64
+while [[ $(head -c $((blocks * 1024)) "$work/all.out" | tail -c 1) == "" ]]; do
+  blocks=$((blocks + 1))
+  if ((blocks > 96)); then echo "no limit that cuts a line"; exit 1; fi
+done
+limit=$((blocks * 1024))
+(trap '' XFSZ; ulimit -f "$blocks"; exec "$bstset" "$work/random.cmd") >"$work/cut.out" 2>"$work/cut.err"
 status=$?
 
 failed=0
-if [[ $(head -c "$limit" "$work/all.out" | tail -c 1) == "" ]]; then
-  echo "the limit falls at the end of a line; it should cut one"; failed=1
-fi
 if [[ $status != 255 ]]; then echo "exit status $status, expected 255"; failed=1; fi
 if [[ $(<"$work/cut.err") != "Can't write standard output" ]]; then
   echo "standard error:"; head -3 "$work/cut.err"; failed=1

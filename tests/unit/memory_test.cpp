@@ -236,6 +236,22 @@ TEST(PeakHeap, TheSetReturnsEveryBlockItTook) {
   }
 }
 
+// A set that stays small while values come and go stays small on the heap
+// too: the room of each removed node serves the nodes added after it.
+TEST(PeakHeap, NodesThatComeAndGoReuseTheirRoom) {
+  std::string churn = "ADD 1\nADD 9\n";
+  for (int i = 0; i < 100000; ++i) {
+    const std::string v = std::to_string(2 + i % 7) + "\n";
+    for (const char* command : {"ADD ", "ADD ", "DEL ", "DEL "}) {
+      churn += command;
+      churn += v;
+    }
+  }
+  const Growth growth = runCounted(churn);
+  EXPECT_LE(growth.peak, bounded);
+  EXPECT_EQ(growth.blocksLeft, 0U);
+}
+
 // A run that splits and removes leaves, reads lines in several pieces,
 // drops consumed text and ends stuck.
 std::string runWithEveryKindOfAllocation() {

@@ -181,6 +181,17 @@ TEST(NodeSlotsDeathTest, AFreedNodeIsUnaddressable) {
   delete next;
   delete kept;
 }
+
+// A read past the newest node, into room no node has held yet, is caught
+// as it would be past a node of its own.
+TEST(NodeSlotsDeathTest, RoomNotYetHandedOutIsUnaddressable) {
+  int one = 1;
+  auto* leaf = new Leaf(one, nullptr);
+  const volatile char* past =
+      reinterpret_cast<const char*>(leaf) + NodeSlots::slotSize;
+  EXPECT_DEATH(static_cast<void>(*past), "use-after-poison");
+  delete leaf;
+}
 #endif
 
 }  // namespace
