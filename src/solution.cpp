@@ -161,7 +161,6 @@ class BSTSET {
 
     static void* operator new(std::size_t size) {
       assert(size <= NodeSlots::slotSize);
-      static_cast<void>(size);
       return NodeSlots::take();
     }
     static void operator delete(void* node) noexcept {

@@ -1091,7 +1091,7 @@
     keepLineInView(n);
     drawList();
     drawPlotMark();
-    rememberInAddress(n);
+    rememberInAddress();
   }
 
   // The whole route stays in view where it fits, else its end does.
@@ -1145,17 +1145,15 @@
   // there.
   let addressTimer = 0;
   let addressKnown = location.hash;
-  function rememberInAddress(n) {
+  function rememberInAddress() {
     if (addressTimer) return;
-    const write = () => {
+    addressTimer = setTimeout(() => {
       addressTimer = 0;
       if (location.hash !== addressKnown) return;
       const wanted = `#line=${state.position}`;
       if (location.hash !== wanted) history.replaceState(null, '', wanted);
       addressKnown = wanted;
-    };
-    if (n === undefined) write();
-    else addressTimer = setTimeout(write, 100);
+    }, 100);
   }
 
   function lineInAddress() {
