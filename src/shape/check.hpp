@@ -35,7 +35,7 @@ class HeldText {
  public:
   void append(const std::string& text) {
     if (!spill && kept.size() + text.size() > inMemory) {
-      spill.reset(std::tmpfile());
+      spill.reset(temporaryFile());
       if (spill) {
         write(kept);
         kept.clear();
@@ -70,6 +70,15 @@ class HeldText {
   };
   std::unique_ptr<std::FILE, Close> spill;
   std::string kept;
+
+  // WASI has no temporary files: there all of it stays in memory.
+  static std::FILE* temporaryFile() {
+#ifdef __wasi__
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+  }
 
   void write(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), spill.get()) != text.size()) {

@@ -36,8 +36,33 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
   }
   return true;
 }
-static_assert(safeInScript(page::model_js) && safeInScript(page::view_js),
+static_assert(safeInScript(page::model_js) && safeInScript(page::view_js) &&
+                  safeInScript(page::editor_js) &&
+                  safeInScript(page::worker_js),
               "a page script holds </script");
+
+// Whether the page carries the editor's replay (built where the WebAssembly
+// toolchain is found).
+constexpr bool carriesModule() {
+  for (const std::string_view piece : page::replay_wasm) {
+    if (!piece.empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The script sources of the Content-Security-Policy: the page's own
+// scripts by their hashes, and the module, compiled from the page's text.
+inline void writeScriptSources(std::ostream& out) {
+  for (const std::string_view hash :
+       {page::model_js_sha256, page::view_js_sha256, page::editor_js_sha256}) {
+    out << "'sha256-" << hash << "' ";
+  }
+  if (carriesModule()) {
+    out << "'wasm-unsafe-eval'";
+  }
+}
 
 // A page source, written piece by piece.
 template <std::size_t pieces>
@@ -73,6 +98,7 @@ inline std::string escaped(std::string_view text) {
 struct Settings {
   std::string title;  // the command file's name
   int levels = defaultLevels;
+  std::string file;  // the command file's bytes in base64
 };
 
 // Writes the template from `from` up to the next hole "{{name}}" and
@@ -94,7 +120,7 @@ inline std::string_view copyToHole(std::string_view& rest, std::ostream& out) {
 }  // namespace html
 
 // Writes the page; `writeData(out)` writes the run's data, which goes into
-// a script element of type text/plain and so must not hold "</script".
+// an element's text and so must hold neither '<' nor '&'.
 template <class WriteData>
 void writeHtml(const html::Settings& settings, WriteData&& writeData,
                std::ostream& out) {
@@ -118,6 +144,16 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       html::writePieces(page::model_js, out);
     } else if (hole == "view_js") {
       html::writePieces(page::view_js, out);
+    } else if (hole == "editor_js") {
+      html::writePieces(page::editor_js, out);
+    } else if (hole == "worker_js") {
+      html::writePieces(page::worker_js, out);
+    } else if (hole == "replay_wasm") {
+      html::writePieces(page::replay_wasm, out);
+    } else if (hole == "file") {
+      out << settings.file;
+    } else if (hole == "script_sources") {
+      html::writeScriptSources(out);
     }
   }
 }

@@ -36,6 +36,7 @@
 #include "html.hpp"
 #include "json.hpp"
 #include "leaves.hpp"
+#include "recorded.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
 #include "trace.hpp"
@@ -127,13 +128,16 @@ Outcome finish(std::istream& commands, std::ostream& out) {
 Outcome writePage(std::istream& commands, const Options& options,
                   std::ostream& out) {
   std::ostringstream data;
-  writePageData(commands, LineLimit{options.afterLines}, data);
-  if (readFailed(commands)) {
+  std::string file;  // what was read of it, for the page's editor
+  RecordingBuffer recording(*commands.rdbuf(), file);
+  std::istream recorded(&recording);
+  writePageData(recorded, LineLimit{options.afterLines}, data);
+  if (readFailed(recorded)) {
     return Outcome::readFailed;
   }
-  const html::Settings settings{options.name(), options.levels > 0
-                                                    ? options.levels
-                                                    : html::defaultLevels};
+  const html::Settings settings{
+      options.name(), options.levels > 0 ? options.levels : html::defaultLevels,
+      base64(firstLines(file, options.afterLines))};
   writeHtml(
       settings, [&data](std::ostream& page) { page << data.str(); }, out);
   return finish(commands, out);

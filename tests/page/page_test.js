@@ -322,8 +322,10 @@ test('self-contained page and saved SVG', async (browser) => {
     assert.deepEqual(shown, [true, false]);
     await page.emulateMediaType(null);
   }
-  // Firefox does not report the file itself; nothing else is asked for.
-  assert.deepEqual(seen.requests.filter((request) => request !== url.replace(/#.*/, '')), []);
+  // Firefox does not report the file itself; nothing else is asked for but
+  // the editor's worker, made in the page from its own text (a blob: URL).
+  assert.deepEqual(seen.requests.filter((request) =>
+    request !== url.replace(/#.*/, '') && !request.startsWith('blob:null/')), []);
   assert.deepEqual(seen.errors, []);
   await page.close();
 });

@@ -6,9 +6,10 @@
 
 (function () {
   const SVG = 'http://www.w3.org/2000/svg';
-  const run = globalThis.BstsetRun.fromText(
+  // The page's editor loads runs of its own text (see load).
+  let run = globalThis.BstsetRun.fromText(
     document.getElementById('run-data').textContent);
-  const lastLine = run.lineCount;
+  let lastLine = run.lineCount;
   const fileName = document.body.dataset.file;
 
   // ---- words ---------------------------------------------------------------
@@ -101,6 +102,10 @@
 
   // One sentence on what line n did, from its event.
   function sentence(n) {
+    if (n === 0 && lastLine === 0) {
+      return 'An empty file: type a command such as ADD 42 in the box below the lines and press Enter, ' +
+        'or write, paste, open or drop a command file in the editor.';
+    }
     if (n === 0) return 'Line 0: nothing read yet; the set is empty.';
     const line = run.line(n);
     let text;
@@ -881,6 +886,7 @@
     }
     if (n === state.position) row.classList.add('current');
     row.title = n === 0 ? '' : `line ${n}: ${fate.textContent}`;
+    if (hooks.row) hooks.row(row, n);
   }
 
   function drawList() {
@@ -919,6 +925,10 @@
   });
 
   // ---- the depth plot over the whole run ------------------------------------
+
+  // What the editor adds to the page: to each row of the list, and after
+  // each drawing.
+  const hooks = { row: null, drawn: null };
 
   const plot = {
     box: document.getElementById('plot'),
@@ -1092,6 +1102,7 @@
     drawList();
     drawPlotMark();
     rememberInAddress();
+    if (hooks.drawn) hooks.drawn(n);
   }
 
   // The whole route stays in view where it fits, else its end does.
@@ -1145,19 +1156,27 @@
   // there.
   let addressTimer = 0;
   let addressKnown = location.hash;
+  // What the address holds beside the line (the editor's text=).
+  const address = {
+    more: location.hash.slice(1).split('&').filter((part) => part && !part.startsWith('line=')).join('&'),
+  };
+  function setAddressMore(more) {
+    address.more = more;
+    rememberInAddress();
+  }
   function rememberInAddress() {
     if (addressTimer) return;
     addressTimer = setTimeout(() => {
       addressTimer = 0;
       if (location.hash !== addressKnown) return;
-      const wanted = `#line=${state.position}`;
+      const wanted = `#line=${state.position}${address.more ? `&${address.more}` : ''}`;
       if (location.hash !== wanted) history.replaceState(null, '', wanted);
       addressKnown = wanted;
     }, 100);
   }
 
   function lineInAddress() {
-    const match = /^#line=(\d+)$/.exec(location.hash);
+    const match = /^#(?:.*&)?line=(\d+)(?:&|$)/.exec(location.hash);
     return match ? Number(match[1]) : null;
   }
 
@@ -1287,10 +1306,36 @@
     clearTimeout(resizeTimer);
     resizeTimer = setTimeout(() => { drawPlot(); drawList(); schedule(); }, 100);
   });
+  // A new run of the same page, from its page data; the line shown goes to
+  // line `n` (the last line when it has fewer).
+  function load(text, n) {
+    run = globalThis.BstsetRun.fromText(text);
+    lastLine = run.lineCount;
+    opened.clear();
+    list.rows = lastLine + 1;
+    list.total = list.rows * list.rowHeight;
+    list.spacer.style.height = `${Math.min(list.total, list.tallest)}px`;
+    plot.deepest = 1;
+    for (let i = 0; i <= lastLine; i++) {
+      if (run.depthAfter[i] > plot.deepest) plot.deepest = run.depthAfter[i];
+    }
+    controls.slider.max = lastLine;
+    controls.box.max = lastLine;
+    document.getElementById('line-total').textContent = `of ${grouped(lastLine)}`;
+    state.position = -1;
+    state.drawn = -1;
+    drawPlot();
+    go(n);
+  }
+
   // Tests and scripts may step the page without keys, and time it.
   globalThis.bstsetPage = {
     go,
-    run,
+    load,
+    hooks,
+    setAddressMore,
+    get run() { return run; },
+    get lastLine() { return lastLine; },
     firstDrawn: 0, // ms from the start of loading to the first drawing's end
     get position() { return state.position; },
     get drawnAll() { return !state.scheduled && state.position === state.wanted; },

@@ -1,0 +1,95 @@
+// The page's worker: runs bstset-shape's replay, compiled to WebAssembly
+// (src/shape/wasm.cpp), on the text the editor holds, away from the page's
+// own thread, so that the page answers keys while a long file replays.
+// Messages in: { wasm } once, the module gzipped; { run, id, bytes }, a
+// text to replay; { printed, id, line }, bstset's lines for one line of the
+// last text. Each answer carries the id of its question.
+'use strict';
+
+let shape = null;
+const waiting = [];
+
+// The few calls of WASI that the C++ library makes: nothing is read or
+// written outside the module's memory.
+function wasiImports(memory) {
+  const view = () => new DataView(memory().buffer);
+  const badFile = 8;
+  return {
+    fd_write(fd, iovs, count, written) {
+      let total = 0;
+      for (let i = 0; i < count; i++) total += view().getUint32(iovs + 8 * i + 4, true);
+      view().setUint32(written, total, true);
+      return 0;
+    },
+    fd_close: () => 0,
+    fd_seek: () => badFile,
+    fd_fdstat_get: () => badFile,
+    environ_sizes_get(count, size) {
+      view().setUint32(count, 0, true);
+      view().setUint32(size, 0, true);
+      return 0;
+    },
+    environ_get: () => 0,
+    proc_exit(status) { throw new Error(`the replay ended with status ${status}`); },
+  };
+}
+
+async function start(gzipped) {
+  const unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
+  const bytes = await new Response(unpacked).arrayBuffer();
+  let instance = null;
+  const memory = () => instance.exports.memory;
+  ({ instance } = await WebAssembly.instantiate(bytes, { wasi_snapshot_preview1: wasiImports(memory) }));
+  instance.exports._initialize();
+  return instance.exports;
+}
+
+const decoder = new TextDecoder();
+function part(which) {
+  const at = shape.shape_result(which);
+  const size = shape.shape_result_size(which);
+  return decoder.decode(new Uint8Array(shape.memory.buffer, at, size));
+}
+
+const parts = { pageData: 0, warnings: 1, listing: 2, printed: 3 };
+
+function replay({ id, bytes }) {
+  const started = performance.now();
+  const at = shape.shape_buffer(bytes.length);
+  new Uint8Array(shape.memory.buffer, at, bytes.length).set(bytes);
+  shape.shape_run(bytes.length);
+  postMessage({
+    id, ran: true, pageData: part(parts.pageData), warnings: part(parts.warnings),
+    listing: part(parts.listing), took: performance.now() - started,
+  });
+}
+
+function printed({ id, line }) {
+  shape.shape_printed(line);
+  postMessage({ id, printed: part(parts.printed), line });
+}
+
+function answer(message) {
+  try {
+    if (message.run) replay(message);
+    else if (message.printed) printed(message);
+  } catch (error) {
+    postMessage({ id: message.id, failed: String(error) });
+  }
+}
+
+onmessage = async ({ data }) => {
+  if (data.wasm) {
+    try {
+      shape = await start(data.wasm);
+      postMessage({ ready: true });
+      for (const message of waiting.splice(0)) answer(message);
+    } catch (error) {
+      postMessage({ failed: String(error) });
+    }
+  } else if (shape) {
+    answer(data);
+  } else {
+    waiting.push(data);
+  }
+};
