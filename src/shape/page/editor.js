@@ -193,7 +193,10 @@
     drawGutter();
     replay.goTo = 'caret';
     clearTimeout(editTimer);
-    editTimer = setTimeout(replayText, 120);
+    editTimer = setTimeout(() => {
+      editTimer = 0;
+      replayText();
+    }, 120);
   }
 
   // The line the caret stands on, from 1.
@@ -206,6 +209,10 @@
 
   function ran(message) {
     replay.running = 0;
+    if (replay.pending) {
+      replayText(); // the text has changed since: this run is of no use
+      return;
+    }
     replay.shown = message.id;
     replay.warnings = warningsOf(message.warnings);
     replay.listing = message.listing;
@@ -213,7 +220,8 @@
     replay.goTo = null;
     if (goTo !== 'first') {
       const line = goTo === 'caret' ? caretLine() : goTo;
-      page.load(message.pageData, line === null ? page.position : line);
+      // Infinity: the last line.
+      page.load(message.pageData, Math.min(line === null ? page.position : line, Number.MAX_SAFE_INTEGER));
     } else {
       askPrinted(page.position);
       redrawRows();
@@ -221,7 +229,6 @@
     drawGutter();
     say(`replayed in ${Math.round(message.took)} ms`);
     if (textInAddress() !== null) rememberText();
-    if (replay.pending) replayText();
   }
 
   // check's warnings, `:LINE:COLUMN: warning: TEXT` without a file name.
@@ -314,7 +321,7 @@
 
   async function openFile(file) {
     if (!file) return;
-    setText(new Uint8Array(await file.arrayBuffer()), null);
+    setText(new Uint8Array(await file.arrayBuffer()), Infinity); // at its last line, as a new page opens
     say(`opened ${file.name}`);
   }
 
@@ -379,14 +386,19 @@
     openFile(event.dataTransfer.files[0]);
   });
   // Tests read and set the text as bytes.
-  page.editor = { bytesOf, textOf, setText, get replays() { return replay.shown; } };
+  page.editor = {
+    bytesOf, textOf, setText,
+    get replays() { return replay.shown; },
+    // Every edit replayed and shown.
+    get idle() { return replay.shown > 0 && !replay.running && !replay.pending && editTimer === 0; },
+  };
 
   const editing = startWorker();
   const inAddress = textInAddress();
   if (inAddress !== null && editing) {
     unsqueezed(inAddress).then((bytes) => {
       const line = /^#(?:.*&)?line=(\d+)(?:&|$)/.exec(location.hash);
-      setText(bytes, line ? Number(line[1]) : null);
+      setText(bytes, line ? Number(line[1]) : Infinity);
     }, () => say('The address holds a text that cannot be read.'));
   } else {
     editor.value = textOf(pageFileBytes());

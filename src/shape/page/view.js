@@ -1275,7 +1275,7 @@
   }, { passive: false });
   document.addEventListener('keydown', (event) => {
     const target = event.target;
-    if (target.tagName === 'INPUT' && target !== controls.slider) return;
+    if ((target.tagName === 'INPUT' && target !== controls.slider) || target.tagName === 'TEXTAREA') return;
     const action = keys[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();

@@ -3,7 +3,7 @@
 // own thread, so that the page answers keys while a long file replays.
 // Messages in: { wasm } once, the module gzipped; { run, id, bytes }, a
 // text to replay; { printed, id, line }, bstset's lines for one line of the
-// last text. Each answer carries the id of its question.
+// last text. Each answer carries the id of the text it is about.
 'use strict';
 
 let shape = null;
@@ -53,8 +53,12 @@ function part(which) {
 
 const parts = { pageData: 0, warnings: 1, listing: 2, printed: 3 };
 
+// The id of the text whose replay the module holds.
+let replayed = 0;
+
 function replay({ id, bytes }) {
   const started = performance.now();
+  replayed = id;
   const at = shape.shape_buffer(bytes.length);
   new Uint8Array(shape.memory.buffer, at, bytes.length).set(bytes);
   shape.shape_run(bytes.length);
@@ -64,9 +68,9 @@ function replay({ id, bytes }) {
   });
 }
 
-function printed({ id, line }) {
+function printed({ line }) {
   shape.shape_printed(line);
-  postMessage({ id, printed: part(parts.printed), line });
+  postMessage({ id: replayed, printed: part(parts.printed), line });
 }
 
 function answer(message) {
