@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "events.hpp"
 #include "shape_page.hpp"
 
 namespace shape {
@@ -99,6 +100,9 @@ struct Settings {
   std::string title;  // the command file's name
   int levels = defaultLevels;
   std::string file;  // the command file's bytes in base64
+  // A second run beside the first: its file's name and its page data.
+  std::string secondTitle;
+  std::string secondData;
 };
 
 // Writes the template from `from` up to the next hole "{{name}}" and
@@ -150,6 +154,13 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       html::writePieces(page::worker_js, out);
     } else if (hole == "replay_wasm") {
       html::writePieces(page::replay_wasm, out);
+    } else if (hole == "title_2") {
+      out << html::escaped(settings.secondTitle);
+    } else if (hole == "hidden_2") {
+      out << (settings.secondData.empty() ? " hidden" : "");
+    } else if (hole == "data_2") {
+      out << (settings.secondData.empty() ? std::string(pageDataMagic)
+                                          : settings.secondData);
     } else if (hole == "file") {
       out << settings.file;
     } else if (hole == "script_sources") {

@@ -697,6 +697,60 @@ test('warnings as you type; command text is never markup', async (browser) => {
   await page.close();
 });
 
+// The drawing of run 1 or 2, as --format tree lines.
+const drawnTree = (page, run) => page.$$eval(`[data-run="${run}"] .drawing svg [data-kind]`, (nodes) =>
+  nodes.map((node) => `${node.dataset.depth} ${node.dataset.kind} ${node.dataset.value}` +
+    (node.dataset.kind === 'leaf' && node.dataset.count !== '1' ? ` x${node.dataset.count}` : '')));
+
+test('two runs step together; compare draws the same values in other orders', async (browser) => {
+  const [tour, surprise] = [source('examples/tour.txt'), source('examples/surprise.txt')];
+  const both = path.join(workDir, 'two-runs.html');
+  fs.writeFileSync(both, execFileSync(shape, ['--format', 'html', tour, surprise]));
+  const { page, seen, url } = await openPage(browser, both, { hash: '#line=0' });
+  for (let n = 0; n <= 11; n++) {
+    if (n > 0) await page.keyboard.press('ArrowRight');
+    const second = Math.min(n, 6); // the shorter run stays at its last line
+    await page.waitForSelector(`[data-run="1"] svg[data-line="${n}"]`);
+    await page.waitForSelector(`[data-run="2"] svg[data-line="${second}"]`);
+    assert.deepEqual(await drawnTree(page, 1), treeAfter(tour, n), `run 1 after line ${n}`);
+    assert.deepEqual(await drawnTree(page, 2), treeAfter(surprise, second), `run 2 after line ${n}`);
+    for (const run of [1, 2]) {
+      assert.match(await page.$eval(`[data-run="${run}"] .sentence`, (p) => p.textContent), /^Line \d+/);
+    }
+  }
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+
+  // The tour's five values in each order: the tree that order builds, and
+  // the difference of the figures.
+  const opened = await openPage(browser, pageOf(tour));
+  await settled(opened.page);
+  const heights = {};
+  for (const [order, seed] of [['ascending', 0], ['descending', 0], ['shuffled', 7], ['balanced', 0]]) {
+    await opened.page.select('#compare-order', order);
+    await opened.page.$eval('#compare-seed', (box, value) => { box.value = value; }, String(seed));
+    await opened.page.$eval('[data-run="2"]', (box) => box.querySelector('svg')?.remove());
+    await opened.page.click('#compare');
+    await opened.page.waitForSelector('[data-run="2"] svg[data-line="5"]');
+    const file = path.join(workDir, `compared-${order}.cmd`);
+    fs.writeFileSync(file, await opened.page.evaluate(() => globalThis.bstsetPage.editor.comparedText));
+    assert.equal(fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => line.slice(4)).sort().join(),
+      ['5', '10', '22', '25', '30'].sort().join(), `${order}: the tour's values`);
+    assert.deepEqual(await drawnTree(opened.page, 2), treeAfter(file, 5), `${order}: the tree`);
+    assert.deepEqual(await drawnTree(opened.page, 1), treeAfter(tour, 11), `${order}: the first run stays`);
+    heights[order] = figuresAfter(file, 5).height;
+    const difference = await opened.page.$eval('#difference', (box) => box.textContent);
+    assert.ok(difference.includes(`height4 → ${heights[order]}`), `${order}: ${difference}`);
+    assert.match(difference, /leaves5 → 5 \(±0\)mean leaf depth3\.60 → \d\.\d\d/);
+  }
+  // Sorted values make a chain; medians first, a tree as low as can be.
+  assert.deepEqual([heights.ascending, heights.descending, heights.balanced], [5, 5, 4]);
+  noRequests(opened.seen, opened.url);
+  assert.deepEqual(opened.seen.errors, []);
+  await opened.page.close();
+});
+
 (async () => {
   const only = process.env.PAGE_TEST_ONLY;
   const browser = await launch({ firefox: inFirefox });

@@ -169,7 +169,8 @@
       replay.running = 0;
       return;
     }
-    if (message.ran) ran(message);
+    if (message.ran && message.slot === 1) compared(message);
+    else if (message.ran) ran(message);
     else if (message.printed !== undefined) showPrinted(message);
   }
 
@@ -283,6 +284,65 @@
     printedBox.classList.toggle('empty', text === '');
   }
 
+  // ---- the same values in another order, beside -----------------------------------
+
+  // A small seeded generator, so that a shuffle can be made again.
+  function seeded(seed) {
+    let state = seed >>> 0;
+    return () => {
+      state = (state + 0x6d2b79f5) >>> 0;
+      let t = state;
+      t = Math.imul(t ^ (t >>> 15), t | 1);
+      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+      return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
+    };
+  }
+
+  // The values, ascending, put in the order asked for.
+  const orders = {
+    ascending: (values) => values,
+    descending: (values) => values.slice().reverse(),
+    shuffled: (values, seed) => {
+      const random = seeded(seed);
+      const shuffled = values.slice();
+      for (let i = shuffled.length - 1; i > 0; i--) {
+        const j = Math.floor(random() * (i + 1));
+        [shuffled[i], shuffled[j]] = [shuffled[j], shuffled[i]];
+      }
+      return shuffled;
+    },
+    // The median first, then the medians of each half, level by level.
+    balanced: (values) => {
+      const out = [];
+      const ranges = [[0, values.length - 1]];
+      for (let i = 0; i < ranges.length; i++) {
+        const [from, to] = ranges[i];
+        if (from > to) continue;
+        const middle = (from + to + 1) >> 1;
+        out.push(values[middle]);
+        ranges.push([from, middle - 1], [middle + 1, to]);
+      }
+      return out;
+    },
+  };
+  const orderNames = { ascending: 'ascending', descending: 'descending', balanced: 'medians first' };
+
+  function compare() {
+    if (!replay.worker || !replay.shown) return;
+    const order = document.getElementById('compare-order').value;
+    const seed = Math.max(0, Math.trunc(Number(document.getElementById('compare-seed').value)) || 0);
+    const values = replay.listing.split('\n').filter(Boolean);
+    const text = orders[order](values, seed).map((value) => `ADD ${value}\n`).join('');
+    replay.comparedText = text;
+    replay.compareTitle = `the same ${values.length} values, ${orderNames[order] || `shuffled (seed ${seed})`}`;
+    const bytes = new TextEncoder().encode(text);
+    replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes }, [bytes.buffer]);
+  }
+
+  function compared(message) {
+    page.showSecond(message.pageData, replay.compareTitle);
+  }
+
   // ---- line numbers beside the editor -------------------------------------------------
 
   const rowHeight = () => parseFloat(getComputedStyle(editor).lineHeight) || 18;
@@ -357,8 +417,8 @@
 
   page.hooks.row = markRow;
   const drawnBefore = page.hooks.drawn;
-  page.hooks.drawn = (n) => {
-    if (drawnBefore) drawnBefore(n);
+  page.hooks.drawn = (n, wanted) => {
+    if (drawnBefore) drawnBefore(n, wanted);
     printedBox.dataset.line = '';
     showWarning(n);
     askPrinted(n);
@@ -380,6 +440,7 @@
     await rememberText();
     say('the address now holds the text: copy it from the address bar');
   });
+  document.getElementById('compare').addEventListener('click', compare);
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
     event.preventDefault();
@@ -389,6 +450,7 @@
   page.editor = {
     bytesOf, textOf, setText,
     get replays() { return replay.shown; },
+    get comparedText() { return replay.comparedText; },
     // Every edit replayed and shown.
     get idle() { return replay.shown > 0 && !replay.running && !replay.pending && editTimer === 0; },
   };

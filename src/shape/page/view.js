@@ -4,13 +4,22 @@
 // and from the line's event (run.line(n)).
 'use strict';
 
-(function () {
+// The page draws one run, or two side by side (bstset-shape --format html A
+// B, or the page's compare): makeView('') is the first, with the page's
+// controls, keys and address; makeView('2') the second, whose elements'
+// ids end in "-2" and which goes where the first goes.
+function makeView(suffix) {
+  const primary = suffix === '';
+  // An element of this run; the second run has none of the controls, and
+  // gets a stand-in that nobody sees.
+  const byId = (id) => document.getElementById(primary ? id : `${id}-${suffix}`) ||
+    document.createElement(id === 'lines' || id === 'drawing' || id.startsWith('plot') ? 'div' : 'input');
   const SVG = 'http://www.w3.org/2000/svg';
   // The page's editor loads runs of its own text (see load).
   let run = globalThis.BstsetRun.fromText(
-    document.getElementById('run-data').textContent);
+    byId('run-data').textContent);
   let lastLine = run.lineCount;
-  const fileName = document.body.dataset.file;
+  const fileName = primary ? document.body.dataset.file : byId('state').dataset.file || '';
 
   // ---- words ---------------------------------------------------------------
 
@@ -718,7 +727,7 @@
 
   // The legend below the drawing on screen, its entries wrapping to the
   // panel's width; drawn anew only when what it lists changes.
-  const legendStrip = { box: document.getElementById('legend'), subtree: null };
+  const legendStrip = { box: byId('legend'), subtree: null };
   function drawLegendStrip(subtree) {
     if (legendStrip.subtree === subtree) return;
     legendStrip.subtree = subtree;
@@ -841,9 +850,9 @@
   // ---- the lines list, drawing only the rows in view ------------------------
 
   const list = {
-    scroll: document.getElementById('lines'),
-    spacer: document.getElementById('lines-spacer'),
-    window: document.getElementById('lines-window'),
+    scroll: byId('lines'),
+    spacer: byId('lines-spacer'),
+    window: byId('lines-window'),
     rowHeight: 20,
     rows: lastLine + 1, // row 0 is the start, before any line
     pool: [],
@@ -931,9 +940,9 @@
   const hooks = { row: null, drawn: null };
 
   const plot = {
-    box: document.getElementById('plot'),
-    base: document.getElementById('plot-base'),
-    mark: document.getElementById('plot-mark'),
+    box: byId('plot'),
+    base: byId('plot-base'),
+    mark: byId('plot-mark'),
     deepest: 1,
   };
   for (let i = 0; i <= lastLine; i++) {
@@ -1033,7 +1042,7 @@
 
   // ---- figures ---------------------------------------------------------------
 
-  const figuresBox = document.getElementById('figures');
+  const figuresBox = byId('figures');
   function drawFigures(n) {
     const counts = run.counts;
     const line = n > 0 ? run.line(n) : null;
@@ -1062,21 +1071,28 @@
   // ---- navigation ------------------------------------------------------------
 
   const state = { position: -1, drawn: -1, wanted: lastLine, frame: null, scheduled: false };
-  const drawing = document.getElementById('drawing');
+  // The last line of the longer run: both step together, and a shorter run
+  // stays at its last line.
+  const lastOfAll = () => Math.max(lastLine, hooks.otherLast ? hooks.otherLast() : 0);
+  const drawing = byId('drawing');
   const controls = {
-    slider: document.getElementById('slider'),
-    box: document.getElementById('line-box'),
-    play: document.getElementById('play'),
-    speed: document.getElementById('speed'),
-    speedShown: document.getElementById('speed-shown'),
+    slider: byId('slider'),
+    box: byId('line-box'),
+    play: byId('play'),
+    speed: byId('speed'),
+    speedShown: byId('speed-shown'),
   };
-  controls.slider.max = lastLine;
-  controls.box.max = lastLine;
-  document.getElementById('line-total').textContent = `of ${grouped(lastLine)}`;
+  function showTotal() {
+    controls.slider.max = lastOfAll();
+    controls.box.max = lastOfAll();
+    byId('line-total').textContent = `of ${grouped(lastOfAll())}`;
+  }
+  showTotal();
 
   function draw() {
     state.scheduled = false;
-    const n = state.wanted;
+    if (!primary && byId('state').hidden) return; // a second run not shown
+    const n = Math.min(lastLine, state.wanted);
     followOpened(state.position, n);
     run.seek(n);
     state.position = n;
@@ -1092,17 +1108,17 @@
     } else if (moved) {
       keepRouteInView(picture);
     }
-    document.getElementById('zoom-shown').textContent =
+    byId('zoom-shown').textContent =
       view.zoom === 1 ? 'fit' : `${Math.round(view.zoom * 100)}%`;
-    document.getElementById('sentence').textContent = sentence(n);
+    byId('sentence').textContent = sentence(n);
     drawFigures(n);
-    controls.slider.value = n;
-    if (document.activeElement !== controls.box) controls.box.value = n;
+    controls.slider.value = state.wanted;
+    if (document.activeElement !== controls.box) controls.box.value = state.wanted;
     keepLineInView(n);
     drawList();
     drawPlotMark();
     rememberInAddress();
-    if (hooks.drawn) hooks.drawn(n);
+    if (hooks.drawn) hooks.drawn(n, state.wanted);
   }
 
   // The whole route stays in view where it fits, else its end does.
@@ -1145,7 +1161,7 @@
 
   function go(n) {
     if (!Number.isFinite(n)) return;
-    state.wanted = Math.min(lastLine, Math.max(0, Math.round(n)));
+    state.wanted = Math.min(lastOfAll(), Math.max(0, Math.round(n)));
     schedule();
   }
 
@@ -1165,7 +1181,7 @@
     rememberInAddress();
   }
   function rememberInAddress() {
-    if (addressTimer) return;
+    if (addressTimer || !primary) return;
     addressTimer = setTimeout(() => {
       addressTimer = 0;
       if (location.hash !== addressKnown) return;
@@ -1208,7 +1224,7 @@
     if (steps > 0) {
       player.owed -= steps;
       go(state.wanted + steps);
-      if (state.wanted >= lastLine) setPlaying(false);
+      if (state.wanted >= lastOfAll()) setPlaying(false);
     }
     requestAnimationFrame(playFrame);
   }
@@ -1217,7 +1233,7 @@
     controls.play.textContent = on ? '⏸ Pause' : '▶ Play';
     controls.play.setAttribute('aria-pressed', String(on));
     if (on) {
-      if (state.wanted >= lastLine) go(0);
+      if (state.wanted >= lastOfAll()) go(0);
       player.last = performance.now();
       player.owed = 0;
       requestAnimationFrame(playFrame);
@@ -1228,7 +1244,7 @@
     first: () => go(0),
     back: () => go(state.wanted - 1),
     forward: () => go(state.wanted + 1),
-    last: () => go(lastLine),
+    last: () => go(lastOfAll()),
     play: () => setPlaying(!player.on),
     'zoom-in': () => zoomBy(zoomSteps.factor),
     'zoom-out': () => zoomBy(1 / zoomSteps.factor),
@@ -1236,12 +1252,12 @@
     'save-svg': saveSvg,
   };
   for (const [id, action] of Object.entries(buttons)) {
-    document.getElementById(id).addEventListener('click', (event) => {
+    byId(id).addEventListener('click', (event) => {
       action();
       event.currentTarget.blur(); // the keys belong to the page again
     });
   }
-  const levelsBox = document.getElementById('levels');
+  const levelsBox = byId('levels');
   levelsBox.value = settings.levels;
   levelsBox.addEventListener('change', () => {
     const levels = Math.round(Number(levelsBox.value));
@@ -1259,7 +1275,7 @@
     ArrowRight: () => go(state.wanted + 1),
     ArrowLeft: () => go(state.wanted - 1),
     Home: () => go(0),
-    End: () => go(lastLine),
+    End: () => go(lastOfAll()),
     ' ': () => setPlaying(!player.on),
     '+': () => zoomBy(zoomSteps.factor),
     '=': () => zoomBy(zoomSteps.factor),
@@ -1273,7 +1289,7 @@
     const box = drawing.getBoundingClientRect();
     zoomBy(event.deltaY < 0 ? zoomSteps.factor : 1 / zoomSteps.factor, event.clientX - box.left);
   }, { passive: false });
-  document.addEventListener('keydown', (event) => {
+  if (primary) document.addEventListener('keydown', (event) => {
     const target = event.target;
     if ((target.tagName === 'INPUT' && target !== controls.slider) || target.tagName === 'TEXTAREA') return;
     const action = keys[event.key];
@@ -1319,17 +1335,33 @@
     for (let i = 0; i <= lastLine; i++) {
       if (run.depthAfter[i] > plot.deepest) plot.deepest = run.depthAfter[i];
     }
-    controls.slider.max = lastLine;
-    controls.box.max = lastLine;
-    document.getElementById('line-total').textContent = `of ${grouped(lastLine)}`;
+    showTotal();
     state.position = -1;
     state.drawn = -1;
     drawPlot();
     go(n);
   }
 
+  // The figures two runs are compared by, of the tree shown: its height,
+  // leaves and mean leaf depth (walked, so only up to a size).
+  const walkedLeaves = 200000;
+  function treeFigures() {
+    const figures = { height: state.frame ? state.frame.height : 0, leaves: run.counts.leaves, meanDepth: null };
+    if (!run.root || figures.leaves > walkedLeaves) return figures;
+    let depths = 0;
+    const stack = [[run.root, 1]];
+    while (stack.length) {
+      const [node, depth] = stack.pop();
+      if (isInner(node)) stack.push([node.left, depth + 1], [node.right, depth + 1]);
+      else depths += depth;
+    }
+    figures.meanDepth = depths / figures.leaves;
+    return figures;
+  }
+
   // Tests and scripts may step the page without keys, and time it.
-  globalThis.bstsetPage = {
+  const shown = {
+    treeFigures,
     go,
     load,
     hooks,
@@ -1338,12 +1370,66 @@
     get lastLine() { return lastLine; },
     firstDrawn: 0, // ms from the start of loading to the first drawing's end
     get position() { return state.position; },
-    get drawnAll() { return !state.scheduled && state.position === state.wanted; },
+    get drawnAll() { return !state.scheduled && state.position === Math.min(lastLine, state.wanted); },
+    get wanted() { return state.wanted; },
+    showTotal,
   };
 
   const start = lineInAddress();
   state.wanted = start === null ? lastLine : Math.min(lastLine, start);
   drawPlot();
   draw();
-  globalThis.bstsetPage.firstDrawn = performance.now();
+  shown.firstDrawn = performance.now();
+  return shown;
+}
+
+(function () {
+  const first = makeView('');
+  globalThis.bstsetPage = first;
+  const second = makeView('2');
+  first.second = second;
+  second.shownBeside = !document.getElementById('state-2').hidden;
+  // The two runs step together: the second goes where the first is asked to.
+  first.hooks.otherLast = () => (second.shownBeside ? second.lastLine : 0);
+  first.hooks.drawn = (n, wanted) => {
+    if (!second.shownBeside) return;
+    second.go(wanted);
+    showDifference();
+  };
+  second.hooks.drawn = showDifference;
+  first.showTotal();
+
+  // Both runs' figures, the second's against the first's.
+  function showDifference() {
+    const a = first.treeFigures();
+    const b = second.treeFigures();
+    const signed = (d, digits) => (d > 0 ? '+' : d < 0 ? '−' : '±') + Math.abs(d).toFixed(digits);
+    const row = (name, x, y, digits) => {
+      const entry = document.createElement('div');
+      const term = document.createElement('dt');
+      const data = document.createElement('dd');
+      term.textContent = name;
+      data.textContent = x === null || y === null ? '—'
+        : `${x.toFixed(digits)} → ${y.toFixed(digits)} (${signed(y - x, digits)})`;
+      entry.append(term, data);
+      return entry;
+    };
+    document.getElementById('difference').replaceChildren(
+      row('height', a.height, b.height, 0), row('leaves', a.leaves, b.leaves, 0),
+      row('mean leaf depth', a.meanDepth, b.meanDepth, 2));
+  }
+  // Shows a second run beside the first, or (text null) closes it.
+  first.showSecond = (text, title) => {
+    const box = document.getElementById('state-2');
+    box.hidden = text === null;
+    second.shownBeside = text !== null;
+    if (text !== null) {
+      box.dataset.file = title;
+      document.getElementById('title-2').textContent = title;
+      second.load(text, first.wanted);
+    }
+    first.showTotal();
+    first.go(first.wanted);
+  };
+  document.getElementById('close-2').addEventListener('click', () => first.showSecond(null));
 })();

@@ -1,12 +1,16 @@
 // The page's worker: runs bstset-shape's replay, compiled to WebAssembly
 // (src/shape/wasm.cpp), on the text the editor holds, away from the page's
 // own thread, so that the page answers keys while a long file replays.
-// Messages in: { wasm } once, the module gzipped; { run, id, bytes }, a
-// text to replay; { printed, id, line }, bstset's lines for one line of the
-// last text. Each answer carries the id of the text it is about.
+// Messages in: { wasm } once, the module gzipped; { run, id, bytes, slot },
+// a text to replay; { printed, line, slot }, bstset's lines for one line of
+// the last text. Each answer carries the id of the text it is about. Each
+// slot (0 for the page's run, 1 for the one compared with it) has a module
+// of its own, which keeps its last replay.
 'use strict';
 
-let shape = null;
+let compiled = null;
+const shapes = [];
+const replayed = [];
 const waiting = [];
 
 // The few calls of WASI that the C++ library makes: nothing is read or
@@ -36,16 +40,22 @@ function wasiImports(memory) {
 
 async function start(gzipped) {
   const unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
-  const bytes = await new Response(unpacked).arrayBuffer();
-  let instance = null;
-  const memory = () => instance.exports.memory;
-  ({ instance } = await WebAssembly.instantiate(bytes, { wasi_snapshot_preview1: wasiImports(memory) }));
-  instance.exports._initialize();
-  return instance.exports;
+  return WebAssembly.compile(await new Response(unpacked).arrayBuffer());
+}
+
+function shapeOf(slot) {
+  if (!shapes[slot]) {
+    let instance = null;
+    const memory = () => instance.exports.memory;
+    instance = new WebAssembly.Instance(compiled, { wasi_snapshot_preview1: wasiImports(memory) });
+    instance.exports._initialize();
+    shapes[slot] = instance.exports;
+  }
+  return shapes[slot];
 }
 
 const decoder = new TextDecoder();
-function part(which) {
+function part(shape, which) {
   const at = shape.shape_result(which);
   const size = shape.shape_result_size(which);
   return decoder.decode(new Uint8Array(shape.memory.buffer, at, size));
@@ -53,24 +63,23 @@ function part(which) {
 
 const parts = { pageData: 0, warnings: 1, listing: 2, printed: 3 };
 
-// The id of the text whose replay the module holds.
-let replayed = 0;
-
-function replay({ id, bytes }) {
+function replay({ id, bytes, slot = 0 }) {
   const started = performance.now();
-  replayed = id;
+  const shape = shapeOf(slot);
+  replayed[slot] = id;
   const at = shape.shape_buffer(bytes.length);
   new Uint8Array(shape.memory.buffer, at, bytes.length).set(bytes);
   shape.shape_run(bytes.length);
   postMessage({
-    id, ran: true, pageData: part(parts.pageData), warnings: part(parts.warnings),
-    listing: part(parts.listing), took: performance.now() - started,
+    id, slot, ran: true, pageData: part(shape, parts.pageData), warnings: part(shape, parts.warnings),
+    listing: part(shape, parts.listing), took: performance.now() - started,
   });
 }
 
-function printed({ line }) {
+function printed({ line, slot = 0 }) {
+  const shape = shapeOf(slot);
   shape.shape_printed(line);
-  postMessage({ id: replayed, printed: part(parts.printed), line });
+  postMessage({ id: replayed[slot], slot, printed: part(shape, parts.printed), line });
 }
 
 function answer(message) {
@@ -85,13 +94,13 @@ function answer(message) {
 onmessage = async ({ data }) => {
   if (data.wasm) {
     try {
-      shape = await start(data.wasm);
+      compiled = await start(data.wasm);
       postMessage({ ready: true });
       for (const message of waiting.splice(0)) answer(message);
     } catch (error) {
       postMessage({ failed: String(error) });
     }
-  } else if (shape) {
+  } else if (compiled) {
     answer(data);
   } else {
     waiting.push(data);
