@@ -194,10 +194,11 @@
     drawGutter();
     replay.goTo = 'caret';
     clearTimeout(editTimer);
+    // A short text replays at once; a long one waits for a pause in typing.
     editTimer = setTimeout(() => {
       editTimer = 0;
       replayText();
-    }, 120);
+    }, editor.value.length < 200000 ? 30 : 150);
   }
 
   // The line the caret stands on, from 1.
