@@ -11,8 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 shape=$(realpath "${1:-$here/../build/bstset-shape}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-awk 'BEGIN { srand(2026); for (i = 0; i < 1000000; i++)
-  print (rand() < 0.7 ? "ADD " : "DEL ") int(rand() * 1000000) }' >"$work/w1-1m.txt"
+"$here/w1.sh" >"$work/w1-1m.txt"
 head -n 1000 "$work/w1-1m.txt" >"$work/w1-1k.txt"
 for run in w1-1k w1-1m; do
   "$shape" --format html "$work/$run.txt" >"$work/$run.html"
