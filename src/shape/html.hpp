@@ -99,7 +99,7 @@ inline std::string escaped(std::string_view text) {
 struct Settings {
   std::string title;  // the command file's name
   int levels = defaultLevels;
-  std::string file;  // the command file's bytes in base64
+  std::string file;  // what the editor needs beside the run's data
   // A second run beside the first: its file's name and its page data.
   std::string secondTitle;
   std::string secondData;

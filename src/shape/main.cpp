@@ -163,7 +163,7 @@ Outcome writePage(std::istream& commands, const Options& options,
   html::Settings settings{
       options.name(),
       options.levels > 0 ? options.levels : html::defaultLevels,
-      base64(firstLines(file, options.afterLines)),
+      textBeyondPageData(firstLines(file, options.afterLines)),
       {},
       {}};
   if (!options.secondPath.empty()) {

@@ -1,8 +1,10 @@
 // The command file's bytes as the run reads them, kept for the page's
 // editor, which starts from the file exactly as it is.
+// Include after replay.hpp.
 // Part of the one translation unit that src/shape/main.cpp builds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <streambuf>
@@ -68,6 +70,30 @@ inline std::string base64(std::string_view bytes) {
     text += held > 2 ? letters[group & 63U] : '=';
   }
   return text;
+}
+
+// What the page data leave out of the file's text, for the editor to rebuild
+// it byte for byte from them: a first line "1" when the text ends with a
+// line feed (or is empty), else "0", then "NUMBER BASE64" for each line
+// whose text the data do not hold exactly: one longer than they keep
+// (shownTextLength), or one with a byte that is not ASCII.
+inline std::string textBeyondPageData(std::string_view bytes) {
+  std::string held = bytes.empty() || bytes.back() == '\n' ? "1\n" : "0\n";
+  unsigned long long number = 0;
+  while (!bytes.empty()) {
+    const std::size_t lineFeed = bytes.find('\n');
+    const std::string_view line = bytes.substr(0, lineFeed);
+    bytes.remove_prefix(lineFeed == std::string_view::npos ? bytes.size()
+                                                           : lineFeed + 1);
+    ++number;
+    const bool ascii = std::all_of(line.begin(), line.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x80;
+    });
+    if (line.size() > shownTextLength || !ascii) {
+      held += std::to_string(number) + ' ' + base64(line) + '\n';
+    }
+  }
+  return held;
 }
 
 }  // namespace shape

@@ -642,6 +642,17 @@ test('a file dropped and downloaded keeps its bytes; #text= gives it back', asyn
   assert.equal(dropped.n, 8);
   assert.deepEqual(fs.readFileSync(dropped.file), bytes);
   assert.deepEqual((await savedFile(page, 'download-file')).bytes, bytes);
+  // A page made of the same bytes (and one of its first lines) starts its
+  // editor with them, a line too long for the run's data included.
+  const long = Buffer.concat([bytes.subarray(0, 8), Buffer.from(`ADD ${'7'.repeat(300)}\n\t \x01\n`), bytes]);
+  const made = path.join(workDir, 'made.cmd');
+  fs.writeFileSync(made, long);
+  for (const [options, wanted] of [[[], long], [['--after', '3'], long.subarray(0, long.indexOf('\x01\n') + 2)]]) {
+    const own = await openPage(browser, pageOf(made, `made${options.length}`, options));
+    await settled(own.page);
+    assert.deepEqual(Buffer.from(await editorBytes(own.page)), wanted, `the page's own text ${options}`);
+    await own.page.close();
+  }
   // The link holds the text: the same page opened with it shows it.
   await press(page, 'ArrowLeft', 7);
   await page.click('#copy-link');

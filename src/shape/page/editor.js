@@ -102,8 +102,24 @@
     return bytes;
   }
 
-  // The bytes of the page's own run (with --after, its first lines).
-  const pageFileBytes = () => base64Bytes(document.getElementById('command-file').textContent);
+  // The text of the page's own run (with --after, its first lines), from
+  // the run's lines and what bstset-shape wrote beside them: whether the
+  // text ends with a line feed, and each line the run's data do not hold
+  // exactly (a long one, one with bytes that are not ASCII).
+  function pageText() {
+    const [end, ...held] = document.getElementById('command-file').textContent.split('\n');
+    const exact = new Map();
+    for (const entry of held) {
+      const space = entry.indexOf(' ');
+      if (space > 0) exact.set(Number(entry.slice(0, space)), textOf(base64Bytes(entry.slice(space + 1))));
+    }
+    const run = page.run;
+    const lines = [];
+    for (let n = 1; n <= run.lineCount; n++) {
+      lines.push(exact.has(n) ? exact.get(n) : run.line(n).text.replace(/\r/g, escapedByte(0x0d)));
+    }
+    return lines.join('\n') + (end === '1' && lines.length > 0 ? '\n' : '');
+  }
 
   // ---- the fragment's text= -----------------------------------------------------
 
@@ -464,7 +480,7 @@
       setText(bytes, line ? Number(line[1]) : Infinity);
     }, () => say('The address holds a text that cannot be read.'));
   } else {
-    editor.value = textOf(pageFileBytes());
+    editor.value = pageText();
     countLines();
     drawGutter();
     if (editing) {
