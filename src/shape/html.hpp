@@ -6,6 +6,7 @@
 // Include after src/solution.cpp.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <ostream>
@@ -44,13 +45,9 @@ static_assert(safeInScript(page::model_js) && safeInScript(page::view_js) &&
 
 // Whether the page carries the editor's replay (built where the WebAssembly
 // toolchain is found).
-constexpr bool carriesModule() {
-  for (const std::string_view piece : page::replay_wasm) {
-    if (!piece.empty()) {
-      return true;
-    }
-  }
-  return false;
+inline bool carriesModule() {
+  return std::any_of(std::begin(page::replay_wasm), std::end(page::replay_wasm),
+                     [](std::string_view piece) { return !piece.empty(); });
 }
 
 // The script sources of the Content-Security-Policy: the page's own
