@@ -1513,7 +1513,12 @@ int runReportingFailures(Program program) {
     }
     return status;
   } catch (const std::bad_alloc&) {
-    return failWith("Out of memory");
+    // Written without std::cerr, which is left without a buffer when memory
+    // ran out while sync_with_stdio rebuilt the standard streams.
+    constexpr char message[] = "Out of memory\n";
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, message, sizeof message - 1);
+    return failureStatus;
   }
 }
 
@@ -2385,8 +2390,12 @@ int runBstset(int argc, char** argv) {
     std::cout << "You need get command file as first argument." << std::endl;
     return 0;
   }
+  errno = 0;
   commands.open(argv[1], std::ios::in);
   if (!commands.is_open()) {
+    if (errno == ENOMEM) {
+      throw std::bad_alloc();  // the file is there; memory is not
+    }
     return failWith("Can't open command file: ", argv[1]);
   }
   test(commands);

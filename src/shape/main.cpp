@@ -13,6 +13,7 @@
 // clang-format on
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -131,11 +132,12 @@ Outcome writePage(std::istream& commands, const Options& options,
   if (readFailed(commands)) {
     return Outcome::readFailed;
   }
+  const std::string text = gathered(data);
   const html::Settings settings{options.name(), options.levels > 0
                                                     ? options.levels
                                                     : html::defaultLevels};
   writeHtml(
-      settings, [&data](std::ostream& page) { page << data.str(); }, out);
+      settings, [&text](std::ostream& page) { page << text; }, out);
   return finish(commands, out);
 }
 
@@ -371,11 +373,25 @@ int runRequest(const Options& options) {
     std::cin.tie(nullptr);
     return describeOpened(std::cin, options);
   }
+  errno = 0;
   std::ifstream commands(options.path, std::ios::in);
   if (!commands.is_open()) {
+    if (errno == ENOMEM) {
+      throw std::bad_alloc();  // the file is there; memory is not
+    }
     return fail("can't open '" + options.path + "': " + errorText(errno));
   }
   return describeOpened(commands, options);
+}
+
+// Says that memory ran out without needing any, and without the standard
+// streams: when it ran out while sync_with_stdio rebuilt them, std::cerr is
+// left without a buffer.
+int outOfMemory() {
+  constexpr std::string_view message = "bstset-shape: out of memory\n";
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, message.data(), message.size());
+  return 1;
 }
 
 int shapeMain(int argc, char** argv) {
@@ -394,18 +410,22 @@ int shapeMain(int argc, char** argv) {
     default:
       break;
   }
+  return runRequest(request.options);
+}
+
+// The whole program, its first allocation to its last inside the handler.
+int runShape(int argc, char** argv) {
   try {
-    return runRequest(request.options);
+    // Nothing here uses C stdio.
+    std::ios::sync_with_stdio(false);
+    return shapeMain(argc, argv);
   } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+    return outOfMemory();
   }
 }
 
 }  // namespace shape
 
 #ifndef BSTSET_SHAPE_NO_MAIN
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  return shape::shapeMain(argc, argv);
-}
+int main(int argc, char** argv) { return shape::runShape(argc, argv); }
 #endif
