@@ -12,6 +12,7 @@
 #include "replay.hpp"
 // clang-format on
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -384,11 +385,11 @@ int runRequest(const Options& options) {
   return describeOpened(commands, options);
 }
 
-// Says that memory ran out without needing any, and without the standard
-// streams: when it ran out while sync_with_stdio rebuilt them, std::cerr is
-// left without a buffer.
-int outOfMemory() {
-  constexpr std::string_view message = "bstset-shape: out of memory\n";
+// Fails with `message` written to standard error by no stream and with no
+// memory, for failures where neither can be counted on: when memory ran out
+// while sync_with_stdio rebuilt the standard streams, std::cerr is left
+// without a buffer.
+int failPlainly(std::string_view message) {
   [[maybe_unused]] const ssize_t written =
       ::write(STDERR_FILENO, message.data(), message.size());
   return 1;
@@ -413,14 +414,38 @@ int shapeMain(int argc, char** argv) {
   return runRequest(request.options);
 }
 
+// Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens can take one and be read or written as a
+// standard stream. It is opened the other way round (for writing on 0, for
+// reading on 1 and 2), so that using the stream fails as it would closed.
+bool holdStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO;
+       ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is this one, as those below it are open.
+    if (::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY) !=
+        descriptor) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The whole program, its first allocation to its last inside the handler.
 int runShape(int argc, char** argv) {
+  if (!holdStandardDescriptors()) {
+    return failPlainly(
+        "bstset-shape: a standard stream is closed and /dev/null cannot be "
+        "opened in its place\n");
+  }
   try {
     // Nothing here uses C stdio.
     std::ios::sync_with_stdio(false);
     return shapeMain(argc, argv);
   } catch (const std::bad_alloc&) {
-    return outOfMemory();
+    return failPlainly("bstset-shape: out of memory\n");
   }
 }
 

@@ -29,7 +29,12 @@ run() {
 sweep() {
   run "" "$@"
   local want=$? count
-  count=$(<"$work/count")
+  count=$(cat "$work/count" 2>/dev/null)
+  if [[ ! $count -gt 0 ]]; then
+    echo "$*: no allocation was counted; is $shim an allocator to preload?"
+    failed=1
+    return
+  fi
   mv "$work/out" "$work/full.out"
   mv "$work/err" "$work/full.err"
   local n mode status size
