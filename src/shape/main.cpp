@@ -114,7 +114,7 @@ struct Options {
 };
 
 // What the run ended with, beyond what it wrote.
-enum class Outcome { done, warned, readFailed, writeFailed };
+enum class Outcome { done, warned, readFailed, writeFailed, heldTextLost };
 
 Outcome finish(std::istream& commands, std::ostream& out) {
   out.flush();
@@ -157,6 +157,10 @@ Outcome describe(std::istream& commands, const Options& options,
     CheckReport check(options.name(), out);
     runLines(commands, set, check, LineLimit{options.afterLines});
     check.finish();
+    if (check.lostHeldText() != 0) {
+      errno = check.lostHeldText();
+      return Outcome::heldTextLost;
+    }
     const Outcome outcome = finish(commands, out);
     return outcome == Outcome::done && check.warnings() != 0 ? Outcome::warned
                                                              : outcome;
@@ -361,6 +365,9 @@ int describeOpened(std::istream& commands, const Options& options) {
       return fail("can't read '" + options.name() + "': " + errorText(errno));
     case Outcome::writeFailed:
       return writeFailed();
+    case Outcome::heldTextLost:
+      return fail("can't read back the warnings held in a temporary file: " +
+                  errorText(errno));
     case Outcome::warned:
       return warnedStatus;
     default:
