@@ -104,13 +104,38 @@ constexpr bool drawsLevels(Format format) {
 
 // ---- the program ------------------------------------------------------------
 
+// A file name or an option as messages, check's warnings and the page show
+// it: printable text as it is, UTF-8 included, and every byte that a
+// terminal or a browser would take for something else (control characters,
+// UTF-8's C1 controls, bytes that are not valid UTF-8) and the backslash as
+// the summary shows a line's bytes (\t, \r, \xNN, \\).
+std::string readableArgument(std::string_view bytes) {
+  std::string shown;
+  splitText(
+      bytes,
+      [&shown](std::string_view run) {
+        const bool c1Control = run.size() == 2 &&
+                               static_cast<unsigned char>(run[0]) == 0xc2 &&
+                               static_cast<unsigned char>(run[1]) < 0xa0;
+        shown += c1Control ? readable(run) : std::string(run);
+      },
+      [&shown](unsigned code) {
+        const char byte = static_cast<char>(code);
+        shown += byte == '"' ? std::string(1, byte)
+                             : readable(std::string_view(&byte, 1));
+      });
+  return shown;
+}
+
 struct Options {
   unsigned long long afterLines = LineLimit().lines;  // all of them
   Format format = Format::summary;
   int levels = 0;    // 0: every level
   std::string path;  // "-": standard input
   // The file as diagnostics name it.
-  std::string name() const { return path == "-" ? "<stdin>" : path; }
+  std::string name() const {
+    return path == "-" ? "<stdin>" : readableArgument(path);
+  }
 };
 
 // What the run ended with, beyond what it wrote.
@@ -203,6 +228,15 @@ Outcome describe(std::istream& commands, const Options& options,
 
 // ---- options ----------------------------------------------------------------
 
+constexpr std::array<option, 6> longOptions{{
+    {"after", required_argument, nullptr, 'a'},
+    {"format", required_argument, nullptr, 'f'},
+    {"levels", required_argument, nullptr, 'l'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
+
 // What the command line asks for.
 struct Request {
   enum Action { run, help, version, usageError } action = run;
@@ -253,16 +287,34 @@ Request usageError(std::string reason) {
   return request;
 }
 
-// Why getopt_long refused the option it just looked at.
+// The long option that takes no value and whose short name is `name`; null
+// for none.
+const option* optionWithoutValue(int name) {
+  const auto* const found = std::find_if(
+      longOptions.begin(), longOptions.end(), [name](const option& known) {
+        return known.val == name && known.has_arg == no_argument;
+      });
+  return found == longOptions.end() ? nullptr : found;
+}
+
+// Why getopt_long refused the option it just looked at. (For a short option
+// that is not the last of its group, argv[optind - 1] is the argument
+// before, so a short one is named by optopt alone.)
 std::string refusedOption(int result, char** argv) {
-  const std::string seen = argv[optind - 1];
   if (result == ':') {
-    return "option '" + seen + "' needs a value";
+    return "option '" + readableArgument(argv[optind - 1]) + "' needs a value";
   }
-  if (optopt != 0 && seen.rfind("--", 0) != 0) {
-    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  if (optopt == 0) {  // a long option that is not known
+    return "unknown option '" + readableArgument(argv[optind - 1]) + "'";
   }
-  return "unknown option '" + seen + "'";
+  // A short option that takes no value is never refused: a long one with a
+  // value it does not take is.
+  if (const option* known = optionWithoutValue(optopt)) {
+    return std::string("option '--") + known->name + "' takes no value";
+  }
+  const char name = static_cast<char>(optopt);
+  return "unknown option '-" + readableArgument(std::string_view(&name, 1)) +
+         "'";
 }
 
 // Applies one option that getopt_long accepted; empty when it is sound,
@@ -271,14 +323,14 @@ std::string takeOption(int option, const char* value, Request& request) {
   if (option == 'a') {
     const auto lines = parseLineCount(value);
     if (!lines) {
-      return std::string("--after wants a number of lines, not '") + value +
-             "'";
+      return "--after wants a number of lines, not '" +
+             readableArgument(value) + "'";
     }
     request.options.afterLines = *lines;
   } else if (option == 'f') {
     const auto format = parseFormat(value);
     if (!format) {
-      return std::string("unknown format '") + value +
+      return "unknown format '" + readableArgument(value) +
              "' (summary, json, tree, leaves, trace, dot, svg, check, events "
              "or html)";
     }
@@ -286,8 +338,8 @@ std::string takeOption(int option, const char* value, Request& request) {
   } else if (option == 'l') {
     const auto levels = parseLevels(value);
     if (!levels) {
-      return std::string("--levels wants a number of levels from 1, not '") +
-             value + "'";
+      return "--levels wants a number of levels from 1, not '" +
+             readableArgument(value) + "'";
     }
     request.options.levels = *levels;
   } else if (option == 'h') {
@@ -299,14 +351,6 @@ std::string takeOption(int option, const char* value, Request& request) {
 }
 
 Request parseArguments(int argc, char** argv) {
-  static const std::array<option, 6> longOptions{{
-      {"after", required_argument, nullptr, 'a'},
-      {"format", required_argument, nullptr, 'f'},
-      {"levels", required_argument, nullptr, 'l'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  }};
   Request request;
   opterr = 0;  // the reasons are written here, in one line
   optind = 1;
@@ -323,6 +367,9 @@ Request parseArguments(int argc, char** argv) {
     if (!refused.empty()) {
       return usageError(std::move(refused));
     }
+    if (request.action != Request::run) {
+      return request;  // the first of --help and --version is acted on
+    }
   }
   if (request.action != Request::run) {
     return request;
@@ -331,8 +378,9 @@ Request parseArguments(int argc, char** argv) {
     return usageError("no command file given");
   }
   if (argc - optind > 1) {
-    return usageError(std::string("one command file only, but '") +
-                      argv[optind + 1] + "' follows '" + argv[optind] + "'");
+    return usageError("one command file only, but '" +
+                      readableArgument(argv[optind + 1]) + "' follows '" +
+                      readableArgument(argv[optind]) + "'");
   }
   if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
     return usageError("--levels is for the dot, svg and html formats");
@@ -387,7 +435,7 @@ int runRequest(const Options& options) {
     if (errno == ENOMEM) {
       throw std::bad_alloc();  // the file is there; memory is not
     }
-    return fail("can't open '" + options.path + "': " + errorText(errno));
+    return fail("can't open '" + options.name() + "': " + errorText(errno));
   }
   return describeOpened(commands, options);
 }
