@@ -20,6 +20,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -450,6 +451,8 @@ int failPlainly(std::string_view message) {
   return 1;
 }
 
+int outOfMemory() { return failPlainly("bstset-shape: out of memory\n"); }
+
 int shapeMain(int argc, char** argv) {
   const Request request = parseArguments(argc, argv);
   switch (request.action) {
@@ -495,12 +498,17 @@ int runShape(int argc, char** argv) {
         "bstset-shape: a standard stream is closed and /dev/null cannot be "
         "opened in its place\n");
   }
+  // A failed allocation ends the run at once rather than throwing: when
+  // memory runs out before the runtime could set its reserve aside, no
+  // std::bad_alloc can be thrown. The handler below takes what the program
+  // throws itself.
+  std::set_new_handler([] { std::_Exit(outOfMemory()); });
   try {
     // Nothing here uses C stdio.
     std::ios::sync_with_stdio(false);
     return shapeMain(argc, argv);
   } catch (const std::bad_alloc&) {
-    return failPlainly("bstset-shape: out of memory\n");
+    return outOfMemory();
   }
 }
 
