@@ -2401,7 +2401,7 @@ int runBstset(int argc, char** argv) {
   commands.open(argv[1], std::ios::in);
   if (!commands.is_open()) {
     if (errno == ENOMEM) {
-      throw std::bad_alloc();  // the file is there; memory is not
+      return failOutOfMemory();  // the file is there; memory is not
     }
     return failWith("Can't open command file: ", argv[1]);
   }

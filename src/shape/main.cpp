@@ -424,23 +424,6 @@ int describeOpened(std::istream& commands, const Options& options) {
   }
 }
 
-int runRequest(const Options& options) {
-  if (options.path == "-") {
-    // Output is flushed where the format needs it, not before every read.
-    std::cin.tie(nullptr);
-    return describeOpened(std::cin, options);
-  }
-  errno = 0;
-  std::ifstream commands(options.path, std::ios::in);
-  if (!commands.is_open()) {
-    if (errno == ENOMEM) {
-      throw std::bad_alloc();  // the file is there; memory is not
-    }
-    return fail("can't open '" + options.name() + "': " + errorText(errno));
-  }
-  return describeOpened(commands, options);
-}
-
 // Fails with `message` written to standard error by no stream and with no
 // memory, for failures where neither can be counted on: when memory ran out
 // while sync_with_stdio rebuilt the standard streams, std::cerr is left
@@ -452,6 +435,23 @@ int failPlainly(std::string_view message) {
 }
 
 int outOfMemory() { return failPlainly("bstset-shape: out of memory\n"); }
+
+int runRequest(const Options& options) {
+  if (options.path == "-") {
+    // Output is flushed where the format needs it, not before every read.
+    std::cin.tie(nullptr);
+    return describeOpened(std::cin, options);
+  }
+  errno = 0;
+  std::ifstream commands(options.path, std::ios::in);
+  if (!commands.is_open()) {
+    if (errno == ENOMEM) {
+      return outOfMemory();  // the file is there; memory is not
+    }
+    return fail("can't open '" + options.name() + "': " + errorText(errno));
+  }
+  return describeOpened(commands, options);
+}
 
 int shapeMain(int argc, char** argv) {
   const Request request = parseArguments(argc, argv);
