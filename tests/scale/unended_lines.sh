@@ -11,15 +11,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 failed=0
-# run NAME COMMAND...: its standard output in $work/NAME, or a failure when
-# it does not end within 10 s.
+# run NAME COMMAND...: its standard output in $work/NAME; a run that does
+# not end within 10 s ends the test.
 run() {
   local name=$1
   shift
   timeout --kill-after=2 10 "$@" >"$work/$name" 2>&1
   local status=$?
   if ((status == 124 || status == 137)); then
-    echo "no end within 10 s: $*"; failed=1
+    echo "no end within 10 s: $* on:"; head -c 300 "$work/in.cmd"; echo
+    exit 1
   fi
   return "$status"
 }
