@@ -12,12 +12,15 @@
 #include "replay.hpp"
 // clang-format on
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -104,6 +107,29 @@ constexpr bool drawsLevels(Format format) {
 
 // ---- the program ------------------------------------------------------------
 
+// A file name or an option as messages, check's warnings and the page show
+// it: printable text as it is, UTF-8 included, and every byte that a
+// terminal or a browser would take for something else (control characters,
+// UTF-8's C1 controls, bytes that are not valid UTF-8) and the backslash as
+// the summary shows a line's bytes (\t, \r, \xNN, \\).
+std::string readableArgument(std::string_view bytes) {
+  std::string shown;
+  splitText(
+      bytes,
+      [&shown](std::string_view run) {
+        const bool c1Control = run.size() == 2 &&
+                               static_cast<unsigned char>(run[0]) == 0xc2 &&
+                               static_cast<unsigned char>(run[1]) < 0xa0;
+        shown += c1Control ? readable(run) : std::string(run);
+      },
+      [&shown](unsigned code) {
+        const char byte = static_cast<char>(code);
+        shown += byte == '"' ? std::string(1, byte)
+                             : readable(std::string_view(&byte, 1));
+      });
+  return shown;
+}
+
 struct Options {
   unsigned long long afterLines = LineLimit().lines;  // all of them
   Format format = Format::summary;
@@ -111,7 +137,9 @@ struct Options {
   std::string path;        // "-": standard input
   std::string secondPath;  // html: a second run beside the first
   // The file as diagnostics name it.
-  std::string name() const { return path == "-" ? "<stdin>" : path; }
+  std::string name() const {
+    return path == "-" ? "<stdin>" : readableArgument(path);
+  }
 };
 
 // What the run ended with, beyond what it wrote.
@@ -120,6 +148,7 @@ enum class Outcome {
   warned,
   readFailed,
   writeFailed,
+  heldTextLost,
   secondOpenFailed,
   secondReadFailed
 };
@@ -143,8 +172,8 @@ Outcome readSecondRun(const Options& options, html::Settings& settings) {
   if (readFailed(commands)) {
     return Outcome::secondReadFailed;
   }
-  settings.secondTitle = options.secondPath;
-  settings.secondData = std::move(data).str();
+  settings.secondTitle = readableArgument(options.secondPath);
+  settings.secondData = gathered(data);
   return Outcome::done;
 }
 
@@ -160,6 +189,7 @@ Outcome writePage(std::istream& commands, const Options& options,
   if (readFailed(recorded)) {
     return Outcome::readFailed;
   }
+  const std::string text = gathered(data);
   html::Settings settings{
       options.name(),
       options.levels > 0 ? options.levels : html::defaultLevels,
@@ -173,7 +203,7 @@ Outcome writePage(std::istream& commands, const Options& options,
     }
   }
   writeHtml(
-      settings, [&data](std::ostream& page) { page << data.str(); }, out);
+      settings, [&text](std::ostream& page) { page << text; }, out);
   return finish(commands, out);
 }
 
@@ -192,6 +222,10 @@ Outcome describe(std::istream& commands, const Options& options,
     CheckReport check(options.name(), out);
     runLines(commands, set, check, LineLimit{options.afterLines});
     check.finish();
+    if (check.lostHeldText() != 0) {
+      errno = check.lostHeldText();
+      return Outcome::heldTextLost;
+    }
     const Outcome outcome = finish(commands, out);
     return outcome == Outcome::done && check.warnings() != 0 ? Outcome::warned
                                                              : outcome;
@@ -233,6 +267,15 @@ Outcome describe(std::istream& commands, const Options& options,
 }
 
 // ---- options ----------------------------------------------------------------
+
+constexpr std::array<option, 6> longOptions{{
+    {"after", required_argument, nullptr, 'a'},
+    {"format", required_argument, nullptr, 'f'},
+    {"levels", required_argument, nullptr, 'l'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
 
 // What the command line asks for.
 struct Request {
@@ -284,16 +327,34 @@ Request usageError(std::string reason) {
   return request;
 }
 
-// Why getopt_long refused the option it just looked at.
+// The long option that takes no value and whose short name is `name`; null
+// for none.
+const option* optionWithoutValue(int name) {
+  const auto* const found = std::find_if(
+      longOptions.begin(), longOptions.end(), [name](const option& known) {
+        return known.val == name && known.has_arg == no_argument;
+      });
+  return found == longOptions.end() ? nullptr : found;
+}
+
+// Why getopt_long refused the option it just looked at. (For a short option
+// that is not the last of its group, argv[optind - 1] is the argument
+// before, so a short one is named by optopt alone.)
 std::string refusedOption(int result, char** argv) {
-  const std::string seen = argv[optind - 1];
   if (result == ':') {
-    return "option '" + seen + "' needs a value";
+    return "option '" + readableArgument(argv[optind - 1]) + "' needs a value";
   }
-  if (optopt != 0 && seen.rfind("--", 0) != 0) {
-    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  if (optopt == 0) {  // a long option that is not known
+    return "unknown option '" + readableArgument(argv[optind - 1]) + "'";
   }
-  return "unknown option '" + seen + "'";
+  // A short option that takes no value is never refused: a long one with a
+  // value it does not take is.
+  if (const option* known = optionWithoutValue(optopt)) {
+    return std::string("option '--") + known->name + "' takes no value";
+  }
+  const char name = static_cast<char>(optopt);
+  return "unknown option '-" + readableArgument(std::string_view(&name, 1)) +
+         "'";
 }
 
 // Applies one option that getopt_long accepted; empty when it is sound,
@@ -302,14 +363,14 @@ std::string takeOption(int option, const char* value, Request& request) {
   if (option == 'a') {
     const auto lines = parseLineCount(value);
     if (!lines) {
-      return std::string("--after wants a number of lines, not '") + value +
-             "'";
+      return "--after wants a number of lines, not '" +
+             readableArgument(value) + "'";
     }
     request.options.afterLines = *lines;
   } else if (option == 'f') {
     const auto format = parseFormat(value);
     if (!format) {
-      return std::string("unknown format '") + value +
+      return "unknown format '" + readableArgument(value) +
              "' (summary, json, tree, leaves, trace, dot, svg, check, events "
              "or html)";
     }
@@ -317,8 +378,8 @@ std::string takeOption(int option, const char* value, Request& request) {
   } else if (option == 'l') {
     const auto levels = parseLevels(value);
     if (!levels) {
-      return std::string("--levels wants a number of levels from 1, not '") +
-             value + "'";
+      return "--levels wants a number of levels from 1, not '" +
+             readableArgument(value) + "'";
     }
     request.options.levels = *levels;
   } else if (option == 'h') {
@@ -330,14 +391,6 @@ std::string takeOption(int option, const char* value, Request& request) {
 }
 
 Request parseArguments(int argc, char** argv) {
-  static const std::array<option, 6> longOptions{{
-      {"after", required_argument, nullptr, 'a'},
-      {"format", required_argument, nullptr, 'f'},
-      {"levels", required_argument, nullptr, 'l'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  }};
   Request request;
   opterr = 0;  // the reasons are written here, in one line
   optind = 1;
@@ -354,6 +407,9 @@ Request parseArguments(int argc, char** argv) {
     if (!refused.empty()) {
       return usageError(std::move(refused));
     }
+    if (request.action != Request::run) {
+      return request;  // the first of --help and --version is acted on
+    }
   }
   if (request.action != Request::run) {
     return request;
@@ -367,8 +423,8 @@ Request parseArguments(int argc, char** argv) {
     const int extra = optind + (twoRuns ? 2 : 1);
     return usageError(std::string(twoRuns ? "two command files at most"
                                           : "one command file only") +
-                      ", but '" + argv[extra] + "' follows '" +
-                      argv[extra - 1] + "'");
+                      ", but '" + readableArgument(argv[extra]) +
+                      "' follows '" + readableArgument(argv[extra - 1]) + "'");
   }
   if (argc - optind == 2) {
     request.options.secondPath = argv[optind + 1];
@@ -403,13 +459,16 @@ int describeOpened(std::istream& commands, const Options& options) {
     case Outcome::readFailed:
       return fail("can't read '" + options.name() + "': " + errorText(errno));
     case Outcome::secondOpenFailed:
-      return fail("can't open '" + options.secondPath +
+      return fail("can't open '" + readableArgument(options.secondPath) +
                   "': " + errorText(errno));
     case Outcome::secondReadFailed:
-      return fail("can't read '" + options.secondPath +
+      return fail("can't read '" + readableArgument(options.secondPath) +
                   "': " + errorText(errno));
     case Outcome::writeFailed:
       return writeFailed();
+    case Outcome::heldTextLost:
+      return fail("can't read back the warnings held in a temporary file: " +
+                  errorText(errno));
     case Outcome::warned:
       return warnedStatus;
     default:
@@ -417,15 +476,31 @@ int describeOpened(std::istream& commands, const Options& options) {
   }
 }
 
+// Fails with `message` written to standard error by no stream and with no
+// memory, for failures where neither can be counted on: when memory ran out
+// while sync_with_stdio rebuilt the standard streams, std::cerr is left
+// without a buffer.
+int failPlainly(std::string_view message) {
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, message.data(), message.size());
+  return 1;
+}
+
+int outOfMemory() { return failPlainly("bstset-shape: out of memory\n"); }
+
 int runRequest(const Options& options) {
   if (options.path == "-") {
     // Output is flushed where the format needs it, not before every read.
     std::cin.tie(nullptr);
     return describeOpened(std::cin, options);
   }
+  errno = 0;
   std::ifstream commands(options.path, std::ios::in);
   if (!commands.is_open()) {
-    return fail("can't open '" + options.path + "': " + errorText(errno));
+    if (errno == ENOMEM) {
+      return outOfMemory();  // the file is there; memory is not
+    }
+    return fail("can't open '" + options.name() + "': " + errorText(errno));
   }
   return describeOpened(commands, options);
 }
@@ -446,18 +521,51 @@ int shapeMain(int argc, char** argv) {
     default:
       break;
   }
+  return runRequest(request.options);
+}
+
+// Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens can take one and be read or written as a
+// standard stream. It is opened the other way round (for writing on 0, for
+// reading on 1 and 2), so that using the stream fails as it would closed.
+bool holdStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO;
+       ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is this one, as those below it are open.
+    if (::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY) !=
+        descriptor) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The whole program, its first allocation to its last inside the handler.
+int runShape(int argc, char** argv) {
+  if (!holdStandardDescriptors()) {
+    return failPlainly(
+        "bstset-shape: a standard stream is closed and /dev/null cannot be "
+        "opened in its place\n");
+  }
+  // A failed allocation ends the run at once rather than throwing: when
+  // memory runs out before the runtime could set its reserve aside, no
+  // std::bad_alloc can be thrown. The handler below takes what the program
+  // throws itself.
+  std::set_new_handler([] { std::_Exit(outOfMemory()); });
   try {
-    return runRequest(request.options);
+    // Nothing here uses C stdio.
+    std::ios::sync_with_stdio(false);
+    return shapeMain(argc, argv);
   } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+    return outOfMemory();
   }
 }
 
 }  // namespace shape
 
 #ifndef BSTSET_SHAPE_NO_MAIN
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  return shape::shapeMain(argc, argv);
-}
+int main(int argc, char** argv) { return shape::runShape(argc, argv); }
 #endif

@@ -128,10 +128,10 @@ void run(std::size_t size) {
   kept.starts = std::move(reports.lineStarts());
   std::ostringstream listed;
   writeListing(set, listed);
-  kept.parts[pageData] = std::move(data).str();
-  kept.parts[warnings] = std::move(warned).str();
-  kept.parts[listing] = std::move(listed).str();
-  kept.printed = std::move(printed).str();
+  kept.parts[pageData] = gathered(data);
+  kept.parts[warnings] = gathered(warned);
+  kept.parts[listing] = gathered(listed);
+  kept.printed = gathered(printed);
 }
 
 }  // namespace shape::wasm

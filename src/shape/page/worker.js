@@ -38,6 +38,16 @@ function wasiImports(memory) {
   };
 }
 
+// Every other call of WASI the module imports answers that it is not there.
+function importsOf(module, memory) {
+  const wasi = wasiImports(memory);
+  const notThere = 52;
+  for (const { module: from, name } of WebAssembly.Module.imports(module)) {
+    if (from === 'wasi_snapshot_preview1' && !wasi[name]) wasi[name] = () => notThere;
+  }
+  return { wasi_snapshot_preview1: wasi };
+}
+
 async function start(gzipped) {
   const unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
   return WebAssembly.compile(await new Response(unpacked).arrayBuffer());
@@ -47,7 +57,7 @@ function shapeOf(slot) {
   if (!shapes[slot]) {
     let instance = null;
     const memory = () => instance.exports.memory;
-    instance = new WebAssembly.Instance(compiled, { wasi_snapshot_preview1: wasiImports(memory) });
+    instance = new WebAssembly.Instance(compiled, importsOf(compiled, memory));
     instance.exports._initialize();
     shapes[slot] = instance.exports;
   }
