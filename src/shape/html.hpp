@@ -100,6 +100,7 @@ struct Settings {
   // A second run beside the first: its file's name and its page data.
   std::string secondTitle;
   std::string secondData;
+  std::string secondFile;  // as `file`
 };
 
 // Writes the template from `from` up to the next hole "{{name}}" and
@@ -158,6 +159,8 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
     } else if (hole == "data_2") {
       out << (settings.secondData.empty() ? std::string(pageDataMagic)
                                           : settings.secondData);
+    } else if (hole == "file_2") {
+      out << settings.secondFile;
     } else if (hole == "file") {
       out << settings.file;
     } else if (hole == "script_sources") {

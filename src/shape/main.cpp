@@ -168,12 +168,17 @@ Outcome readSecondRun(const Options& options, html::Settings& settings) {
     return Outcome::secondOpenFailed;
   }
   std::ostringstream data;
-  writePageData(commands, LineLimit{options.afterLines}, data);
-  if (readFailed(commands)) {
+  std::string file;
+  RecordingBuffer recording(*commands.rdbuf(), file);
+  std::istream recorded(&recording);
+  writePageData(recorded, LineLimit{options.afterLines}, data);
+  if (readFailed(recorded)) {
     return Outcome::secondReadFailed;
   }
   settings.secondTitle = readableArgument(options.secondPath);
   settings.secondData = gathered(data);
+  settings.secondFile =
+      textBeyondPageData(firstLines(file, options.afterLines));
   return Outcome::done;
 }
 
@@ -194,6 +199,7 @@ Outcome writePage(std::istream& commands, const Options& options,
       options.name(),
       options.levels > 0 ? options.levels : html::defaultLevels,
       textBeyondPageData(firstLines(file, options.afterLines)),
+      {},
       {},
       {}};
   if (!options.secondPath.empty()) {

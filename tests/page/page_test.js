@@ -714,6 +714,11 @@ test('two runs step together; compare draws the same values in other orders', as
       assert.match(await page.$eval(`[data-run="${run}"] .sentence`, (p) => p.textContent), /^Line \d+/);
     }
   }
+  // The editor takes the second run's text, and gives the first's back.
+  await page.click('#edit-side');
+  assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(surprise));
+  await page.click('#edit-side');
+  assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(tour));
   noRequests(seen, url);
   assert.deepEqual(seen.errors, []);
   await page.close();
@@ -742,6 +747,19 @@ test('two runs step together; compare draws the same values in other orders', as
   }
   // Sorted values make a chain; medians first, a tree as low as can be.
   assert.deepEqual([heights.ascending, heights.descending, heights.balanced], [5, 5, 4]);
+  // The second run edited: a command appended to it, both runs step there.
+  await opened.page.click('#edit-side');
+  const compared = await opened.page.evaluate(() => globalThis.bstsetPage.editor.comparedText);
+  assert.equal(Buffer.from(await editorBytes(opened.page)).toString('latin1'), compared);
+  await opened.page.type('[data-role="command"]', 'ADD 1');
+  await opened.page.keyboard.press('Enter');
+  await opened.page.waitForSelector('[data-run="2"] svg[data-line="6"]');
+  await opened.page.waitForSelector('[data-run="1"] svg[data-line="6"]');
+  const edited = path.join(workDir, 'compared-edited.cmd');
+  fs.writeFileSync(edited, Buffer.from(await editorBytes(opened.page)));
+  assert.equal(fs.readFileSync(edited, 'latin1'), `${compared}ADD 1\n`);
+  assert.deepEqual(await drawnTree(opened.page, 2), treeAfter(edited, 6), 'the second run, edited');
+  assert.deepEqual(await drawnTree(opened.page, 1), treeAfter(tour, 6), 'the first run beside it');
   noRequests(opened.seen, opened.url);
   assert.deepEqual(opened.seen.errors, []);
   await opened.page.close();

@@ -106,14 +106,13 @@
   // the run's lines and what bstset-shape wrote beside them: whether the
   // text ends with a line feed, and each line the run's data do not hold
   // exactly (a long one, one with bytes that are not ASCII).
-  function pageText() {
-    const [end, ...held] = document.getElementById('command-file').textContent.split('\n');
+  function pageText(run, beside) {
+    const [end, ...held] = beside.split('\n');
     const exact = new Map();
     for (const entry of held) {
       const space = entry.indexOf(' ');
       if (space > 0) exact.set(Number(entry.slice(0, space)), textOf(base64Bytes(entry.slice(space + 1))));
     }
-    const run = page.run;
     const lines = [];
     for (let n = 1; n <= run.lineCount; n++) {
       lines.push(exact.has(n) ? exact.get(n) : run.line(n).text.replace(/\r/g, escapedByte(0x0d)));
@@ -155,6 +154,11 @@
     goTo: null, // where the next run's page goes: a line, or 'caret'
     warnings: new Map(),
     listing: '',
+    // The run the editor holds: 0 the page's, 1 the one beside it; the
+    // other's text waits in texts.
+    side: 0,
+    texts: ['', ''],
+    secondTitle: '',
   };
 
   function say(text) { stateBox.textContent = text; }
@@ -201,7 +205,7 @@
     replay.running = ++replay.asked;
     say('replaying…');
     const bytes = bytesOf(editor.value);
-    replay.worker.postMessage({ run: true, id: replay.running, bytes }, [bytes.buffer]);
+    replay.worker.postMessage({ run: true, id: replay.running, slot: replay.side, bytes }, [bytes.buffer]);
   }
 
   let editTimer = 0;
@@ -351,14 +355,51 @@
     const values = replay.listing.split('\n').filter(Boolean);
     const text = orders[order](values, seed).map((value) => `ADD ${value}\n`).join('');
     replay.comparedText = text;
-    replay.compareTitle = `the same ${values.length} values, ${orderNames[order] || `shuffled (seed ${seed})`}`;
+    replay.secondTitle = `the same ${values.length} values, ${orderNames[order] || `shuffled (seed ${seed})`}`;
+    replay.texts[1] = text;
+    if (replay.side === 1) showSide(1);
     const bytes = new TextEncoder().encode(text);
     replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes }, [bytes.buffer]);
   }
 
+  // A replay of the run beside: compare's, or the editor's text of it.
   function compared(message) {
-    page.showSecond(message.pageData, replay.compareTitle);
+    const edited = message.id === replay.running;
+    if (edited) {
+      replay.running = 0;
+      if (replay.pending) {
+        replayText();
+        return;
+      }
+    }
+    const goTo = edited ? replay.goTo : null;
+    page.showSecond(message.pageData, replay.secondTitle);
+    if (edited) {
+      replay.goTo = null;
+      const line = goTo === 'caret' ? caretLine() : goTo;
+      if (line !== null) page.go(Math.min(line, Number.MAX_SAFE_INTEGER));
+      say(`run 2 replayed in ${Math.round(message.took)} ms`);
+    }
   }
+
+  // ---- which run the editor holds -------------------------------------------------------
+
+  const sideButton = document.getElementById('edit-side');
+  function showSide(side) {
+    replay.texts[replay.side] = editor.value;
+    replay.side = side;
+    editor.value = replay.texts[side];
+    editor.scrollTop = 0;
+    sideButton.textContent = side === 1 ? 'Edit run 1' : 'Edit this run';
+    sideButton.setAttribute('aria-pressed', String(side === 1));
+    editor.setAttribute('aria-label', side === 1 ? 'The second run\'s command file' : 'The command file');
+    countLines();
+    drawGutter();
+  }
+  sideButton.addEventListener('click', () => showSide(1 - replay.side));
+  document.getElementById('close-2').addEventListener('click', () => {
+    if (replay.side === 1) showSide(0);
+  });
 
   // ---- line numbers beside the editor -------------------------------------------------
 
@@ -378,7 +419,7 @@
     const rows = Math.ceil(editor.clientHeight / height) + 1;
     const numbers = [];
     for (let n = first + 1; n <= Math.min(first + rows, gutterState.lines); n++) {
-      const warned = replay.warnings.has(n);
+      const warned = replay.side === 0 && replay.warnings.has(n);
       numbers.push(`<div${warned ? ' class="warned"' : ''}>${n}</div>`);
     }
     gutter.innerHTML = numbers.join('');
@@ -480,7 +521,11 @@
       setText(bytes, line ? Number(line[1]) : Infinity);
     }, () => say('The address holds a text that cannot be read.'));
   } else {
-    editor.value = pageText();
+    editor.value = pageText(page.run, document.getElementById('command-file').textContent);
+    if (page.second.shownBeside) {
+      replay.texts[1] = pageText(page.second.run, document.getElementById('command-file-2').textContent);
+      replay.secondTitle = document.getElementById('state-2').dataset.file;
+    }
     countLines();
     drawGutter();
     if (editing) {
