@@ -513,6 +513,8 @@
     get idle() { return replay.shown > 0 && !replay.running && !replay.pending && editTimer === 0; },
   };
 
+  // Files of up to this many lines are in the editor from the start.
+  const linesAtOnce = 100000;
   const editing = startWorker();
   const inAddress = textInAddress();
   if (inAddress !== null && editing) {
@@ -520,7 +522,23 @@
       const line = /^#(?:.*&)?line=(\d+)(?:&|$)/.exec(location.hash);
       setText(bytes, line ? Number(line[1]) : Infinity);
     }, () => say('The address holds a text that cannot be read.'));
+  } else if (page.lastLine + page.second.lastLine <= linesAtOnce) {
+    loadPageText();
   } else {
+    // A long file goes into the editor, and is replayed there, only when
+    // asked for: the page opens and steps as fast as without the editor.
+    say(`${page.lastLine.toLocaleString('en-US')} lines: click the editor to edit them (it takes a few seconds)`);
+    const loadOnce = () => {
+      for (const [element, type] of waitingFor) element.removeEventListener(type, loadOnce);
+      loadPageText();
+    };
+    const waitingFor = [[editor, 'focus'], [commandBox, 'focus'], [document.getElementById('compare'), 'pointerdown']];
+    for (const [element, type] of waitingFor) element.addEventListener(type, loadOnce);
+  }
+
+  // The page's own text into the editor, and its replay for the printed
+  // lines and the warnings.
+  function loadPageText() {
     editor.value = pageText(page.run, document.getElementById('command-file').textContent);
     if (page.second.shownBeside) {
       replay.texts[1] = pageText(page.second.run, document.getElementById('command-file-2').textContent);
