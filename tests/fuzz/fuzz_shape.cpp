@@ -12,7 +12,7 @@
 //            status 3 exactly when it warned;
 //   svg      well-formed XML, its leaves and left-out subtrees those of the
 //            set;
-//   html     its run data printable, its markup without a stray byte;
+//   html     its run data printable;
 //   json, summary, dot  the figures of the run and of the set.
 // Every run must end as a success.
 #define BSTSET_SHAPE_NO_MAIN
@@ -697,8 +697,9 @@ void checkSvg(const std::string& out, const Oracle& oracle) {
   }
 }
 
+// The page around the data is the program's own template, which the
+// browser tests read; here, the data the run puts in it.
 void checkPage(const std::string& out) {
-  expect(cleanText(out, "\t\n\r"), "html: invalid UTF-8 or a control byte");
   const std::string open = "<script type=\"text/plain\" id=\"run-data\">";
   const std::size_t from = out.find(open);
   expect(from != std::string::npos, "html: no run data");
@@ -841,7 +842,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const Format format = named.second;
     runVariant(file, {format, LineLimit().lines, 0}, whole);
     runVariant(file, {format, after, 0}, cut);
-    if (shape::drawsLevels(format)) {
+    // The page only writes the levels into its settings.
+    if (shape::drawsLevels(format) && format != Format::html) {
       runVariant(file, {format, LineLimit().lines, levels}, whole);
       runVariant(file, {format, after, levels}, cut);
     }
