@@ -29,7 +29,7 @@ try {
 } catch {
   skip('puppeteer-core is not installed (npm ci in tests/page)');
 }
-const { launch, openPage, drawnLine, chromiumPath, firefoxPath } = browserKit;
+const { openPage, drawnLine, chromiumPath, firefoxPath, runCases } = browserKit;
 const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
 if (inFirefox ? !firefoxPath() : !chromiumPath()) skip(`no ${inFirefox ? 'firefox' : 'chromium'} on PATH`);
 
@@ -531,26 +531,4 @@ test('--levels sets the levels drawn whole', async (browser) => {
   }
 });
 
-(async () => {
-  const only = process.env.PAGE_TEST_ONLY;
-  const browser = await launch({ firefox: inFirefox });
-  let failed = 0;
-  try {
-    for (const { name, body } of cases) {
-      if (only && !name.includes(only)) continue;
-      try {
-        await body(browser);
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failed++;
-        console.log(`FAIL ${name}\n${error.stack || error}`);
-      }
-    }
-  } finally {
-    await browser.close();
-  }
-  process.exit(failed ? 1 : 0);
-})().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runCases(cases, { firefox: inFirefox });

@@ -142,6 +142,8 @@
   // How much wider than the box the drawing is laid out: 1 fits it to the
   // box's width; `anchor` keeps a point of the drawing in place on a zoom.
   const view = { zoom: 1, anchor: null };
+  // The presenter view (see setPresenter).
+  const presenter = { on: false };
   const zoomSteps = { least: 1, most: 32, factor: 1.5 };
 
   // Subtrees the reader clicked open, by their inner key: a node object
@@ -247,11 +249,11 @@
     const keepRange = (from, to) => {
       for (let i = Math.max(0, from); i <= Math.min(path.length - 1, to); i++) keep[i] = 1;
     };
-    keepRange(0, settings.levels - 1 + settings.pathHead);
-    keepRange(path.length - settings.pathTail, path.length - 1);
+    keepRange(0, fold.levels - 1 + fold.pathHead);
+    keepRange(path.length - fold.pathTail, path.length - 1);
     path.forEach((node, i) => {
       if (marks.has(node) || isOpened(node)) {
-        keepRange(i - settings.aroundMark, i + settings.aroundMark);
+        keepRange(i - fold.aroundMark, i + fold.aroundMark);
       }
     });
     const stretches = new Map();
@@ -284,7 +286,7 @@
     if (!run.root) return { items, height: 0, path };
     // Each entry: node, depth, levels still drawn node by node (budget),
     // parent item, side, whether it lies in the lifted subtree.
-    const stack = [[run.root, 1, settings.levels, null, 'left', false]];
+    const stack = [[run.root, 1, fold.levels, null, 'left', false]];
     while (stack.length) {
       const [node, depth, budget, parent, side, inLifted] = stack.pop();
       const onPath = depth <= path.length && path[depth - 1] === node;
@@ -330,14 +332,49 @@
     return { items, height, path };
   }
 
-  function frameFor(n) {
+  // How much of a big tree's route is drawn node by node: the settings,
+  // folded further while the frame does not fit its box (see frameFor).
+  const fold = { levels: settings.levels, pathHead: settings.pathHead, pathTail: settings.pathTail,
+    aroundMark: settings.aroundMark };
+  function* foldings() {
+    const { levels, pathHead, pathTail, aroundMark } = settings;
+    yield { levels, pathHead, pathTail, aroundMark };
+    yield { levels, pathHead: 1, pathTail: 4, aroundMark: 1 };
+    for (let fewer = levels; fewer >= 2; fewer--) yield { levels: fewer, pathHead: 0, pathTail: 3, aroundMark: 1 };
+    yield { levels: 2, pathHead: 0, pathTail: 2, aroundMark: 0 };
+  }
+
+  // Whether a frame's rows and its slots at their narrowest fit
+  // `fit` ({rows, width}).
+  function fits(frame, fit) {
+    let rows = 0;
+    let width = 0;
+    for (const item of frame.items) {
+      if (item.row >= rows) rows = item.row + 1;
+      if (item.kind === 'leaf' || item.kind === 'subtree') {
+        width += narrowest;
+      }
+    }
+    return rows <= fit.rows && width <= fit.width;
+  }
+
+  // The frame of line n: the whole tree where it is small, else the top
+  // levels and the route, folded until the root and the route's end both
+  // fit the box (or nothing more can be folded).
+  function frameFor(n, fit = { rows: Infinity, width: Infinity }) {
     const line = n > 0 ? run.line(n) : null;
-    let frame = frameOf(line, false);
     const leaves = run.counts.leaves;
-    if (frame.height <= settings.levels ||
-        (leaves <= settings.smallLeaves && frame.height <= settings.smallHeight)) {
-      frame = frameOf(line, true);
-      frame.whole = true;
+    let frame = null;
+    for (const tried of foldings()) {
+      Object.assign(fold, tried);
+      frame = frameOf(line, false);
+      if (frame.height <= fold.levels ||
+          (leaves <= settings.smallLeaves && frame.height <= settings.smallHeight)) {
+        const whole = frameOf(line, true);
+        whole.whole = true;
+        if (fits(whole, fit)) return whole;
+      }
+      if (fits(frame, fit)) return frame;
     }
     return frame;
   }
@@ -384,13 +421,13 @@
       const each = Math.max(narrowest, Math.min(64, room / Math.max(slotItems.length, 1)));
       return slotItems.map(() => each);
     }
-    const detailed = slotItems.map((item) => item.depth > settings.levels);
+    const detailed = slotItems.map((item) => item.depth > fold.levels);
     const wide = detailed.filter(Boolean).length;
     const narrowCount = slotItems.length - wide;
     const narrow = Math.max(narrowest, Math.min(64, (room - wide * wideSlot) / Math.max(narrowCount, 1)));
     let detail = Math.max(wideSlot, narrow);
     if (wide && narrowCount * narrow + wide * detail > room) {
-      detail = Math.max(12, (room - narrowCount * narrow) / wide);
+      detail = Math.max(narrowest, (room - narrowCount * narrow) / wide);
     }
     return detailed.map((inDetail) => (inDetail ? detail : narrow));
   }
@@ -429,8 +466,9 @@
   function pillWidth(value) { return Math.max(pillHeight, String(value).length * glyph + 12); }
 
   // Room on each side of an item on its row, in pixels, so that a node
-  // whose text does not fit is drawn as a dot.
-  function roomOnRows(items) {
+  // whose text does not fit is drawn as a dot. The depths on the left and
+  // the drawing's right edge bound the rows (from `left` to `right`).
+  function roomOnRows(items, left, right) {
     const rows = new Map();
     for (const item of items) {
       if (item.kind === 'stretch') continue;
@@ -440,8 +478,8 @@
     for (const row of rows.values()) {
       row.sort((a, b) => a.x - b.x);
       row.forEach((item, i) => {
-        const before = i > 0 ? item.px - row[i - 1].px : Infinity;
-        const after = i + 1 < row.length ? row[i + 1].px - item.px : Infinity;
+        const before = i > 0 ? item.px - row[i - 1].px : 2 * (item.px - left);
+        const after = i + 1 < row.length ? row[i + 1].px - item.px : 2 * (right - item.px);
         item.room = Math.min(before, after, 256);
       });
     }
@@ -634,7 +672,7 @@
         draw: () => text(group, x + 3.5, bottom + 4, words,
           Object.assign({ transform: `rotate(90 ${x + 3.5} ${bottom + 4})` }, paint)) };
     };
-    labels.want(item, item.depth > settings.levels ? rank.beside : rank.subtree, [across(long),
+    labels.want(item, item.depth > fold.levels ? rank.beside : rank.subtree, [across(long),
       across(long, 'start'), across(long, 'end'), along(long), across(brief), along(brief)]);
   }
 
@@ -732,43 +770,70 @@
   }
 
   const margin = { left: 56, right: 24, top: 52, bottom: 80 };
+  // On screen the titles above the rows and the legend below them are
+  // hidden (the sentence and the strip below say the same), and the view
+  // is cut to the rows: what lies above `top` and below `bottom` of the
+  // drawing's height. The saved file shows the whole.
+  const screenCut = { top: 42, bottom: 58 };
+  const leastRow = 28;
+
+  // The least scale a drawing is shown at, so that its smallest text (10
+  // units) is 12 CSS px, 20 in the presenter view; and the most.
+  const leastScale = () => (presenter.on ? 2 : 1.2);
+  const mostScale = () => (presenter.on ? 3 : 1.8);
+
+  // The rows and columns a box holds at the least scale, with room for
+  // zoom's wider layout.
+  function fitOf(box) {
+    const least = leastScale();
+    const rows = Math.floor(((box.height - 4) / least - (margin.top - screenCut.top) -
+      (margin.bottom - screenCut.bottom)) / leastRow - 0.6);
+    const width = ((box.width - 4) / least - margin.left - margin.right) * view.zoom;
+    return { rows: Math.max(rows, 3), width: Math.max(width, 8 * narrowest) };
+  }
 
   function drawTree(n, box) {
-    const frame = frameFor(n);
+    const frame = frameFor(n, fitOf(box));
     state.frame = frame;
     const items = frame.items;
     const slotItems = items.length ? placeColumns(items[0]) : [];
-    // At zoom 1 the drawing fits the box's width; zoomed in, it is laid out
-    // wider (so that more values fit) and scrolls.
-    const widths = slotWidths(slotItems, frame.whole, (box.width - margin.left - margin.right) * view.zoom);
+    // The layout is made for the box at the least scale; zoomed in, it is
+    // laid out wider (so that more values fit) and scrolls.
+    const least = leastScale();
+    const room = { width: (box.width - 4) / least, height: (box.height - 4) / least };
+    const widths = slotWidths(slotItems, frame.whole, (room.width - margin.left - margin.right) * view.zoom);
     const starts = [0];
     for (const w of widths) starts.push(starts[starts.length - 1] + w);
     const plotWidth = starts[starts.length - 1];
     const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
-    const rowHeight = Math.max(28, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
-    const width = Math.max(760, margin.left + margin.right + plotWidth);
+    const cut = margin.top - screenCut.top + margin.bottom - screenCut.bottom;
+    const rowHeight = Math.max(leastRow, Math.min(64, (room.height - cut) / Math.max(rows + 0.6, 1)));
+    const natural = margin.left + margin.right + plotWidth;
     const height = margin.top + margin.bottom + (rows + 0.6) * rowHeight;
-    // A small tree is shown larger, up to what the box holds; one whose
-    // narrowest slots still overflow the box at zoom 1 is shown smaller.
-    let zoom = Math.max(1, Math.min(1.8, (box.width - 4) / width, (box.height - 4) / height));
-    // At zoom 1 a tall drawing is also shown a little smaller, so that the
-    // route from the root fits the box's height where it can.
-    if (view.zoom === 1) {
-      if (width * zoom > box.width - 4) zoom = (box.width - 4) / width;
-      zoom = Math.min(zoom, Math.max(0.8, (box.height - 4) / height));
-    }
-    const svg = el('svg', { xmlns: SVG, width: width * zoom, height: height * zoom, viewBox: `0 0 ${width} ${height}`,
+    const shownHeight = height - cut;
+    // A small tree is shown larger, up to what the box holds, and a zoom
+    // scales it further; never smaller than the least scale, so that
+    // browser zoom only ever makes text larger.
+    const fitted = Math.min(mostScale(), (box.width - 4) / natural, (box.height - 4) / shownHeight);
+    const zoom = Math.max(least, fitted * view.zoom);
+    const width = Math.max(natural, (box.width - 4) / zoom);
+    const svg = el('svg', { xmlns: SVG, width: width * zoom, height: shownHeight * zoom,
+      viewBox: `0 ${screenCut.top} ${width} ${shownHeight}`,
+      'data-whole-view': `0 0 ${width} ${height}`,
       'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
       'data-leaves': run.counts.leaves, 'data-height': frame.height });
-    el('rect', { width: '100%', height: '100%', fill: '#fff' }, svg);
+    el('rect', { width, height, fill: '#fff' }, svg);
     const line = n > 0 ? run.line(n) : null;
     const what = !line ? '' : line.fate === 'applied' ? commandText(line) : quotedText(line);
-    text(svg, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
+    const titles = el('g', { class: 'titles' }, svg);
+    text(titles, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
     { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink });
-    text(svg, margin.left, 39, items.length
+    text(titles, margin.left, 39, items.length
       ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
-        (frame.whole ? '' : ` · the top ${settings.levels} levels and the route; click a triangle to open it`)
+        (frame.whole ? '' : ` · the top ${fold.levels} levels and the route`)
       : 'the set is empty', { 'font-size': 11, fill: colours.muted });
+    // What only the page can do is said on screen, not in the saved file.
+    if (!frame.whole && items.length) el('tspan', { class: 'hint' }, titles.lastChild).textContent = '; click a triangle to open it';
     const offset = margin.left + Math.max(0, width - margin.left - margin.right - plotWidth) / 2;
     // A slot's middle, or for an inner node the border between two slots.
     for (const item of items) {
@@ -799,7 +864,7 @@
     el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
       fill: 'none', opacity: 0.7 }, svg);
     el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
-    roomOnRows(items);
+    roomOnRows(items, margin.left - 4, width);
     const labels = labelPlacer();
     // The titles above, the depths on the left and the legend below keep
     // their room; nothing goes past the right edge.
@@ -828,7 +893,7 @@
     const focus = end || items[0];
     const routeXs = items.filter((item) => item.onPath).map((item) => x(item) * zoom);
     return {
-      svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? y(focus.row) * zoom : 0,
+      svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? (y(focus.row) - screenCut.top) * zoom : 0,
       routeFrom: Math.min(...routeXs), routeTo: Math.max(...routeXs),
     };
   }
@@ -839,7 +904,8 @@
     scroll: document.getElementById('lines'),
     spacer: document.getElementById('lines-spacer'),
     window: document.getElementById('lines-window'),
-    rowHeight: 20,
+    // The row's height is the style's.
+    rowHeight: parseFloat(getComputedStyle(document.body).getPropertyValue('--row')) || 26,
     rows: lastLine + 1, // row 0 is the start, before any line
     pool: [],
     // Browsers cap an element's height; past this the scroll position is
@@ -1072,8 +1138,18 @@
     state.position = n;
     const moved = n !== state.drawn;
     state.drawn = n;
-    const picture = drawTree(n, { width: drawing.clientWidth, height: drawing.clientHeight });
+    document.getElementById('sentence').textContent = sentence(n);
+    let box = { width: drawing.clientWidth, height: drawing.clientHeight };
+    let picture = drawTree(n, box);
     drawing.replaceChildren(picture.svg);
+    drawFigures(n);
+    // The sentence, the figures and the legend may have taken other room
+    // than before: then the tree is laid out again for the box it has.
+    if (drawing.clientWidth !== box.width || drawing.clientHeight !== box.height) {
+      box = { width: drawing.clientWidth, height: drawing.clientHeight };
+      picture = drawTree(n, box);
+      drawing.replaceChildren(picture.svg);
+    }
     if (view.anchor) {
       // A zoom keeps the point it was made at where it was.
       const { share, at } = view.anchor;
@@ -1084,8 +1160,8 @@
     }
     document.getElementById('zoom-shown').textContent =
       view.zoom === 1 ? 'fit' : `${Math.round(view.zoom * 100)}%`;
-    document.getElementById('sentence').textContent = sentence(n);
-    drawFigures(n);
+    drawing.setAttribute('aria-label', `the tree after line ${grouped(n)}: ` +
+      (run.counts.leaves ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${state.frame.height}` : 'empty'));
     controls.slider.value = n;
     if (document.activeElement !== controls.box) controls.box.value = n;
     keepLineInView(n);
@@ -1175,6 +1251,7 @@
     const speed = speedNow();
     controls.speedShown.textContent =
       speed === Infinity ? 'as fast as it draws' : `${speed} line${speed === 1 ? '' : 's'}/s`;
+    controls.speed.setAttribute('aria-valuetext', controls.speedShown.textContent);
   }
   controls.speed.addEventListener('input', showSpeed);
   showSpeed();
@@ -1196,6 +1273,7 @@
   function setPlaying(on) {
     player.on = on;
     controls.play.textContent = on ? '⏸ Pause' : '▶ Play';
+    controls.play.setAttribute('aria-label', on ? 'pause' : 'play');
     controls.play.setAttribute('aria-pressed', String(on));
     if (on) {
       if (state.wanted >= lastLine) go(0);
@@ -1215,6 +1293,8 @@
     'zoom-out': () => zoomBy(1 / zoomSteps.factor),
     'zoom-fit': () => zoomBy(0),
     'save-svg': saveSvg,
+    presenter: () => setPresenter(!presenter.on),
+    'show-lines': () => setLinesShown(!linesShown()),
   };
   for (const [id, action] of Object.entries(buttons)) {
     document.getElementById(id).addEventListener('click', (event) => {
@@ -1239,6 +1319,12 @@
   const keys = {
     ArrowRight: () => go(state.wanted + 1),
     ArrowLeft: () => go(state.wanted - 1),
+    // A presenter's remote sends PageDown and PageUp.
+    PageDown: () => go(state.wanted + 1),
+    PageUp: () => go(state.wanted - 1),
+    p: () => setPresenter(!presenter.on),
+    Escape: () => setPresenter(false),
+    l: () => setLinesShown(!linesShown()),
     Home: () => go(0),
     End: () => go(lastLine),
     ' ': () => setPlaying(!player.on),
@@ -1263,11 +1349,82 @@
     action();
   });
 
+  // ---- the presenter view and the folded lines --------------------------------
+
+  // The presenter view hides the lines and gives the tree the screen, with
+  // large text; the keys drive it.
+  function setPresenter(on) {
+    presenter.on = on;
+    document.body.classList.toggle('presenter', on);
+    document.getElementById('presenter').setAttribute('aria-pressed', String(on));
+    afterResize();
+  }
+
+  const linesShown = () => document.body.classList.contains('lines-open');
+  function setLinesShown(on) {
+    document.body.classList.toggle('lines-open', on);
+    document.getElementById('show-lines').setAttribute('aria-expanded', String(on));
+    afterResize();
+  }
+
+  // ---- touch: a tap on a row goes there (a click), a swipe across the
+  // state steps, and two fingers on the drawing zoom it ---------------------
+
+  const touch = { x: 0, y: 0, spread: 0, zoomed: false };
+  const spreadOf = (touches) =>
+    Math.hypot(touches[0].clientX - touches[1].clientX, touches[0].clientY - touches[1].clientY);
+  const stateBox = document.querySelector('.state');
+  stateBox.addEventListener('touchstart', (event) => {
+    const t = event.touches;
+    touch.x = t[0].clientX;
+    touch.y = t[0].clientY;
+    touch.zoomed = false;
+    touch.spread = t.length === 2 ? spreadOf(t) : 0;
+  }, { passive: true });
+  drawing.addEventListener('touchmove', (event) => {
+    if (event.touches.length !== 2 || !touch.spread) return;
+    event.preventDefault();
+    const spread = spreadOf(event.touches);
+    if (Math.abs(Math.log(spread / touch.spread)) < Math.log(1.25)) return;
+    const box = drawing.getBoundingClientRect();
+    const at = (event.touches[0].clientX + event.touches[1].clientX) / 2 - box.left;
+    zoomBy(spread / touch.spread, at);
+    touch.spread = spread;
+    touch.zoomed = true;
+  }, { passive: false });
+  stateBox.addEventListener('touchend', (event) => {
+    if (touch.zoomed || event.touches.length > 0) return;
+    const t = event.changedTouches[0];
+    const dx = t.clientX - touch.x;
+    const dy = t.clientY - touch.y;
+    // A swipe on a drawing that scrolls sideways pans it instead.
+    const pans = drawing.contains(event.target) && drawing.scrollWidth > drawing.clientWidth;
+    if (pans || Math.abs(dx) < 50 || Math.abs(dx) < 2 * Math.abs(dy)) return;
+    go(state.wanted + (dx < 0 ? 1 : -1));
+  });
+
   // ---- saving the drawing ------------------------------------------------------
 
+  // The drawing as a file shows it whole, titles and legend, and nothing
+  // that only the page can do.
+  function wholeDrawing(shown) {
+    const svg = shown.cloneNode(true);
+    const [, , width, height] = svg.dataset.wholeView.split(' ').map(Number);
+    const scale = Number(svg.getAttribute('width')) / width;
+    svg.setAttribute('viewBox', svg.dataset.wholeView);
+    svg.setAttribute('height', height * scale);
+    svg.removeAttribute('data-whole-view');
+    for (const hint of svg.querySelectorAll('.hint')) hint.remove();
+    for (const title of svg.querySelectorAll('title')) {
+      title.textContent = title.textContent.replace(' (click to open)', '');
+    }
+    return svg;
+  }
+
   function saveSvg() {
-    const svg = drawing.querySelector('svg');
-    if (!svg) return;
+    const shown = drawing.querySelector('svg');
+    if (!shown) return;
+    const svg = wholeDrawing(shown);
     const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
       new XMLSerializer().serializeToString(svg) + '\n';
     const link = document.createElement('a');
@@ -1283,10 +1440,11 @@
   // ---- start -------------------------------------------------------------------
 
   let resizeTimer = 0;
-  window.addEventListener('resize', () => {
+  function afterResize() {
     clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(() => { drawPlot(); drawList(); schedule(); }, 100);
-  });
+    resizeTimer = setTimeout(() => { drawPlot(); drawList(); state.drawn = -1; schedule(); }, 100);
+  }
+  window.addEventListener('resize', afterResize);
   // Tests and scripts may step the page without keys, and time it.
   globalThis.bstsetPage = {
     go,

@@ -1,0 +1,315 @@
+// The page of bstset-shape --format html on every screen it is made for, in
+// headless Chromium, tested by what it draws: a phone upright and sideways,
+// a projector at 100, 150 and 200 % browser zoom, a laptop, a large and a
+// 4K screen; the presenter view, zoom, touch and the keys that drive them.
+//   node screens_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR
+// Exits 77 (skipped) when no browser or no puppeteer-core is there, unless
+// CI is set. PAGE_TEST_ONLY=WORDS runs only the tests whose names hold WORDS.
+'use strict';
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const [shape, sourceDir, workDir] = process.argv.slice(2);
+const skip = (why) => {
+  if (process.env.CI) {
+    console.error(`cannot run the page tests: ${why}`);
+    process.exit(1);
+  }
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+};
+let browserKit;
+try {
+  browserKit = require('./browser.js');
+} catch {
+  skip('puppeteer-core is not installed (npm ci in tests/page)');
+}
+const { drawnLine, chromiumPath, runCases } = browserKit;
+if (!chromiumPath()) skip('no chromium on PATH');
+
+fs.mkdirSync(workDir, { recursive: true });
+
+function pageOf(name, lines) {
+  const commands = path.join(workDir, name);
+  fs.writeFileSync(commands, lines.join('\n') + '\n');
+  const page = path.join(workDir, `${name}.html`);
+  fs.writeFileSync(page, execFileSync(shape, ['--format', 'html', commands], { maxBuffer: 1 << 30 }));
+  return page;
+}
+const tourPage = () => pageOf('tour.txt', fs.readFileSync(path.join(sourceDir, 'examples/tour.txt'), 'utf8')
+  .trimEnd().split('\n'));
+// A tree of about 3,000 leaves and height 26: its route runs far below the
+// levels drawn whole.
+function bigLines() {
+  let seed = 99;
+  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const lines = [];
+  for (let i = 0; i < 4000; i++) lines.push(`${random() < 0.8 ? 'ADD' : 'DEL'} ${Math.floor(random() * 1e5)}`);
+  return lines;
+}
+
+// Opens a page at a screen of `width` x `height` device-independent pixels,
+// `scale` device pixels each (a browser zoom of 150 % on a 1280 x 720
+// screen is 853 x 480 at 1.5).
+async function open(browser, file, { width, height, scale = 1, hash = '', touch = false }) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: false });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  await page.goto(`file://${path.resolve(file)}${hash}`, { waitUntil: 'load' });
+  await page.waitForSelector('#drawing svg[data-line]');
+  await settled(page);
+  return { page, errors };
+}
+
+// Waits until the page has drawn what it was last asked for and a resize
+// it answers (after 100 ms) is done.
+async function settled(page) {
+  await new Promise((resolve) => setTimeout(resolve, 250));
+  await page.waitForFunction(() => globalThis.bstsetPage.drawnAll, { timeout: 10000 });
+}
+
+// What the page shows: the pairs of text boxes that intersect, the parts
+// that lie outside the window, the drawn nodes outside the drawing's view,
+// and the smallest node label text in CSS and device pixels.
+function layoutProblems(page) {
+  return page.evaluate(() => {
+    const boxes = [];
+    // A text's box as far as the boxes around it that clip it show it.
+    const clipped = (rect, element) => {
+      let { left, top, right, bottom } = rect;
+      for (let at = element; at && at !== document.body; at = at.parentElement) {
+        const style = getComputedStyle(at);
+        if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+        const clip = at.getBoundingClientRect();
+        left = Math.max(left, clip.left);
+        top = Math.max(top, clip.top);
+        right = Math.min(right, clip.right);
+        bottom = Math.min(bottom, clip.bottom);
+      }
+      return { left, top, right, bottom, width: right - left, height: bottom - top };
+    };
+    const seen = (rect) => rect.width > 0.5 && rect.height > 0.5 &&
+      rect.right > 0 && rect.bottom > 0 && rect.left < innerWidth && rect.top < innerHeight;
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.data.trim() || node.parentElement.closest('script, title, #drawing')) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const whole of range.getClientRects()) {
+        const rect = clipped(whole, node.parentElement);
+        if (seen(rect)) boxes.push({ rect, owner: node, words: node.data.trim().slice(0, 40) });
+      }
+    }
+    for (const label of document.querySelectorAll('#drawing text')) {
+      const rect = clipped(label.getBoundingClientRect(), label.closest('#drawing'));
+      if (seen(rect)) boxes.push({ rect, owner: label, words: `drawing: ${label.textContent}` });
+    }
+    const crossing = [];
+    boxes.forEach((a, i) => boxes.slice(i + 1).forEach((b) => {
+      if (a.owner !== b.owner && a.rect.left < b.rect.right - 1 && b.rect.left < a.rect.right - 1 &&
+          a.rect.top < b.rect.bottom - 1 && b.rect.top < a.rect.bottom - 1) {
+        crossing.push(`${a.words} / ${b.words}`);
+      }
+    }));
+    const outsideWindow = ['sentence', 'figures', 'drawing'].filter((role) => {
+      const rect = document.querySelector(`[data-role="${role}"]`).getBoundingClientRect();
+      return !(rect.height > 10 && rect.left >= 0 && rect.top >= 0 && rect.right <= innerWidth + 0.5 &&
+        rect.bottom <= innerHeight + 0.5);
+    });
+    const view = document.querySelector('[data-role="drawing"]').getBoundingClientRect();
+    const outsideDrawing = [...document.querySelectorAll(
+      '#drawing [data-kind][data-depth="1"], #drawing [data-route], #drawing [data-change]')]
+      .filter((node) => {
+        const rect = node.getBoundingClientRect();
+        return rect.left < view.left - 0.5 || rect.right > view.right + 0.5 ||
+          rect.top < view.top - 0.5 || rect.bottom > view.bottom + 0.5;
+      }).map((node) => `${node.dataset.kind} ${node.dataset.value} @${node.dataset.depth}`);
+    const svg = document.querySelector('#drawing svg');
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    const sizes = [...svg.querySelectorAll('[data-kind] text')].map((label) =>
+      parseFloat(getComputedStyle(label).fontSize) * scale);
+    const smallest = Math.min(...sizes);
+    return { crossing, outsideWindow, outsideDrawing, smallest, smallestDevice: smallest * devicePixelRatio };
+  });
+}
+
+const screens = [
+  { name: 'phone upright', width: 390, height: 844, narrow: true },
+  { name: 'phone sideways', width: 844, height: 390, narrow: true },
+  { name: 'projector', width: 1280, height: 720 },
+  { name: 'projector at 150 %', width: 853, height: 480, scale: 1.5, narrow: true },
+  { name: 'projector at 200 %', width: 640, height: 360, scale: 2, narrow: true },
+  { name: 'laptop', width: 1366, height: 768 },
+  { name: 'large screen', width: 1920, height: 1080 },
+  { name: '4K screen', width: 3840, height: 2160 },
+];
+
+const cases = [];
+const test = (name, body) => cases.push({ name, body });
+
+// At each size, for the tour at the line that lifts a leaf and rewrites a
+// key and for a big tree at its last line: no two text boxes intersect, the
+// sentence, the figures and the drawing are in the window, the root, the
+// route and the marks are in the drawing's view, and node labels are at
+// least 12 device pixels. On a narrow screen the lines fold behind their
+// button, and open without pushing the state out of the window.
+test('every screen size', async (browser) => {
+  const files = [[tourPage(), '#line=7'], [pageOf('big.cmd', bigLines()), '']];
+  for (const screen of screens) {
+    for (const [file, hash] of files) {
+      const { page, errors } = await open(browser, file, { ...screen, hash });
+      const where = `${screen.name}, ${path.basename(file)}`;
+      const problems = await layoutProblems(page);
+      assert.deepEqual(problems.crossing, [], `text boxes intersect on the ${where}`);
+      assert.deepEqual(problems.outsideWindow, [], `outside the window on the ${where}`);
+      assert.deepEqual(problems.outsideDrawing, [], `outside the drawing's view on the ${where}`);
+      assert.ok(problems.smallestDevice >= 11.99, `labels of ${problems.smallestDevice} device px on the ${where}`);
+      const lines = () => page.$eval('#lines-panel', (panel) => panel.getBoundingClientRect().height > 0);
+      if (screen.narrow) {
+        assert.equal(await lines(), false, `the lines are not folded on the ${where}`);
+        await page.click('[aria-controls="lines-panel"]');
+        await settled(page);
+        assert.equal(await lines(), true, `the lines do not open on the ${where}`);
+        const opened = await layoutProblems(page);
+        assert.deepEqual(opened.outsideWindow, [], `outside the window, lines open, on the ${where}`);
+        assert.deepEqual(opened.crossing, [], `text boxes intersect, lines open, on the ${where}`);
+      } else {
+        assert.equal(await lines(), true, `no lines on the ${where}`);
+      }
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  }
+});
+
+// Browser zoom makes every text larger, never smaller: the sentence and the
+// node labels in device pixels at 100, 150 and 200 %.
+test('browser zoom makes text larger', async (browser) => {
+  const file = tourPage();
+  let before = null;
+  for (const scale of [1, 1.5, 2]) {
+    const { page } = await open(browser, file, { width: Math.round(1280 / scale), height: Math.round(720 / scale),
+      scale, hash: '#line=7' });
+    const sizes = await page.evaluate(() => ({
+      sentence: parseFloat(getComputedStyle(document.querySelector('[data-role="sentence"]')).fontSize) *
+        devicePixelRatio,
+    }));
+    sizes.label = (await layoutProblems(page)).smallestDevice;
+    if (before) {
+      assert.ok(sizes.sentence > before.sentence && sizes.label > before.label,
+        `at ${scale * 100} %: ${JSON.stringify(sizes)} after ${JSON.stringify(before)}`);
+    }
+    before = sizes;
+    await page.close();
+  }
+});
+
+// The size of a drawn node on screen, and of the drawing.
+const sizeOf = (page, selector) => page.$eval(selector, (node) => {
+  const rect = node.getBoundingClientRect();
+  return { width: rect.width, height: rect.height };
+});
+
+// Zoom scales the drawing, in steps and with Ctrl and the wheel, and Fit
+// returns to the whole tree in view.
+test('zoom scales the drawing', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=7' });
+  const node = '#drawing [data-kind="inner"][data-depth="1"]';
+  const fitted = await sizeOf(page, node);
+  await page.click('[data-role="zoom-in"]');
+  await settled(page);
+  const zoomed = await sizeOf(page, node);
+  assert.ok(zoomed.width > fitted.width * 1.25, `zoomed in: ${zoomed.width} after ${fitted.width}`);
+  const drawing = await page.$('[data-role="drawing"]');
+  const box = await drawing.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel({ deltaY: -100 });
+  await page.keyboard.up('Control');
+  await settled(page);
+  const wheeled = await sizeOf(page, node);
+  assert.ok(wheeled.width > zoomed.width * 1.25, `Ctrl and the wheel: ${wheeled.width} after ${zoomed.width}`);
+  const scrolls = await page.$eval('[data-role="drawing"]', (view) =>
+    view.scrollWidth > view.clientWidth || view.scrollHeight > view.clientHeight);
+  assert.ok(scrolls, 'a zoomed drawing pans');
+  await page.click('[data-role="zoom-out"]');
+  await settled(page);
+  assert.ok((await sizeOf(page, node)).width < wheeled.width, 'zoomed out');
+  await page.click('[data-role="zoom-fit"]');
+  await settled(page);
+  assert.deepEqual(await sizeOf(page, node), fitted);
+  assert.deepEqual((await layoutProblems(page)).outsideDrawing, []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The presenter view: no lines, text of at least 20 CSS px, the tree's
+// drawing takes most of the window; PageDown and PageUp step, P and Escape
+// switch it.
+test('the presenter view', async (browser) => {
+  const { page, errors } = await open(browser, pageOf('big.cmd', bigLines()), { width: 1280, height: 720,
+    hash: '#line=3000' });
+  await page.keyboard.press('p');
+  await settled(page);
+  const shown = await page.evaluate(() => {
+    const sizes = [...document.querySelectorAll('body *')]
+      .filter((node) => node.closest('#drawing') === null && [...node.childNodes]
+        .some((child) => child.nodeType === Node.TEXT_NODE && child.data.trim()) && node.getClientRects().length)
+      .map((node) => parseFloat(getComputedStyle(node).fontSize));
+    const drawing = document.querySelector('[data-role="drawing"]').getBoundingClientRect();
+    return {
+      pressed: document.querySelector('[data-role="presenter"]').getAttribute('aria-pressed'),
+      lines: document.getElementById('lines-panel').getBoundingClientRect().height,
+      smallest: Math.min(...sizes), share: (drawing.width * drawing.height) / (innerWidth * innerHeight),
+    };
+  });
+  assert.equal(shown.pressed, 'true');
+  assert.equal(shown.lines, 0, 'the lines are shown');
+  assert.ok(shown.smallest >= 20, `text of ${shown.smallest} px`);
+  assert.ok(shown.share > 0.6, `the drawing takes ${shown.share} of the window`);
+  const problems = await layoutProblems(page);
+  assert.ok(problems.smallest >= 19.99, `node labels of ${problems.smallest} px`);
+  assert.deepEqual(problems.crossing, []);
+  assert.deepEqual(problems.outsideDrawing, []);
+  await page.keyboard.press('PageDown');
+  await drawnLine(page, 3001);
+  await page.keyboard.press('PageUp');
+  await page.keyboard.press('PageUp');
+  await drawnLine(page, 2999);
+  await page.keyboard.press('Escape');
+  await settled(page);
+  assert.ok(await page.$eval('#lines-panel', (panel) => panel.getBoundingClientRect().height > 0));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Touch on a phone: a tap on a row goes to its line, a swipe across the
+// state steps one line on or back.
+test('touch', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 390, height: 844, touch: true, hash: '#line=7' });
+  await page.tap('[aria-controls="lines-panel"]');
+  await settled(page);
+  await page.tap('.line[data-line="3"]');
+  await drawnLine(page, 3);
+  const sentence = await (await page.$('[data-role="sentence"]')).boundingBox();
+  const swipe = async (from, to) => {
+    const y = sentence.y + sentence.height / 2;
+    const finger = await page.touchscreen.touchStart(from, y);
+    await finger.move((from + to) / 2, y);
+    await finger.move(to, y);
+    await finger.end();
+  };
+  await swipe(300, 60);
+  await drawnLine(page, 4);
+  await swipe(60, 300);
+  await swipe(60, 300);
+  await drawnLine(page, 2);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+runCases(cases);
