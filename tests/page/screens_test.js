@@ -312,4 +312,65 @@ test('touch', async (browser) => {
   await page.close();
 });
 
+// From the keyboard alone: Tab reaches a left-out subtree and Enter opens
+// it; the plot takes the focus and the arrows step.
+test('triangles and the plot from the keyboard', async (browser) => {
+  const { page, errors } = await open(browser, pageOf('big.cmd', bigLines()), { width: 1366, height: 768,
+    hash: '#line=3000' });
+  const focused = () => page.evaluate(() => {
+    const at = document.activeElement;
+    return at.dataset.kind || at.id;
+  });
+  let seen = '';
+  for (let presses = 0; presses < 60 && seen !== 'subtree'; presses++) {
+    await page.keyboard.press('Tab');
+    seen = await focused();
+  }
+  assert.equal(seen, 'subtree', 'Tab never reaches a triangle');
+  const value = await page.evaluate(() => document.activeElement.dataset.value);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector(`#drawing [data-kind="inner"][data-value="${value}"][data-opened]`, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.value), value, 'the focus left the node');
+  await page.focus('#plot');
+  await page.keyboard.press('ArrowRight');
+  await drawnLine(page, 3001);
+  assert.equal(await page.$eval('#plot', (plot) => plot.getAttribute('aria-valuenow')), '3001');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// An audit with axe-core, run in the page: no violation of the WCAG 2 A and
+// AA rules, on a laptop, on a phone with the lines open, and in the
+// presenter view.
+test('an accessibility audit finds nothing', async (browser) => {
+  let axe;
+  try {
+    axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  } catch {
+    if (process.env.CI) throw new Error('axe-core is not installed (npm ci in tests/page)');
+    console.log('skipped the audit: axe-core is not installed (npm ci in tests/page)');
+    return;
+  }
+  const file = pageOf('big.cmd', bigLines());
+  for (const [screen, setUp] of [[{ width: 1366, height: 768 }, null],
+    [{ width: 390, height: 844 }, '[aria-controls="lines-panel"]'], [{ width: 1280, height: 720 }, '#presenter']]) {
+    const { page, errors } = await open(browser, file, { ...screen, hash: '#line=3000' });
+    if (setUp) {
+      await page.click(setUp);
+      await settled(page);
+    }
+    await page.addScriptTag({ content: axe });
+    const violations = await page.evaluate(async () => {
+      const found = await globalThis.axe.run(document, {
+        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+      });
+      return found.violations.map((violation) => `${violation.id}: ${violation.nodes.slice(0, 3)
+        .map((node) => node.target.join(' ')).join(', ')}`);
+    });
+    assert.deepEqual(violations, [], `at ${screen.width} x ${screen.height}${setUp ? ` after ${setUp}` : ''}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
 runCases(cases);

@@ -365,7 +365,15 @@
     const line = n > 0 ? run.line(n) : null;
     const leaves = run.counts.leaves;
     let frame = null;
+    // A subtree the reader opened stays drawn: the levels above it do not
+    // fold.
+    let openedBelow = 0;
+    for (const key of opened) {
+      const node = run.innerOf(key);
+      if (node) openedBelow = Math.max(openedBelow, run.depthOf(node));
+    }
     for (const tried of foldings()) {
+      if (tried.levels < openedBelow && frame) continue;
       Object.assign(fold, tried);
       frame = frameOf(line, false);
       if (frame.height <= fold.levels ||
@@ -878,7 +886,7 @@
       el('title', {}, group).textContent = describeItem(item);
       if (item.kind === 'subtree') {
         drawSubtree(group, item, x(item), y(item.row), widths[item.x], rowHeight, labels);
-        group.addEventListener('click', () => { opened.add(item.node.value); schedule(); });
+        openable(group, item);
       } else if (item.kind === 'stretch') {
         drawStretch(group, item, x(item), y(item.row), labels);
       } else {
@@ -896,6 +904,26 @@
       svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? (y(focus.row) - screenCut.top) * zoom : 0,
       routeFrom: Math.min(...routeXs), routeTo: Math.max(...routeXs),
     };
+  }
+
+  // A left-out subtree opens when clicked, or with Enter or Space when it
+  // has the focus (Tab reaches it); the focus stays on its node.
+  function openable(group, item) {
+    const key = item.node.value;
+    const open = () => {
+      opened.add(key);
+      state.focusKey = key;
+      schedule();
+    };
+    group.setAttribute('tabindex', '0');
+    group.setAttribute('role', 'button');
+    group.addEventListener('click', open);
+    group.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      event.stopPropagation();
+      open();
+    });
   }
 
   // ---- the lines list, drawing only the rows in view ------------------------
@@ -996,6 +1024,7 @@
     if (run.depthAfter[i] > plot.deepest) plot.deepest = run.depthAfter[i];
   }
   let plotLeft = 40;
+  plot.box.setAttribute('aria-valuemax', lastLine);
 
   function drawPlot() {
     const ratio = window.devicePixelRatio || 1;
@@ -1073,6 +1102,9 @@
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.clearRect(0, 0, plot.mark.width, plot.mark.height);
     const x = plotX(state.position);
+    plot.box.setAttribute('aria-valuenow', state.position);
+    plot.box.setAttribute('aria-valuetext', `line ${grouped(state.position)}` +
+      (run.depthAfter[state.position] > 0 ? `, depth ${run.depthAfter[state.position]}` : ''));
     g.strokeStyle = '#d55e00';
     g.lineWidth = 2;
     g.beginPath();
@@ -1149,6 +1181,14 @@
       box = { width: drawing.clientWidth, height: drawing.clientHeight };
       picture = drawTree(n, box);
       drawing.replaceChildren(picture.svg);
+    }
+    if (state.focusKey !== undefined) {
+      const opened = drawing.querySelector(`[data-kind="inner"][data-value="${state.focusKey}"]`);
+      state.focusKey = undefined;
+      if (opened) {
+        opened.setAttribute('tabindex', '-1');
+        opened.focus({ preventScroll: true });
+      }
     }
     if (view.anchor) {
       // A zoom keeps the point it was made at where it was.
