@@ -339,6 +339,67 @@ test('triangles and the plot from the keyboard', async (browser) => {
   await page.close();
 });
 
+// Faults found when the page was tried: the line box follows the page
+// while it has the focus and brings entries out of range to the nearest
+// line; a run whose depths are all one labels its plot's axis once; a
+// chain's depth labels stay clear of its nodes; the saved drawing does
+// not ask to click a triangle.
+test('faults of the trial', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=7' });
+  const box = () => page.$eval('#line-box', (input) => input.value);
+  await page.click('#line-box');
+  await page.evaluate(() => globalThis.bstsetPage.go(3));
+  await drawnLine(page, 3);
+  assert.equal(await box(), '3', 'the focused line box is stale');
+  for (const [typed, line] of [['999', 11], ['-4', 0]]) {
+    await page.$eval('#line-box', (input) => input.select());
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Enter');
+    await drawnLine(page, line);
+    assert.equal(await box(), String(line), `after ${typed}`);
+  }
+  await page.close();
+  const flat = await browser.newPage();
+  await flat.evaluateOnNewDocument(() => {
+    globalThis.plotTexts = [];
+    const fill = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function (words, ...rest) {
+      globalThis.plotTexts.push(words);
+      return fill.call(this, words, ...rest);
+    };
+  });
+  await flat.goto(`file://${path.resolve(pageOf('flat.cmd', ['ADD 5', 'ADD 5', 'DEL 5', 'DEL 9']))}`);
+  await drawnLine(flat, 4);
+  assert.deepEqual(await flat.evaluate(() => globalThis.plotTexts), ['1']);
+  await flat.close();
+  const chain = [];
+  for (let i = 1; i <= 30; i++) chain.push(`ADD ${i}`);
+  for (const screen of [{ width: 1280, height: 720 }, { width: 390, height: 844 }]) {
+    const opened = await open(browser, pageOf('chain.cmd', chain), screen);
+    const problems = await layoutProblems(opened.page);
+    assert.deepEqual(problems.crossing, [], `a chain at ${screen.width} x ${screen.height}`);
+    assert.ok(await opened.page.$$eval('#drawing svg > g text', (labels) =>
+      labels.some((label) => label.textContent === '1')), 'no depth label 1');
+    errors.push(...opened.errors);
+    await opened.page.close();
+  }
+  const big = await open(browser, pageOf('big.cmd', bigLines()), { width: 1366, height: 768 });
+  const saved = await big.page.evaluate(async () => {
+    let blob = null;
+    const create = URL.createObjectURL;
+    URL.createObjectURL = (made) => { blob = made; return create.call(URL, made); };
+    HTMLAnchorElement.prototype.click = () => {};
+    document.getElementById('save-svg').click();
+    URL.createObjectURL = create;
+    return blob.text();
+  });
+  assert.match(saved, /levels and the route/);
+  assert.doesNotMatch(saved, /click/);
+  errors.push(...big.errors);
+  await big.page.close();
+  assert.deepEqual(errors, []);
+});
+
 // An audit with axe-core, run in the page: no violation of the WCAG 2 A and
 // AA rules, on a laptop, on a phone with the lines open, and in the
 // presenter view.

@@ -1041,7 +1041,8 @@
     plotLeft = Math.ceil(g.measureText(grouped(plot.deepest)).width) + 10;
     g.textAlign = 'right';
     g.fillText('1', plotLeft - 6, 10);
-    g.fillText(grouped(plot.deepest), plotLeft - 6, height - 2);
+    // (One depth over the whole run is labelled once.)
+    if (plot.deepest > 1) g.fillText(grouped(plot.deepest), plotLeft - 6, height - 2);
     g.strokeStyle = '#e2e8f0';
     g.strokeRect(plotLeft + 0.5, 0.5, width - plotLeft - 1, height - 1);
     const columns = Math.max(1, width - plotLeft - 2);
@@ -1203,7 +1204,11 @@
     drawing.setAttribute('aria-label', `the tree after line ${grouped(n)}: ` +
       (run.counts.leaves ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${state.frame.height}` : 'empty'));
     controls.slider.value = n;
-    if (document.activeElement !== controls.box) controls.box.value = n;
+    // The box shows the line drawn, unless the reader is typing another.
+    if (document.activeElement !== controls.box || controls.box.value === controls.box.dataset.shown) {
+      controls.box.value = n;
+    }
+    controls.box.dataset.shown = String(n);
     keepLineInView(n);
     drawList();
     drawPlotMark();
@@ -1351,9 +1356,16 @@
     schedule();
   });
   controls.slider.addEventListener('input', () => go(Number(controls.slider.value)));
-  controls.box.addEventListener('change', () => go(Number(controls.box.value)));
+  // A line entered goes there, a number out of range to the nearest end;
+  // the box then shows where.
+  function lineEntered() {
+    go(Number(controls.box.value));
+    controls.box.value = state.wanted;
+    controls.box.dataset.shown = String(state.wanted);
+  }
+  controls.box.addEventListener('change', lineEntered);
   controls.box.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter') go(Number(controls.box.value));
+    if (event.key === 'Enter') lineEntered();
   });
 
   const keys = {
