@@ -205,7 +205,7 @@ function roundtrip(file) {
 
 // ---- the records ------------------------------------------------------------------
 
-const camel = { line: 'number', from_line: 'fromLine', depth_before: 'depthBefore' };
+const camel = { line: 'number', from_line: 'fromLine', depth_before: 'depthBefore', stuck_from_line: 'stuckFromLine' };
 
 function fromJson(record) {
   const renamed = {};

@@ -341,7 +341,8 @@ test('triangles and the plot from the keyboard', async (browser) => {
 
 // Faults found when the page was tried: the line box follows the page
 // while it has the focus and brings entries out of range to the nearest
-// line; a run whose depths are all one labels its plot's axis once; a
+// line; the stream stuck on an earlier line's text names it; control
+// characters are named; a run whose depths are all one labels its plot's axis once; a
 // chain's depth labels stay clear of its nodes; the saved drawing does
 // not ask to click a triangle.
 test('faults of the trial', async (browser) => {
@@ -383,6 +384,24 @@ test('faults of the trial', async (browser) => {
     errors.push(...opened.errors);
     await opened.page.close();
   }
+  // The stream stuck on text an earlier line left: the sentence names that
+  // line, and its row says it left the text.
+  const stuck = await open(browser, pageOf('stuck_later.cmd', ['ADD 1 x', 'ADD 2']), { width: 1366, height: 768,
+    hash: '#line=2' });
+  assert.match(await stuck.page.$eval('[data-role="sentence"]', (node) => node.textContent),
+    /stuck on “x”, left by line 1,/);
+  assert.match(await stuck.page.$eval('.line[data-line="1"] .fate', (node) => node.textContent), /leaves “x”/);
+  errors.push(...stuck.errors);
+  await stuck.page.close();
+  // A byte-order mark, a carriage return and NUL are named in their rows.
+  const controls = path.join(workDir, 'controls.cmd');
+  fs.writeFileSync(controls, 'ADD\ufeff 2\nADD 3\r\nADD 4\0\n');
+  fs.writeFileSync(`${controls}.html`, execFileSync(shape, ['--format', 'html', controls]));
+  const named = await open(browser, `${controls}.html`, { width: 1366, height: 768 });
+  assert.deepEqual(await named.page.$$eval('.line .text', (rows) => rows.map((row) =>
+    [...row.querySelectorAll('.control')].map((name) => name.textContent).join(' '))), ['', 'BOM', 'CR', 'NUL']);
+  errors.push(...named.errors);
+  await named.page.close();
   const big = await open(browser, pageOf('big.cmd', bigLines()), { width: 1366, height: 768 });
   const saved = await big.page.evaluate(async () => {
     let blob = null;
@@ -398,6 +417,45 @@ test('faults of the trial', async (browser) => {
   errors.push(...big.errors);
   await big.page.close();
   assert.deepEqual(errors, []);
+});
+
+// Each row of the drawing holds one depth, the one its label names, also
+// when a triangle beside the route above an "N levels hidden" element is
+// opened: its levels then stay beside the route's own.
+test('an opened triangle keeps the rows\' depths', async (browser) => {
+  const { page, errors } = await open(browser, pageOf('big.cmd', bigLines()), { width: 1366, height: 768 });
+  const rows = () => page.evaluate(() => {
+    const depths = new Map();
+    const add = (y, depth) => {
+      const row = Math.round(y);
+      if (!depths.has(row)) depths.set(row, new Set());
+      depths.get(row).add(depth);
+    };
+    for (const node of document.querySelectorAll('#drawing [data-kind]:not([data-levels])')) {
+      const shape = node.querySelector('rect:not([opacity]), circle, path');
+      const rect = shape.getBoundingClientRect();
+      add(node.dataset.kind === 'subtree' ? rect.top : rect.top + rect.height / 2, node.dataset.depth);
+    }
+    // The depth labels on the left, at the rows' middles.
+    for (const label of document.querySelectorAll('#drawing svg > g[text-anchor="end"] > text')) {
+      const rect = label.getBoundingClientRect();
+      if (/^\d+$/.test(label.textContent)) add(rect.top + rect.height / 2, label.textContent);
+    }
+    return [...depths.values()].map((set) => [...set]);
+  });
+  const stretch = await page.$eval('#drawing [data-levels]', (node) => Number(node.dataset.depth));
+  const opened = await page.evaluate((above) => {
+    const triangle = [...document.querySelectorAll('#drawing [data-kind="subtree"]:not([data-levels])')]
+      .find((node) => Number(node.dataset.depth) < above && Number(node.dataset.height) > 4);
+    triangle.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    return triangle.dataset.value;
+  }, stretch);
+  await page.waitForSelector(`#drawing [data-kind="inner"][data-value="${opened}"][data-opened]`);
+  await settled(page);
+  const mixed = (await rows()).filter((depths) => depths.length > 1);
+  assert.deepEqual(mixed, [], 'rows that hold more than one depth');
+  assert.deepEqual(errors, []);
+  await page.close();
 });
 
 // An audit with axe-core, run in the page: no violation of the WCAG 2 A and

@@ -8,9 +8,12 @@
 //   run.lineCount                         lines in the file
 //   run.line(n)                           line n (1..lineCount) as
 //       --format events writes it, names in camelCase: {number, text, cut,
-//       fate, command, operand, fromLine, reason, stuck, reached,
+//       fate, command, operand, fromLine, reason, stuck, stuckFromLine, reached,
 //       depthBefore, depth, count, change}; members that do not apply are
 //       left out, as there
+//   run.stuckLine, run.stuckFromLine      the line after which the operand
+//       stream got stuck, and the earlier line whose text it is stuck on (0
+//       when none)
 //   run.depthAfter                        Int32Array(lineCount + 1): the
 //       depth after each applied command (-1 when its value is not held
 //       then), 0 for every other line and for line 0
@@ -365,6 +368,7 @@
       this.data = text;
       this.stuckLine = 0;
       this.stuckText = undefined;
+      this.stuckFromLine = 0; // the line whose text the stream is stuck on, when earlier
       const index = new ValueIndex();
       let lastOperand = 0;
       let lastDepth = 0;
@@ -441,6 +445,7 @@
           this.stuckLine = n;
           this.stuckText = String.fromCharCode(reader.number());
         }
+        if (tag & 8192) this.stuckFromLine = n - reader.number();
         tags.set(n, tag);
         after.set(n, depthAfter);
       }
@@ -491,6 +496,7 @@
         : kind === KIND.rejected ? this.a[n] : 0;
       if (reason !== 0) record.reason = REASONS[reason];
       if (n === this.stuckLine) record.stuck = this.stuckText;
+      if (n === this.stuckLine && this.stuckFromLine) record.stuckFromLine = this.stuckFromLine;
       if (record.fate === 'applied') this.describeApplied(n, record);
       return record;
     }

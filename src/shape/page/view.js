@@ -17,10 +17,29 @@
   // A count is written only when a value is held more than once.
   const times = (count) => (count >= 2 ? ` ×${count}` : '');
   const plural = (n, one, many) => `${grouped(n)} ${n === 1 ? one : many}`;
-  // Control characters as their visible pictures, so that every line shows.
+  // Control characters and the byte-order mark by their names, ‹CR›, ‹NUL›,
+  // ‹BOM›, so that every line shows (no font draws them, nor their
+  // pictures); `showText` draws the names as styled text.
+  const controlNames = ['NUL', 'SOH', 'STX', 'ETX', 'EOT', 'ENQ', 'ACK', 'BEL', 'BS', 'TAB', 'LF', 'VT',
+    'FF', 'CR', 'SO', 'SI', 'DLE', 'DC1', 'DC2', 'DC3', 'DC4', 'NAK', 'SYN', 'ETB', 'CAN', 'EM', 'SUB',
+    'ESC', 'FS', 'GS', 'RS', 'US'];
+  const nameOf = (c) => (c === '\x7f' ? 'DEL' : c === '\ufeff' ? 'BOM' : controlNames[c.charCodeAt(0)]);
   const visible = (text) =>
     // eslint-disable-next-line no-control-regex -- control characters are what it looks for
-    text.replace(/[\x00-\x1f]/g, (c) => String.fromCharCode(0x2400 + c.charCodeAt(0)));
+    text.replace(/[\x00-\x1f\x7f\ufeff]/g, (c) => `‹${nameOf(c)}›`);
+  const namedControl = new RegExp(`‹(${[...controlNames, 'DEL', 'BOM'].join('|')})›`);
+  // Fills `element` with `text`, the names of control characters as styled
+  // text.
+  function showText(element, text) {
+    const parts = text.split(namedControl);
+    element.replaceChildren(...parts.map((part, i) => {
+      if (i % 2 === 0) return part;
+      const name = document.createElement('span');
+      name.className = 'control';
+      name.textContent = part;
+      return name;
+    }));
+  }
 
   const reasonWords = {
     'unknown command': 'is not a command',
@@ -44,7 +63,8 @@
     if (line.fate === 'short') {
       text = 'short line, skipped';
     } else if (line.fate === 'rejected' && line.stuck && line.reason === 'not a number') {
-      return `rejected: stuck on “${visible(line.stuck)}”`;
+      return `rejected: stuck on “${visible(line.stuck)}”` +
+        (line.stuckFromLine ? ` from line ${line.stuckFromLine}` : '');
     } else if (line.fate === 'rejected') {
       // A character that cannot begin a number stops every later extraction.
       text = `rejected: ${line.reason === 'not a number' ? 'stream stuck' : line.reason || 'not applied'}`;
@@ -56,6 +76,7 @@
     }
     if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
     if (line.stuck) text += ` · then stuck on “${visible(line.stuck)}”`;
+    if (line.number === run.stuckFromLine) text += ` · leaves “${visible(run.stuckText)}” that stops the stream`;
     return text;
   }
 
@@ -117,7 +138,8 @@
     if (line.fromLine) text += ` (its operand comes from line ${line.fromLine})`;
     text += '.';
     if (line.stuck) {
-      text += ` The operand stream is stuck on “${visible(line.stuck)}” from here on: ` +
+      const where = line.stuckFromLine ? `, left by line ${line.stuckFromLine},` : '';
+      text += ` The operand stream is stuck on “${visible(line.stuck)}”${where} from here on: ` +
         'no later line gets a number.';
     }
     return `Line ${n}: ${text}`;
@@ -256,6 +278,15 @@
         keepRange(i - fold.aroundMark, i + fold.aroundMark);
       }
     });
+    // A subtree opened beside the path takes rows down to its last open
+    // level: the path keeps its nodes there, so that each row holds one depth.
+    for (const key of opened) {
+      const node = run.innerOf(key);
+      if (node) {
+        const top = run.depthOf(node) - 1;
+        keepRange(top, top + settings.openLevels);
+      }
+    }
     const stretches = new Map();
     for (let i = 0; i < path.length;) {
       if (keep[i]) { i++; continue; }
@@ -970,7 +1001,7 @@
     } else {
       const line = run.line(n);
       row.className = `line fate-${line.fate}`;
-      content.textContent = visible(line.text) + (line.cut ? '…' : '');
+      showText(content, visible(line.text) + (line.cut ? '…' : ''));
       fate.textContent = fateText(line);
     }
     if (n === state.position) row.classList.add('current');
@@ -1171,7 +1202,7 @@
     state.position = n;
     const moved = n !== state.drawn;
     state.drawn = n;
-    document.getElementById('sentence').textContent = sentence(n);
+    showText(document.getElementById('sentence'), sentence(n));
     let box = { width: drawing.clientWidth, height: drawing.clientHeight };
     let picture = drawTree(n, box);
     drawing.replaceChildren(picture.svg);
