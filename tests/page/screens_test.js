@@ -359,6 +359,15 @@ test('faults of the trial', async (browser) => {
     await drawnLine(page, line);
     assert.equal(await box(), String(line), `after ${typed}`);
   }
+  // The address names the line as soon as it is drawn (a step within 100 ms
+  // of the last is written at the end of them).
+  await page.click('[data-role="drawing"]');
+  for (const [key, line] of [['ArrowRight', 1], ['ArrowRight', 2], ['End', 11]]) {
+    await settled(page);
+    await page.keyboard.press(key);
+    await drawnLine(page, line);
+    assert.equal(await page.evaluate(() => location.hash), `#line=${line}`, `the address after ${key}`);
+  }
   await page.close();
   const flat = await browser.newPage();
   await flat.evaluateOnNewDocument(() => {

@@ -1297,15 +1297,29 @@
   // there.
   let addressTimer = 0;
   let addressKnown = location.hash;
+  // The first change is written at once, so that a link copied straight
+  // after a step names the line shown; later ones within 100 ms wait for
+  // its end.
+  let addressOwed = false;
   function rememberInAddress() {
-    if (addressTimer) return;
+    if (addressTimer) {
+      addressOwed = true;
+      return;
+    }
+    writeAddress();
     addressTimer = setTimeout(() => {
       addressTimer = 0;
-      if (location.hash !== addressKnown) return;
-      const wanted = `#line=${state.position}`;
-      if (location.hash !== wanted) history.replaceState(null, '', wanted);
-      addressKnown = wanted;
+      if (addressOwed) {
+        addressOwed = false;
+        rememberInAddress();
+      }
     }, 100);
+  }
+  function writeAddress() {
+    if (location.hash !== addressKnown) return;
+    const wanted = `#line=${state.position}`;
+    if (location.hash !== wanted) history.replaceState(null, '', wanted);
+    addressKnown = wanted;
   }
 
   function lineInAddress() {
