@@ -467,6 +467,34 @@ test('an opened triangle keeps the rows\' depths', async (browser) => {
   await page.close();
 });
 
+// A split's old leaf is written with its value beside the new ones, on a
+// projector too, however crowded its row.
+test('a split\'s old leaf is labelled', async (browser) => {
+  for (const screen of [{ width: 1280, height: 720 }, { width: 390, height: 844 }]) {
+  const { page, errors } = await open(browser, pageOf('big.cmd', bigLines()), screen);
+  const splits = await page.evaluate(() => {
+    const { run } = globalThis.bstsetPage;
+    const found = [];
+    for (let n = run.lineCount; n > 0 && found.length < 40; n--) {
+      const change = run.line(n).change;
+      if (change && change.type === 'split') found.push([n, change.leaf]);
+    }
+    return found;
+  });
+  const unlabelled = [];
+  for (const [n, leaf] of splits) {
+    await page.evaluate((line) => globalThis.bstsetPage.go(line), n);
+    await drawnLine(page, n);
+    const labelled = await page.$$eval(`#drawing [data-kind="leaf"][data-value="${leaf}"] text`,
+      (labels, value) => labels.some((label) => label.textContent.split(' ')[0] === value), String(leaf));
+    if (!labelled) unlabelled.push(`line ${n}: leaf ${leaf}`);
+  }
+  assert.deepEqual(unlabelled, [], `at ${screen.width} x ${screen.height}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+  }
+});
+
 // An audit with axe-core, run in the page: no violation of the WCAG 2 A and
 // AA rules, on a laptop, on a phone with the lines open, and in the
 // presenter view.

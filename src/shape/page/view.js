@@ -304,6 +304,8 @@
     const end = routeEnd(line);
     const path = end ? pathTo(end) : [];
     const marks = marksOf(line);
+    // A split's old leaf is written beside the new ones, however crowded.
+    const split = line && line.change && line.change.type === 'split' ? run.leafOf(line.change.leaf) : null;
     const stretches = whole ? new Map() : stretchesOf(path, marks);
     const items = [];
     let height = 0;
@@ -323,7 +325,7 @@
       const onPath = depth <= path.length && path[depth - 1] === node;
       const mark = marks.get(node);
       const lifted = inLifted || (mark !== undefined && mark.change === 'lifted');
-      const base = { node, depth, onPath, route: onPath && !mark && !lifted };
+      const base = { node, depth, onPath, route: onPath && !mark && !lifted, named: node === split };
       if (mark && mark.change !== 'lifted') { base.change = mark.change; base.old = mark.old; }
       if (lifted) base.change = 'lifted';
       if (onPath && stretches.has(depth - 1)) {
@@ -659,15 +661,16 @@
     if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r, labels);
     // The route and the marks keep their values in words beside the dot,
     // on the side away from where the route goes on where that is free.
-    if (item.onPath || (item.change && item.change !== 'lifted')) {
+    if (item.onPath || item.named || (item.change && item.change !== 'lifted')) {
       const onLeft = item.right && item.right.onPath;
       const gap = item.change ? 16 : 9;
       const left = [x - gap, y + 4, 'end'];
       const right = [x + gap, y + 4, 'start'];
       // Below it when both sides are taken: nothing hangs under a leaf.
       const lower = y + r + 14;
-      const below = [[x, lower, 'middle'], [x - gap, lower, 'end'], [x + gap, lower, 'start']];
-      wantText(labels, group, item, item.change ? 'mark' : 'route', 10,
+      const below = [[x, lower, 'middle'], [x - gap, lower, 'end'], [x + gap, lower, 'start'],
+        [x, lower + 13, 'middle'], [x - r, lower + 13, 'start']];
+      wantText(labels, group, item, item.change || item.named ? 'mark' : 'route', 10,
         String(item.node.value) + (leaf ? times(item.node.count) : ''),
         [...(onLeft ? [left, right] : [right, left]), ...below]);
     }
