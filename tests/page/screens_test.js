@@ -495,6 +495,69 @@ test('a split\'s old leaf is labelled', async (browser) => {
   }
 });
 
+// Where a drawn node's middle stands on screen, sampled every frame for
+// `ms` while `act` runs; and whether a ghost of `ghost` stood at each.
+async function sampled(page, selector, ghost, ms, act) {
+  const samples = page.evaluate((node, ghostName, time) => new Promise((resolve) => {
+    const seen = [];
+    const end = performance.now() + time;
+    const frame = () => {
+      const drawn = document.querySelector(node);
+      const box = drawn && drawn.getBoundingClientRect();
+      seen.push({ x: box ? box.left + box.width / 2 : NaN, y: box ? box.top + box.height / 2 : NaN,
+        ghost: document.querySelector(`[data-ghost="${ghostName}"]`) !== null,
+        line: Number(document.querySelector('#drawing svg').dataset.line) });
+      if (performance.now() < end) requestAnimationFrame(frame);
+      else resolve(seen);
+    };
+    requestAnimationFrame(frame);
+  }), selector, ghost, ms);
+  await act();
+  return samples;
+}
+
+// A one-line step moves a node that stays from its old place to its new
+// one, through the places between, and the removed leaf's ghost is gone
+// when the step ends; with reduced motion the node is only ever at one of
+// the two places.
+test('motion between states', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=6' });
+  const leaf = '#drawing [data-kind="leaf"][data-value="22"]';
+  const at = () => page.$eval(leaf, (node) => {
+    const box = node.getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  });
+  await page.click('[data-role="drawing"]');
+  for (const reduced of [false, true]) {
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reduced ? 'reduce' : 'no-preference' }]);
+    const from = await at();
+    // Line 7 removes leaf 20, and leaf 22 rises a level.
+    const samples = await sampled(page, leaf, 'leaf 20', 900, () => page.keyboard.press('ArrowRight'));
+    const to = await at();
+    assert.ok(Math.hypot(to.x - from.x, to.y - from.y) > 20, 'leaf 22 does not move');
+    const between = samples.filter((sample) => sample.line === 7).filter((sample) => {
+      const t = ((sample.x - from.x) * (to.x - from.x) + (sample.y - from.y) * (to.y - from.y)) /
+        ((to.x - from.x) ** 2 + (to.y - from.y) ** 2);
+      return t > 0.05 && t < 0.95;
+    });
+    const last = samples[samples.length - 1];
+    assert.ok(Math.abs(last.x - to.x) < 0.5 && Math.abs(last.y - to.y) < 0.5, 'the step does not end at the new place');
+    assert.equal(last.ghost, false, 'a ghost is left when the step ends');
+    if (reduced) {
+      assert.deepEqual(between, [], 'with reduced motion the leaf stood between its places');
+      assert.equal(samples.some((sample) => sample.ghost), false, 'a ghost with reduced motion');
+    } else {
+      assert.ok(between.length >= 3, `${between.length} samples between the old and the new place`);
+      assert.ok(samples.some((sample) => sample.ghost), 'no ghost of the removed leaf');
+    }
+    await page.keyboard.press('ArrowLeft');
+    await drawnLine(page, 6);
+    await new Promise((resolve) => setTimeout(resolve, 700));
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // An audit with axe-core, run in the page: no violation of the WCAG 2 A and
 // AA rules, on a laptop, on a phone with the lines open, and in the
 // presenter view.

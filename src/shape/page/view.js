@@ -904,8 +904,8 @@
       if (item.onPath && item.parent.onPath) routeEdges += segment;
     }
     el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
-      fill: 'none', opacity: 0.7 }, svg);
-    el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
+      fill: 'none', opacity: 0.7, class: 'links' }, svg);
+    el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none', class: 'links' }, svg);
     roomOnRows(items, margin.left - 4, width);
     const labels = labelPlacer();
     // The titles above, the depths on the left and the legend below keep
@@ -1204,6 +1204,11 @@
     run.seek(n);
     state.position = n;
     const moved = n !== state.drawn;
+    // A step of one line moves the nodes from where they stood.
+    const previous = drawing.querySelector('svg');
+    const motion = previous ? motionOf(n) : null;
+    const before = motion ? globalThis.BstsetMotion.snapshot(previous) : null;
+    if (previous) globalThis.BstsetMotion.stop(previous);
     state.drawn = n;
     showText(document.getElementById('sentence'), sentence(n));
     let box = { width: drawing.clientWidth, height: drawing.clientHeight };
@@ -1233,6 +1238,7 @@
     } else if (moved) {
       keepRouteInView(picture);
     }
+    if (before) globalThis.BstsetMotion.play(before, picture.svg, motion);
     document.getElementById('zoom-shown').textContent =
       view.zoom === 1 ? 'fit' : `${Math.round(view.zoom * 100)}%`;
     drawing.setAttribute('aria-label', `the tree after line ${grouped(n)}: ` +
@@ -1336,14 +1342,35 @@
     if (n !== null) go(n);
   });
 
-  // Playing: speeds from one line a second to a line every frame drawn.
-  const speeds = [1, 2, 3, 5, 10, 20, 30, Infinity];
+  // The motion of a step from the line drawn to line n: 450 ms, while
+  // playing 300 to 600 ms as the speed leaves time; none for a jump, for a
+  // reader who asks for reduced motion, or when playing faster.
+  const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+  function motionOf(n) {
+    if (state.drawn < 0 || Math.abs(n - state.drawn) !== 1 || reducedMotion.matches) return null;
+    const interval = 1000 / speedNow();
+    if (player.on && interval < 360) return null;
+    const duration = player.on ? Math.min(600, Math.max(300, interval * 0.8)) : 450;
+    return { duration, growFrom: grownFrom(n) };
+  }
+  // The node that new nodes grow out of: a split's old leaf; undoing a
+  // removal, the sibling that rose.
+  function grownFrom(n) {
+    const forward = n > state.drawn;
+    const c = run.line(forward ? n : state.drawn).change;
+    if (forward && c && c.type === 'split') return `leaf ${c.leaf}`;
+    if (!forward && c && c.type === 'lift') return `${c.sibling.kind} ${c.sibling.value}`;
+    return null;
+  }
+
+  // Playing: speeds from one line a second to a thousand; past one line a
+  // frame, each frame draws only the last line it reached.
+  const speeds = [1, 2, 3, 5, 10, 20, 50, 100, 200, 500, 1000];
   controls.speed.max = speeds.length - 1;
   const speedNow = () => speeds[Number(controls.speed.value)];
   function showSpeed() {
     const speed = speedNow();
-    controls.speedShown.textContent =
-      speed === Infinity ? 'as fast as it draws' : `${speed} line${speed === 1 ? '' : 's'}/s`;
+    controls.speedShown.textContent = `${grouped(speed)} line${speed === 1 ? '' : 's'}/s`;
     controls.speed.setAttribute('aria-valuetext', controls.speedShown.textContent);
   }
   controls.speed.addEventListener('input', showSpeed);
@@ -1353,7 +1380,7 @@
   function playFrame(time) {
     if (!player.on) return;
     const speed = speedNow();
-    player.owed += speed === Infinity ? 1 : (time - player.last) / 1000 * speed;
+    player.owed += Math.min(time - player.last, 250) / 1000 * speed;
     player.last = time;
     const steps = Math.floor(player.owed);
     if (steps > 0) {
