@@ -558,6 +558,55 @@ test('motion between states', async (browser) => {
   await page.close();
 });
 
+// The jumps by kind, by key and by button, land on the lines whose events
+// (--format events) have that kind, in order, both ways.
+test('jumps by kind', async (browser) => {
+  const tour = fs.readFileSync(path.join(sourceDir, 'examples/tour.txt'), 'utf8').trim().split('\n');
+  const shifted = tour.map((line) => line.replace(/-?\d+$/, (v) => String(Number(v) + 1000)));
+  const lines = [...tour, ...bigLines().slice(0, 300), ...shifted, 'ADD 7 x', 'ADD 8', 'DEL 9'];
+  const file = pageOf('kinds.cmd', lines);
+  const events = execFileSync(shape, ['--format', 'events', path.join(workDir, 'kinds.cmd')], { encoding: 'utf8' })
+    .trim().split('\n').map((text) => JSON.parse(text));
+  const kinds = {
+    split: (e) => e.change && e.change.type === 'split',
+    count: (e) => e.change && e.change.type === 'count',
+    removal: (e) => e.change && (e.change.type === 'lift' || e.change.type === 'unroot'),
+    rewrite: (e) => e.change && e.change.type === 'lift' && e.change.rewritten !== undefined,
+    rejected: (e) => e.fate === 'rejected',
+    stuck: (e) => e.stuck !== undefined,
+  };
+  const keyOf = { split: 's', count: 'c', removal: 'r', rewrite: 'k', rejected: 'x', stuck: 'u' };
+  const { page, errors } = await open(browser, file, { width: 1366, height: 768, hash: '#line=0' });
+  await page.click('[data-role="drawing"]');
+  const position = () => page.evaluate(() => globalThis.bstsetPage.position);
+  for (const [kind, is] of Object.entries(kinds)) {
+    const wanted = events.filter(is).map((e) => e.line).slice(0, 4);
+    assert.ok(wanted.length > 0, `no line of kind ${kind}`);
+    await page.evaluate(() => globalThis.bstsetPage.go(0));
+    await drawnLine(page, 0);
+    for (const line of wanted) {
+      await page.keyboard.press(keyOf[kind]);
+      await drawnLine(page, line);
+    }
+    // Back by the button, with the kind chosen in its box, then by Shift and
+    // the key.
+    if (wanted.length > 1) {
+      await page.select('#jump-kind', kind);
+      await page.click('[data-role="jump-back"]');
+      await drawnLine(page, wanted[wanted.length - 2]);
+      await page.click('[data-role="jump-on"]');
+      await drawnLine(page, wanted[wanted.length - 1]);
+      await page.keyboard.down('Shift');
+      await page.keyboard.press(keyOf[kind].toUpperCase());
+      await page.keyboard.up('Shift');
+      await drawnLine(page, wanted[wanted.length - 2]);
+    }
+    assert.ok(wanted.includes(await position()));
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // An audit with axe-core, run in the page: no violation of the WCAG 2 A and
 // AA rules, on a laptop, on a phone with the lines open, and in the
 // presenter view.

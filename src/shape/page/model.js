@@ -17,6 +17,11 @@
 //   run.depthAfter                        Int32Array(lineCount + 1): the
 //       depth after each applied command (-1 when its value is not held
 //       then), 0 for every other line and for line 0
+//   run.nearestOfKind(kind, from, step)   the first line after `from` (step
+//       1) or before it (step -1) whose event is of `kind`: 'split',
+//       'count' (a count changed), 'removal' (a leaf went), 'rewrite' (a
+//       key was rewritten), 'rejected', 'stuck' (where the stream got
+//       stuck); 0 when there is none
 //   run.seek(n)                           the tree after line n (0..lineCount)
 //   run.position                          that n
 //   run.root                              null or the root node
@@ -577,6 +582,26 @@
         default:
           return null;
       }
+    }
+
+    nearestOfKind(kind, from, step) {
+      const is = this.kindTests[kind];
+      if (!is) throw new Error(`no kind of line ${kind}`);
+      for (let n = from + step; n >= 1 && n <= this.lineCount; n += step) {
+        if (is(this.tags[n], n)) return n;
+      }
+      return 0;
+    }
+
+    get kindTests() {
+      return {
+        split: (tag) => (tag & 15) === KIND.split,
+        count: (tag) => (tag & 15) === KIND.count,
+        removal: (tag) => (tag & 15) === KIND.lift || (tag & 15) === KIND.unroot,
+        rewrite: (tag) => (tag & 15) === KIND.lift && (tag & 64) !== 0,
+        rejected: (tag) => (tag & 15) === KIND.unknown || (tag & 15) === KIND.rejected,
+        stuck: (tag, n) => n === this.stuckLine,
+      };
     }
 
     // ---- the tree ------------------------------------------------------------

@@ -1415,6 +1415,8 @@
     'save-svg': saveSvg,
     presenter: () => setPresenter(!presenter.on),
     'show-lines': () => setLinesShown(!linesShown()),
+    'jump-back': () => jumpToKind(jumpKind.value, -1),
+    'jump-on': () => jumpToKind(jumpKind.value, 1),
   };
   for (const [id, action] of Object.entries(buttons)) {
     document.getElementById(id).addEventListener('click', (event) => {
@@ -1452,6 +1454,8 @@
     p: () => setPresenter(!presenter.on),
     Escape: () => setPresenter(false),
     l: () => setLinesShown(!linesShown()),
+    ']': () => jumpToKind(jumpKind.value, 1),
+    '[': () => jumpToKind(jumpKind.value, -1),
     Home: () => go(0),
     End: () => go(lastLine),
     ' ': () => setPlaying(!player.on),
@@ -1469,12 +1473,29 @@
   }, { passive: false });
   document.addEventListener('keydown', (event) => {
     const target = event.target;
-    if (target.tagName === 'INPUT' && target !== controls.slider) return;
+    if ((target.tagName === 'INPUT' && target !== controls.slider) || target.tagName === 'SELECT') return;
     const action = keys[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     action();
   });
+
+  // ---- jumps to the lines that matter ----------------------------------------
+
+  // The next or the previous line of a kind, chosen in the box or by its
+  // key: S splits, C count changes, R removals, K key rewrites, X rejected
+  // lines, U where the stream got stuck; with Shift, back.
+  const jumpKind = document.getElementById('jump-kind');
+  const kindKeys = { s: 'split', c: 'count', r: 'removal', k: 'rewrite', x: 'rejected', u: 'stuck' };
+  function jumpToKind(kind, step) {
+    jumpKind.value = kind;
+    const n = run.nearestOfKind(kind, state.wanted, step);
+    if (n > 0) go(n);
+  }
+  for (const [key, kind] of Object.entries(kindKeys)) {
+    keys[key] = () => jumpToKind(kind, 1);
+    keys[key.toUpperCase()] = () => jumpToKind(kind, -1);
+  }
 
   // ---- the presenter view and the folded lines --------------------------------
 
