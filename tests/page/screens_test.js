@@ -607,6 +607,69 @@ test('jumps by kind', async (browser) => {
   await page.close();
 });
 
+// The route of --format tree --after N, from the root to the leaf of
+// `value`: [[key, side]] of its inner nodes.
+function routeIn(commands, n, value) {
+  const nodes = execFileSync(shape, ['--format', 'tree', '--after', String(n), commands], { encoding: 'utf8' })
+    .split('\n').filter((line) => line.trim()).map((line) => {
+      const [depth, kind, key] = line.trim().split(/\s+/);
+      return { depth: Number(depth), kind, key: Number(key) };
+    });
+  // In pre-order a node's left child follows it; the path to the leaf is
+  // the last node of each depth before it, and a node's side is whether its
+  // child on the path follows it at once.
+  const at = nodes.findIndex((node) => node.kind === 'leaf' && node.key === value);
+  const path = [];
+  for (let i = at, depth = nodes[at].depth; i >= 0; i--) {
+    if (nodes[i].depth === depth - 1) {
+      path.unshift({ index: i, key: nodes[i].key });
+      depth--;
+    }
+  }
+  return path.map((step, i) => [step.key,
+    (path[i + 1] ? path[i + 1].index : at) === step.index + 1 ? 'left' : 'right']);
+}
+
+// The walk of each tour line's route: its comparisons are the keys of the
+// route in the tree before the line, with the side the route takes, and it
+// ends at the leaf the line's event reached, saying what the line did.
+test('the route walked', async (browser) => {
+  const file = tourPage();
+  const commands = path.join(workDir, 'tour.txt');
+  const events = execFileSync(shape, ['--format', 'events', commands], { encoding: 'utf8' })
+    .trim().split('\n').map((text) => JSON.parse(text));
+  const { page, errors } = await open(browser, file, { width: 1280, height: 720, hash: '#line=1' });
+  await page.click('[data-role="drawing"]');
+  for (const event of events.filter((e) => e.reached !== undefined)) {
+    await page.evaluate((n) => globalThis.bstsetPage.go(n), event.line);
+    await drawnLine(page, event.line);
+    const said = [];
+    for (let presses = 0; presses < 20; presses++) {
+      await page.click('[data-role="walk"]');
+      await settled(page);
+      const shown = await page.$eval('#walk-text', (text) => (text.hidden ? null : text.textContent));
+      if (shown === null) break;
+      said.push(shown);
+      assert.equal(await page.$eval('#drawing svg', (svg) => svg.dataset.walk), String(event.line));
+    }
+    await drawnLine(page, event.line); // the tree after the line again
+    const comparisons = said.slice(0, -1).map((words) => {
+      const match = /: (-?\d+) (≥|<) (-?\d+) → (left|right)$/.exec(words);
+      assert.ok(match, `line ${event.line}: ${words}`);
+      assert.equal(Number(match[1]), event.operand);
+      assert.equal(match[2] === '≥', match[4] === 'right', words);
+      assert.equal(Number(match[1]) >= Number(match[3]), match[4] === 'right', words);
+      return [Number(match[3]), match[4]];
+    });
+    assert.deepEqual(comparisons, routeIn(commands, event.line - 1, event.reached), `the route of line ${event.line}`);
+    assert.match(said[said.length - 1], new RegExp(`^depth ${comparisons.length + 1}, leaf ${event.reached}: `));
+    // Where the value was held, the route is as long as the depth before.
+    if (event.depth_before > 0) assert.equal(comparisons.length + 1, event.depth_before);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // An audit with axe-core, run in the page: no violation of the WCAG 2 A and
 // AA rules, on a laptop, on a phone with the lines open, and in the
 // presenter view.

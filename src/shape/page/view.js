@@ -394,8 +394,9 @@
   // The frame of line n: the whole tree where it is small, else the top
   // levels and the route, folded until the root and the route's end both
   // fit the box (or nothing more can be folded).
-  function frameFor(n, fit = { rows: Infinity, width: Infinity }) {
-    const line = n > 0 ? run.line(n) : null;
+  // `routeLine` stands for line n's event where another route is drawn.
+  function frameFor(n, fit = { rows: Infinity, width: Infinity }, routeLine = null) {
+    const line = routeLine || (n > 0 ? run.line(n) : null);
     const leaves = run.counts.leaves;
     let frame = null;
     // A subtree the reader opened stays drawn: the levels above it do not
@@ -834,8 +835,26 @@
     return { rows: Math.max(rows, 3), width: Math.max(width, 8 * narrowest) };
   }
 
-  function drawTree(n, box) {
-    const frame = frameFor(n, fitOf(box));
+  // The picture of line n: the tree after it, or while its route is
+  // walked, the tree before it with that route.
+  function drawPicture(n, box) {
+    const walk = state.walk;
+    if (!walk) {
+      drawWalk(null);
+      return drawTree(n, box);
+    }
+    run.seek(n - 1);
+    const frame = state.frame;
+    const end = walk.path[walk.path.length - 1];
+    const picture = drawTree(n - 1, box, end ? { fate: 'applied', reached: end.value } : { fate: 'applied' });
+    state.frame = frame;
+    drawWalk(walk, picture.svg);
+    run.seek(n);
+    return picture;
+  }
+
+  function drawTree(n, box, routeLine = null) {
+    const frame = frameFor(n, fitOf(box), routeLine);
     state.frame = frame;
     const items = frame.items;
     const slotItems = items.length ? placeColumns(items[0]) : [];
@@ -1211,15 +1230,16 @@
     if (previous) globalThis.BstsetMotion.stop(previous);
     state.drawn = n;
     showText(document.getElementById('sentence'), sentence(n));
+    if (state.walk && state.walk.line !== n) state.walk = null;
     let box = { width: drawing.clientWidth, height: drawing.clientHeight };
-    let picture = drawTree(n, box);
+    let picture = drawPicture(n, box);
     drawing.replaceChildren(picture.svg);
     drawFigures(n);
     // The sentence, the figures and the legend may have taken other room
     // than before: then the tree is laid out again for the box it has.
     if (drawing.clientWidth !== box.width || drawing.clientHeight !== box.height) {
       box = { width: drawing.clientWidth, height: drawing.clientHeight };
-      picture = drawTree(n, box);
+      picture = drawPicture(n, box);
       drawing.replaceChildren(picture.svg);
     }
     if (state.focusKey !== undefined) {
@@ -1415,6 +1435,7 @@
     'save-svg': saveSvg,
     presenter: () => setPresenter(!presenter.on),
     'show-lines': () => setLinesShown(!linesShown()),
+    walk: walkOn,
     'jump-back': () => jumpToKind(jumpKind.value, -1),
     'jump-on': () => jumpToKind(jumpKind.value, 1),
   };
@@ -1454,6 +1475,7 @@
     p: () => setPresenter(!presenter.on),
     Escape: () => setPresenter(false),
     l: () => setLinesShown(!linesShown()),
+    w: walkOn,
     ']': () => jumpToKind(jumpKind.value, 1),
     '[': () => jumpToKind(jumpKind.value, -1),
     Home: () => go(0),
@@ -1479,6 +1501,82 @@
     event.preventDefault();
     action();
   });
+
+  // ---- the route, walked ------------------------------------------------------
+
+  // Walking the current command's route: the tree before the command is
+  // drawn, and each press of Walk goes one node down the route, saying the
+  // comparison made there (`22 ≥ 20 → right`), until the leaf, where it
+  // says what the command did; one press more shows the tree after it. The
+  // route is the path the replayed tree holds to the leaf the command's
+  // event says it reached; the side taken at each node is where that path
+  // goes on, and the comparison is written for that side.
+  const walkText = document.getElementById('walk-text');
+  function walkOn() {
+    const n = state.position;
+    if (state.walk && state.walk.line === n) {
+      state.walk.at++;
+      if (state.walk.at >= Math.max(1, state.walk.path.length)) state.walk = null;
+    } else {
+      state.walk = walkOf(n);
+    }
+    schedule();
+  }
+
+  // The route of line n's command in the tree before it: [{kind, value,
+  // side}] from the root; null for a line that takes none.
+  function walkOf(n) {
+    const line = n > 0 ? run.line(n) : null;
+    if (!line || line.fate !== 'applied') return null;
+    const path = [];
+    if (line.reached !== undefined) {
+      run.seek(n - 1);
+      const nodes = pathTo(run.leafOf(line.reached));
+      nodes.forEach((node, i) => path.push({ kind: node.kind, value: node.value,
+        side: i + 1 < nodes.length ? (node.left === nodes[i + 1] ? 'left' : 'right') : null }));
+      run.seek(n);
+    }
+    return { line: n, operand: line.operand, path, at: 0 };
+  }
+
+  // What the walk says at its step.
+  function walkWords(walk) {
+    const step = walk.path[walk.at];
+    const did = sentence(walk.line).replace(/^Line \d+: /, '');
+    if (!step) return did;
+    const where = `depth ${walk.at + 1}, ${step.kind} ${step.value}`;
+    if (step.kind === 'inner') {
+      const compared = step.side === 'right' ? '≥' : '<';
+      return `${where}: ${walk.operand} ${compared} ${step.value} → ${step.side}`;
+    }
+    return `${where}: ${did}`;
+  }
+
+  // Draws the walk's step on the tree before its line: the nodes walked and
+  // the one it stands on.
+  function drawWalk(walk, svg) {
+    walkText.hidden = !walk;
+    if (!walk) return;
+    walkText.textContent = walkWords(walk);
+    svg.dataset.walk = walk.line;
+    walk.path.slice(0, walk.at + 1).forEach((step, i) => {
+      const node = svg.querySelector(`[data-kind="${step.kind}"][data-value="${step.value}"][data-depth="${i + 1}"]`);
+      if (!node) return;
+      node.dataset.walked = i === walk.at ? 'here' : '';
+      const shape = node.querySelector('rect:not([opacity]), circle');
+      if (shape && i === walk.at) {
+        // (The drawing is not in the page yet: its shapes' boxes are read off
+        // their attributes.)
+        const number = (name) => Number(shape.getAttribute(name));
+        const box = shape.localName === 'rect'
+          ? { x: number('x'), y: number('y'), width: number('width'), height: number('height') }
+          : { x: number('cx') - number('r'), y: number('cy') - number('r'), width: 2 * number('r'),
+            height: 2 * number('r') };
+        el('rect', { x: box.x - 7, y: box.y - 7, width: box.width + 14, height: box.height + 14,
+          rx: (box.height + 14) / 2, fill: 'none', stroke: '#c2410c', 'stroke-width': 3 }, node);
+      }
+    });
+  }
 
   // ---- jumps to the lines that matter ----------------------------------------
 
