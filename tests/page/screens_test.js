@@ -12,22 +12,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [shape, sourceDir, workDir] = process.argv.slice(2);
-const skip = (why) => {
-  if (process.env.CI) {
-    console.error(`cannot run the page tests: ${why}`);
-    process.exit(1);
-  }
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-};
-let browserKit;
-try {
-  browserKit = require('./browser.js');
-} catch {
-  skip('puppeteer-core is not installed (npm ci in tests/page)');
-}
-const { drawnLine, chromiumPath, runCases } = browserKit;
-if (!chromiumPath()) skip('no chromium on PATH');
+const { drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip();
 
 fs.mkdirSync(workDir, { recursive: true });
 
