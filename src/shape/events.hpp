@@ -648,7 +648,8 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 // and a carriage return. A text is its length
 // and then its characters: printable ASCII as it is, other characters (and
 // '"', '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A
-// byte that is not valid UTF-8 counts as the code point of its value.
+// byte that is not valid UTF-8 is written as the code point U+DC00 plus its
+// value (U+DC80 to U+DCFF, which no valid text holds).
 
 constexpr std::string_view pageDataMagic = "bstset-run 1 ";
 
@@ -686,7 +687,11 @@ class PageDataSink : public PieceWriter {
             }
           }
         },
-        [&shown](unsigned code) { shown += escape(code); });
+        // A byte that is not UTF-8 as U+DC00 and its value, a code point
+        // no text holds, so that the page can tell it from a character.
+        [&shown](unsigned code) {
+          shown += escape(code >= 0x80U ? 0xdc00U + code : code);
+        });
     return shown;
   }
 

@@ -387,13 +387,17 @@ test('faults of the trial', async (browser) => {
   assert.match(await stuck.page.$eval('.line[data-line="1"] .fate', (node) => node.textContent), /leaves “x”/);
   errors.push(...stuck.errors);
   await stuck.page.close();
-  // A byte-order mark, a carriage return and NUL are named in their rows.
+  // A byte-order mark, a carriage return and NUL are named in their rows, and a
+  // byte that is not UTF-8 shows as U+FFFD and its value.
   const controls = path.join(workDir, 'controls.cmd');
-  fs.writeFileSync(controls, 'ADD\ufeff 2\nADD 3\r\nADD 4\0\n');
+  fs.writeFileSync(controls, Buffer.concat([Buffer.from('ADD\ufeff 2\nADD 3\r\nADD 4\0\nADD '),
+    Buffer.from([0xff, 0xc3, 0xbf]), Buffer.from('\n')]));
   fs.writeFileSync(`${controls}.html`, execFileSync(shape, ['--format', 'html', controls]));
   const named = await open(browser, `${controls}.html`, { width: 1366, height: 768 });
   assert.deepEqual(await named.page.$$eval('.line .text', (rows) => rows.map((row) =>
-    [...row.querySelectorAll('.control')].map((name) => name.textContent).join(' '))), ['', 'BOM', 'CR', 'NUL']);
+    [...row.querySelectorAll('.control')].map((name) => name.textContent).join(' '))), ['', 'BOM', 'CR', 'NUL', '\ufffdFF']);
+  // (And the valid ÿ after the byte 0xFF stays a character.)
+  assert.equal(await named.page.$eval('.line[data-line="4"] .text', (row) => row.textContent), 'ADD \ufffdFFÿ');
   errors.push(...named.errors);
   await named.page.close();
   const big = await open(browser, pageOf('big.cmd', bigLines()), { width: 1366, height: 768 });

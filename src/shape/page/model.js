@@ -10,7 +10,8 @@
 //       --format events writes it, names in camelCase: {number, text, cut,
 //       fate, command, operand, fromLine, reason, stuck, stuckFromLine, reached,
 //       depthBefore, depth, count, change}; members that do not apply are
-//       left out, as there
+//       left out, as there; in texts a byte that is not UTF-8 is the code
+//       point U+DC00 plus its value
 //   run.stuckLine, run.stuckFromLine      the line after which the operand
 //       stream got stuck, and the earlier line whose text it is stuck on (0
 //       when none)

@@ -19,15 +19,18 @@
   const plural = (n, one, many) => `${grouped(n)} ${n === 1 ? one : many}`;
   // Control characters and the byte-order mark by their names, ‹CR›, ‹NUL›,
   // ‹BOM›, so that every line shows (no font draws them, nor their
-  // pictures); `showText` draws the names as styled text.
+  // pictures), and a byte that is not UTF-8 (U+DC00 plus its value in the
+  // run's texts) as ‹�FF›; `showText` draws the names as styled text.
   const controlNames = ['NUL', 'SOH', 'STX', 'ETX', 'EOT', 'ENQ', 'ACK', 'BEL', 'BS', 'TAB', 'LF', 'VT',
     'FF', 'CR', 'SO', 'SI', 'DLE', 'DC1', 'DC2', 'DC3', 'DC4', 'NAK', 'SYN', 'ETB', 'CAN', 'EM', 'SUB',
     'ESC', 'FS', 'GS', 'RS', 'US'];
   const nameOf = (c) => (c === '\x7f' ? 'DEL' : c === '\ufeff' ? 'BOM' : controlNames[c.charCodeAt(0)]);
+  const byteName = (c) => `\ufffd${(c.charCodeAt(0) - 0xdc00).toString(16).toUpperCase()}`;
   const visible = (text) =>
     // eslint-disable-next-line no-control-regex -- control characters are what it looks for
-    text.replace(/[\x00-\x1f\x7f\ufeff]/g, (c) => `‹${nameOf(c)}›`);
-  const namedControl = new RegExp(`‹(${[...controlNames, 'DEL', 'BOM'].join('|')})›`);
+    text.replace(/[\x00-\x1f\x7f\ufeff]/g, (c) => `‹${nameOf(c)}›`)
+      .replace(/[\udc80-\udcff]/g, (c) => `‹${byteName(c)}›`);
+  const namedControl = new RegExp(`‹(${[...controlNames, 'DEL', 'BOM'].join('|')}|\ufffd[8-9A-F][0-9A-F])›`);
   // Fills `element` with `text`, the names of control characters as styled
   // text.
   function showText(element, text) {
