@@ -46,8 +46,14 @@ async function open(browser, file, { width, height, scale = 1, hash = '', touch 
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   await page.goto(`file://${path.resolve(file)}${hash}`, { waitUntil: 'load' });
   await page.waitForSelector('#drawing svg[data-line]');
-  await settled(page);
+  await drawn(page);
   return { page, errors };
+}
+
+// Waits until the page has drawn what it was last asked for.
+async function drawn(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.waitForFunction(() => globalThis.bstsetPage.drawnAll, { timeout: 10000 });
 }
 
 // Waits until the page has drawn what it was last asked for and a resize
@@ -206,7 +212,7 @@ test('zoom scales the drawing', async (browser) => {
   const node = '#drawing [data-kind="inner"][data-depth="1"]';
   const fitted = await sizeOf(page, node);
   await page.click('[data-role="zoom-in"]');
-  await settled(page);
+  await drawn(page);
   const zoomed = await sizeOf(page, node);
   assert.ok(zoomed.width > fitted.width * 1.25, `zoomed in: ${zoomed.width} after ${fitted.width}`);
   const drawing = await page.$('[data-role="drawing"]');
@@ -215,17 +221,17 @@ test('zoom scales the drawing', async (browser) => {
   await page.keyboard.down('Control');
   await page.mouse.wheel({ deltaY: -100 });
   await page.keyboard.up('Control');
-  await settled(page);
+  await drawn(page);
   const wheeled = await sizeOf(page, node);
   assert.ok(wheeled.width > zoomed.width * 1.25, `Ctrl and the wheel: ${wheeled.width} after ${zoomed.width}`);
   const scrolls = await page.$eval('[data-role="drawing"]', (view) =>
     view.scrollWidth > view.clientWidth || view.scrollHeight > view.clientHeight);
   assert.ok(scrolls, 'a zoomed drawing pans');
   await page.click('[data-role="zoom-out"]');
-  await settled(page);
+  await drawn(page);
   assert.ok((await sizeOf(page, node)).width < wheeled.width, 'zoomed out');
   await page.click('[data-role="zoom-fit"]');
-  await settled(page);
+  await drawn(page);
   assert.deepEqual(await sizeOf(page, node), fitted);
   assert.deepEqual((await layoutProblems(page)).outsideDrawing, []);
   assert.deepEqual(errors, []);
@@ -449,7 +455,7 @@ test('an opened triangle keeps the rows\' depths', async (browser) => {
     return triangle.dataset.value;
   }, stretch);
   await page.waitForSelector(`#drawing [data-kind="inner"][data-value="${opened}"][data-opened]`);
-  await settled(page);
+  await drawn(page);
   const mixed = (await rows()).filter((depths) => depths.length > 1);
   assert.deepEqual(mixed, [], 'rows that hold more than one depth');
   assert.deepEqual(errors, []);
@@ -635,7 +641,7 @@ test('the route walked', async (browser) => {
     const said = [];
     for (let presses = 0; presses < 20; presses++) {
       await page.click('[data-role="walk"]');
-      await settled(page);
+      await drawn(page);
       const shown = await page.$eval('#walk-text', (text) => (text.hidden ? null : text.textContent));
       if (shown === null) break;
       said.push(shown);
