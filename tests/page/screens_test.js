@@ -227,6 +227,14 @@ test('zoom scales the drawing', async (browser) => {
   const scrolls = await page.$eval('[data-role="drawing"]', (view) =>
     view.scrollWidth > view.clientWidth || view.scrollHeight > view.clientHeight);
   assert.ok(scrolls, 'a zoomed drawing pans');
+  // Dragged with the mouse, it pans.
+  const scrolled = () => page.$eval('[data-role="drawing"]', (view) => view.scrollLeft + view.scrollTop);
+  const before = await scrolled();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width / 2 - 60, box.y + box.height / 2 - 60, { steps: 4 });
+  await page.mouse.up();
+  assert.ok(await scrolled() > before, 'a drag does not pan the drawing');
   await page.click('[data-role="zoom-out"]');
   await drawn(page);
   assert.ok((await sizeOf(page, node)).width < wheeled.width, 'zoomed out');

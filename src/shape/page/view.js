@@ -1255,9 +1255,10 @@
     }
     if (view.anchor) {
       // A zoom keeps the point it was made at where it was.
-      const { share, at } = view.anchor;
+      const { share, at, shareY, atY } = view.anchor;
       view.anchor = null;
       drawing.scrollLeft = share * drawing.scrollWidth - at;
+      drawing.scrollTop = shareY * drawing.scrollHeight - atY;
     } else if (moved) {
       keepRouteInView(picture);
     }
@@ -1298,13 +1299,14 @@
 
   // Zooms by `factor` (0 fits the drawing to the box again), keeping the
   // point `at` pixels from the box's left edge in place.
-  function zoomBy(factor, at = drawing.clientWidth / 2) {
+  function zoomBy(factor, at = drawing.clientWidth / 2, atY = drawing.clientHeight / 2) {
     const wanted = factor === 0 ? 1
       : Math.min(zoomSteps.most, Math.max(zoomSteps.least, view.zoom * factor));
     if (wanted === view.zoom) return;
     const share = (drawing.scrollLeft + at) / Math.max(1, drawing.scrollWidth);
+    const shareY = (drawing.scrollTop + atY) / Math.max(1, drawing.scrollHeight);
     view.zoom = wanted;
-    view.anchor = { share, at };
+    view.anchor = { share, at, shareY, atY };
     schedule();
   }
 
@@ -1494,7 +1496,8 @@
     if (!event.ctrlKey && !event.metaKey) return;
     event.preventDefault();
     const box = drawing.getBoundingClientRect();
-    zoomBy(event.deltaY < 0 ? zoomSteps.factor : 1 / zoomSteps.factor, event.clientX - box.left);
+    zoomBy(event.deltaY < 0 ? zoomSteps.factor : 1 / zoomSteps.factor, event.clientX - box.left,
+      event.clientY - box.top);
   }, { passive: false });
   document.addEventListener('keydown', (event) => {
     const target = event.target;
@@ -1616,6 +1619,22 @@
     afterResize();
   }
 
+  // A zoomed drawing is dragged with the mouse to pan it.
+  const drag = { on: false, x: 0, y: 0 };
+  drawing.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'mouse' || event.button !== 0) return;
+    Object.assign(drag, { on: true, x: event.clientX, y: event.clientY });
+  });
+  drawing.addEventListener('pointermove', (event) => {
+    if (!drag.on) return;
+    drawing.scrollLeft -= event.clientX - drag.x;
+    drawing.scrollTop -= event.clientY - drag.y;
+    Object.assign(drag, { x: event.clientX, y: event.clientY });
+  });
+  for (const end of ['pointerup', 'pointercancel', 'pointerleave']) {
+    drawing.addEventListener(end, () => { drag.on = false; });
+  }
+
   // ---- touch: a tap on a row goes there (a click), a swipe across the
   // state steps, and two fingers on the drawing zoom it ---------------------
 
@@ -1637,7 +1656,8 @@
     if (Math.abs(Math.log(spread / touch.spread)) < Math.log(1.25)) return;
     const box = drawing.getBoundingClientRect();
     const at = (event.touches[0].clientX + event.touches[1].clientX) / 2 - box.left;
-    zoomBy(spread / touch.spread, at);
+    const atY = (event.touches[0].clientY + event.touches[1].clientY) / 2 - box.top;
+    zoomBy(spread / touch.spread, at, atY);
     touch.spread = spread;
     touch.zoomed = true;
   }, { passive: false });
