@@ -1530,12 +1530,13 @@
   }
 
   // The route of line n's command in the tree before it: [{kind, value,
-  // side}] from the root; null for a line that takes none.
+  // side}] from the root, none for a line that is not carried out (the walk
+  // then says what the line did).
   function walkOf(n) {
     const line = n > 0 ? run.line(n) : null;
-    if (!line || line.fate !== 'applied') return null;
+    if (!line) return null;
     const path = [];
-    if (line.reached !== undefined) {
+    if (line.fate === 'applied' && line.reached !== undefined) {
       run.seek(n - 1);
       const nodes = pathTo(run.leafOf(line.reached));
       nodes.forEach((node, i) => path.push({ kind: node.kind, value: node.value,
