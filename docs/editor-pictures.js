@@ -27,6 +27,7 @@ async function warning(browser, png, width, height) {
   const { page, seen } = await openPage(browser, pageOf('tour.txt', fs.readFileSync(path.join(__dirname, '../examples/tour.txt'))),
     { width, height });
   await settled(page);
+  await page.click('#edit-toggle');
   for (const command of ['ADD 1 2', 'DEL']) {
     await page.type('[data-role="command"]', command);
     await page.keyboard.press('Enter');
@@ -41,6 +42,7 @@ async function orders(browser, png, width, height) {
   const values = Array.from({ length: 15 }, (_, i) => `ADD ${(i + 1) * 10}\n`).join('');
   const { page, seen } = await openPage(browser, pageOf('ascending.txt', values), { width, height });
   await settled(page);
+  await page.click('#edit-toggle');
   await page.select('#compare-order', 'balanced');
   await page.click('#compare');
   await page.waitForSelector('[data-run="2"] svg[data-line="15"]');

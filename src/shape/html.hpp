@@ -38,8 +38,8 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
   }
   return true;
 }
-static_assert(safeInScript(page::model_js) && safeInScript(page::view_js) &&
-                  safeInScript(page::editor_js) &&
+static_assert(safeInScript(page::model_js) && safeInScript(page::motion_js) &&
+                  safeInScript(page::view_js) && safeInScript(page::editor_js) &&
                   safeInScript(page::worker_js),
               "a page script holds </script");
 
@@ -54,7 +54,8 @@ inline bool carriesModule() {
 // scripts by their hashes, and the module, compiled from the page's text.
 inline void writeScriptSources(std::ostream& out) {
   for (const std::string_view hash :
-       {page::model_js_sha256, page::view_js_sha256, page::editor_js_sha256}) {
+       {page::model_js_sha256, page::motion_js_sha256, page::view_js_sha256,
+        page::editor_js_sha256}) {
     out << "'sha256-" << hash << "' ";
   }
   if (carriesModule()) {
@@ -144,6 +145,8 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       std::forward<WriteData>(writeData)(out);
     } else if (hole == "model_js") {
       html::writePieces(page::model_js, out);
+    } else if (hole == "motion_js") {
+      html::writePieces(page::motion_js, out);
     } else if (hole == "view_js") {
       html::writePieces(page::view_js, out);
     } else if (hole == "editor_js") {

@@ -16,7 +16,7 @@ const { execFileSync } = require('child_process');
 
 const [shape, sourceDir, workDir, svgDir = workDir] = process.argv.slice(2);
 const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
-const { launch, openPage, drawnLine } = require('./browser_or_skip.js').browserOrSkip({ firefox: inFirefox });
+const { openPage, drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip({ firefox: inFirefox });
 
 fs.mkdirSync(workDir, { recursive: true });
 const source = (name) => path.join(sourceDir, name);
@@ -580,6 +580,7 @@ const noRequests = (seen, url) =>
 test('typing into the editor and the command box', async (browser) => {
   const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')));
   assert.equal((await matchesNative(page, 'typed-0.cmd')).n, 11);
+  await page.click('#edit-toggle');
   // A new text typed over the old one: the page shows the caret's line.
   await page.click('[data-role="editor"]');
   await page.keyboard.down('Control');
@@ -613,6 +614,7 @@ test('typing into the editor and the command box', async (browser) => {
 test('a file dropped and downloaded keeps its bytes; #text= gives it back', async (browser) => {
   const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')));
   await settled(page);
+  await page.click('#edit-toggle');
   // Carriage returns, a NUL, bytes that are not UTF-8, UTF-8 and no final
   // line feed.
   const bytes = Buffer.concat([Buffer.from('ADD 1\r\nADD 2 3\nDEL\n\u00e9t\u00e9\nADD 7\0\n', 'utf8'),
@@ -727,6 +729,7 @@ test('two runs step together; compare draws the same values in other orders', as
   // the difference of the figures.
   const opened = await openPage(browser, pageOf(tour));
   await settled(opened.page);
+  await opened.page.click('#edit-toggle');
   const heights = {};
   for (const [order, seed] of [['ascending', 0], ['descending', 0], ['shuffled', 7], ['balanced', 0]]) {
     await opened.page.select('#compare-order', order);
@@ -765,26 +768,4 @@ test('two runs step together; compare draws the same values in other orders', as
   await opened.page.close();
 });
 
-(async () => {
-  const only = process.env.PAGE_TEST_ONLY;
-  const browser = await launch({ firefox: inFirefox });
-  let failed = 0;
-  try {
-    for (const { name, body } of cases) {
-      if (only && !name.includes(only)) continue;
-      try {
-        await body(browser);
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failed++;
-        console.log(`FAIL ${name}\n${error.stack || error}`);
-      }
-    }
-  } finally {
-    await browser.close();
-  }
-  process.exit(failed ? 1 : 0);
-})().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runCases(cases, { firefox: inFirefox });

@@ -513,6 +513,22 @@
     get idle() { return replay.shown > 0 && !replay.running && !replay.pending && editTimer === 0; },
   };
 
+  // The editor, bstset's lines and the warning under the sentence show once
+  // asked for, and at once on a blank page or one whose address holds a
+  // text.
+  const toggle = document.getElementById('edit-toggle');
+  function showEditing(on) {
+    document.body.classList.toggle('editing-on', on);
+    toggle.setAttribute('aria-pressed', String(on));
+    window.dispatchEvent(new Event('resize')); // the panels' sizes changed
+    if (on) requestAnimationFrame(drawGutter);
+  }
+  toggle.addEventListener('click', () => {
+    showEditing(!document.body.classList.contains('editing-on'));
+    toggle.blur();
+  });
+  if (page.lastLine === 0 || textInAddress() !== null) showEditing(true);
+
   // Files of up to this many lines are in the editor from the start.
   const linesAtOnce = 100000;
   const editing = startWorker();
