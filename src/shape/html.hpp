@@ -39,7 +39,8 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
   return true;
 }
 static_assert(safeInScript(page::model_js) && safeInScript(page::motion_js) &&
-                  safeInScript(page::view_js) && safeInScript(page::editor_js) &&
+                  safeInScript(page::view_js) &&
+                  safeInScript(page::editor_js) &&
                   safeInScript(page::worker_js),
               "a page script holds </script");
 
