@@ -1,7 +1,7 @@
 // Screenshots of the page's editor in headless Chromium: a warning as it
 // is typed, and two orders of the same values side by side.
 //   node docs/editor-pictures.js BSTSET-SHAPE OUT-DIR [WIDTHxHEIGHT ...]
-// Without sizes, the two pictures of docs/ (1366x768); with sizes, both at
+// Without sizes, the two pictures of docs/ (1600x900); with sizes, both at
 // each size, for looking at (phone, laptop, projector).
 'use strict';
 const fs = require('fs');
@@ -20,6 +20,14 @@ function pageOf(name, text) {
   fs.writeFileSync(page, execFileSync(shape, ['--format', 'html', name], { cwd: work }));
   return page;
 }
+// On a narrow screen the lines, and the editor below them, fold behind a
+// button: open them.
+async function openEditor(page) {
+  const folded = await page.$eval('#show-lines', (button) => getComputedStyle(button).display !== 'none')
+    .catch(() => false);
+  if (folded) await page.click('#show-lines');
+  await page.click('#edit-toggle');
+}
 const settled = (page) => page.waitForFunction(() => globalThis.bstsetPage.editor.idle &&
   globalThis.bstsetPage.drawnAll, { timeout: 30000 });
 
@@ -27,7 +35,7 @@ async function warning(browser, png, width, height) {
   const { page, seen } = await openPage(browser, pageOf('tour.txt', fs.readFileSync(path.join(__dirname, '../examples/tour.txt'))),
     { width, height });
   await settled(page);
-  await page.click('#edit-toggle');
+  await openEditor(page);
   for (const command of ['ADD 1 2', 'DEL']) {
     await page.type('[data-role="command"]', command);
     await page.keyboard.press('Enter');
@@ -42,7 +50,7 @@ async function orders(browser, png, width, height) {
   const values = Array.from({ length: 15 }, (_, i) => `ADD ${(i + 1) * 10}\n`).join('');
   const { page, seen } = await openPage(browser, pageOf('ascending.txt', values), { width, height });
   await settled(page);
-  await page.click('#edit-toggle');
+  await openEditor(page);
   await page.select('#compare-order', 'balanced');
   await page.click('#compare');
   await page.waitForSelector('[data-run="2"] svg[data-line="15"]');
@@ -53,7 +61,7 @@ async function orders(browser, png, width, height) {
 (async () => {
   const browser = await launch();
   try {
-    const shots = sizes.length ? sizes : ['1366x768'];
+    const shots = sizes.length ? sizes : ['1600x900'];
     for (const size of shots) {
       const [width, height] = size.split('x').map(Number);
       const suffix = sizes.length ? `-${size}` : '';
