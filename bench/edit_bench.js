@@ -45,6 +45,7 @@ const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(value
       const { page } = await openPage(browser, file, { width: 1366, height: 768 });
       // A long file goes into the editor when it is first focused.
       const loading = Date.now();
+      await page.click('#edit-toggle');
       await page.focus('[data-role="editor"]');
       await page.waitForFunction(() => globalThis.bstsetPage.editor.idle, { timeout: 300000 });
       console.log(`${path.basename(file)}: into the editor and replayed in ${Date.now() - loading} ms`);
