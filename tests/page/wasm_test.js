@@ -3,7 +3,8 @@
 // ones, its page data are the bytes that --format html embeds, its warnings
 // those of --format check, and its printed lines, line by line, with the
 // listing after them, what bstset writes.
-//   node wasm_test.js SHAPE.WASM BSTSET-SHAPE BSTSET SOURCE-DIR WORK-DIR
+//   node wasm_test.js SHAPE.WASM BSTSET-SHAPE BSTSET SOURCE-DIR WORK-DIR [RANDOM-FILES]
+// (RANDOM-FILES, 300 by default: fewer where the native programs run slowly)
 'use strict';
 const assert = require('assert/strict');
 const fs = require('fs');
@@ -11,7 +12,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const { WASI } = require('node:wasi');
 
-const [wasmFile, shape, bstset, sourceDir, workDir] = process.argv.slice(2);
+const [wasmFile, shape, bstset, sourceDir, workDir, randomFiles = '300'] = process.argv.slice(2);
 fs.mkdirSync(workDir, { recursive: true });
 
 const parts = { pageData: 0, warnings: 1, listing: 2, printed: 3 };
@@ -140,7 +141,7 @@ function deepFile(seed) {
 const listed = (dir, pattern) => fs.readdirSync(path.join(sourceDir, dir))
   .filter((name) => pattern.test(name)).map((name) => path.join(sourceDir, dir, name));
 const files = [...listed('tests/golden', /\.cmd$/), ...listed('tests/shape', /\.cmd$/), ...listed('examples', /\.txt$/)];
-for (let seed = 1; seed <= 300; seed++) {
+for (let seed = 1; seed <= Number(randomFiles); seed++) {
   const file = path.join(workDir, `random-${seed}.cmd`);
   fs.writeFileSync(file, randomFile(seed));
   files.push(file);
