@@ -121,6 +121,32 @@ inline std::string_view copyToHole(std::string_view& rest, std::ostream& out) {
   return name;
 }
 
+// Fills a hole of the editor's: its scripts and module, what it needs of
+// the files, the second run, and the scripts the policy allows.
+inline void writeEditorHole(std::string_view hole, const Settings& settings,
+                            std::ostream& out) {
+  if (hole == "editor_js") {
+    writePieces(page::editor_js, out);
+  } else if (hole == "worker_js") {
+    writePieces(page::worker_js, out);
+  } else if (hole == "replay_wasm") {
+    writePieces(page::replay_wasm, out);
+  } else if (hole == "title_2") {
+    out << escaped(settings.secondTitle);
+  } else if (hole == "hidden_2") {
+    out << (settings.secondData.empty() ? " hidden" : "");
+  } else if (hole == "data_2") {
+    out << (settings.secondData.empty() ? std::string(pageDataMagic)
+                                        : settings.secondData);
+  } else if (hole == "file_2") {
+    out << settings.secondFile;
+  } else if (hole == "file") {
+    out << settings.file;
+  } else if (hole == "script_sources") {
+    writeScriptSources(out);
+  }
+}
+
 }  // namespace html
 
 // Writes the page; `writeData(out)` writes the run's data, which goes into
@@ -150,25 +176,8 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       html::writePieces(page::motion_js, out);
     } else if (hole == "view_js") {
       html::writePieces(page::view_js, out);
-    } else if (hole == "editor_js") {
-      html::writePieces(page::editor_js, out);
-    } else if (hole == "worker_js") {
-      html::writePieces(page::worker_js, out);
-    } else if (hole == "replay_wasm") {
-      html::writePieces(page::replay_wasm, out);
-    } else if (hole == "title_2") {
-      out << html::escaped(settings.secondTitle);
-    } else if (hole == "hidden_2") {
-      out << (settings.secondData.empty() ? " hidden" : "");
-    } else if (hole == "data_2") {
-      out << (settings.secondData.empty() ? std::string(pageDataMagic)
-                                          : settings.secondData);
-    } else if (hole == "file_2") {
-      out << settings.secondFile;
-    } else if (hole == "file") {
-      out << settings.file;
-    } else if (hole == "script_sources") {
-      html::writeScriptSources(out);
+    } else {
+      html::writeEditorHole(hole, settings, out);
     }
   }
 }
