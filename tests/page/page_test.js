@@ -705,6 +705,7 @@ test('two runs step together; compare draws the same values in other orders', as
   const both = path.join(workDir, 'two-runs.html');
   fs.writeFileSync(both, execFileSync(shape, ['--format', 'html', tour, surprise]));
   const { page, seen, url } = await openPage(browser, both, { hash: '#line=0' });
+  assert.match(await page.$eval('#difference', (box) => box.textContent), /^height0 → 0 \(±0\)leaves0 → 0/);
   for (let n = 0; n <= 11; n++) {
     if (n > 0) await page.keyboard.press('ArrowRight');
     const second = Math.min(n, 6); // the shorter run stays at its last line

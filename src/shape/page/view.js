@@ -1863,4 +1863,5 @@ function makeView(suffix) {
     first.go(first.wanted);
   };
   document.getElementById('close-2').addEventListener('click', () => first.showSecond(null));
+  if (second.shownBeside) showDifference(); // a page of two runs, drawn already
 })();
