@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -178,6 +179,18 @@ inline std::string inQuotes(std::string_view bytes) {
   return "'" + readable(bytes) + "'";
 }
 
+// Longest number a warning quotes whole.
+constexpr std::size_t shownNumberLength = 80;
+
+// A number as a warning quotes it: cut past shownNumberLength bytes, and
+// marked with "…" when cut or when it goes on past the text known of it.
+inline std::string shownNumber(std::string_view digits, bool goesOn) {
+  if (digits.size() > shownNumberLength) {
+    return readable(digits.substr(0, shownNumberLength)) + "\u2026";
+  }
+  return readable(digits) + (goesOn ? "\u2026" : "");
+}
+
 // Why a line whose command is neither ADD nor DEL was rejected, told by its
 // first characters.
 inline std::string unknownCommand(const std::string& text) {
@@ -220,7 +233,7 @@ class CheckReport {
     settle(seen.number);
     if (isCarried(seen)) {
       warnAtStart(seen, command(seen) + " takes " + std::to_string(operand) +
-                            " from line " + std::to_string(seen.origin.line));
+                            fromWhere(seen));
     }
     noteLeftover(seen);
   }
@@ -231,8 +244,7 @@ class CheckReport {
     } else {
       std::string why = unknownCommand(*seen.text);
       if (isCarried(seen) && seen.extraction == Extraction::number) {
-        why += ", yet it takes " + std::to_string(operand) + " from line " +
-               std::to_string(seen.origin.line);
+        why += ", yet it takes " + std::to_string(operand) + fromWhere(seen);
       }
       warnAtStart(seen, why);
     }
@@ -292,6 +304,12 @@ class CheckReport {
   // number when a later line takes it.
   std::string leftoverText;
   unsigned long long leftoverLine = 0;
+  struct KeptHead {
+    unsigned long long line;
+    std::string text;
+  };
+  static constexpr std::size_t joinableKept = 64;
+  std::deque<KeptHead> joinable;
   bool stopperWarned = false;
   // A character that cannot begin a number, left unread by the line
   // `stopperLine` at `stopperColumn`: the stream gets stuck on it at this
@@ -327,8 +345,7 @@ class CheckReport {
   void warnAtOrigin(const LineSeen& seen, const std::string& text,
                     const std::string& carriedText) {
     if (isCarried(seen)) {
-      warnAtStart(
-          seen, carriedText + " from line " + std::to_string(seen.origin.line));
+      warnAtStart(seen, carriedText + fromWhere(seen));
     } else {
       diagnostics.add({seen.number, seen.origin.column, text});
     }
@@ -345,15 +362,91 @@ class CheckReport {
     }
   }
 
-  // The number the extraction read, as it stands in the file, when that
-  // line's text is still known.
-  std::string originNumber(const LineSeen& seen) const {
-    if (!isCarried(seen)) {
-      return numberAt(*seen.text, seen.origin.column);
+  // A stretch of the file as far as its line's text is known: the bytes,
+  // whether the stretch goes on past them, and whether the line is known.
+  struct Part {
+    std::string bytes;
+    bool goesOn = false;
+    bool known = false;
+  };
+
+  Part partOf(const LineSeen& seen, const TextSpan& span) const {
+    const std::string* text = nullptr;
+    if (span.line == seen.number) {
+      text = seen.text;
+    } else if (span.line == leftoverLine) {
+      text = &leftoverText;
+    } else {
+      for (const KeptHead& head : joinable) {
+        text = head.line == span.line ? &head.text : text;
+      }
     }
-    return seen.origin.line == leftoverLine
-               ? numberAt(leftoverText, seen.origin.column)
-               : std::string();
+    Part part;
+    if (text == nullptr || span.first > text->size()) {
+      return part;
+    }
+    part.known = true;
+    part.goesOn = span.last > text->size();
+    part.bytes = text->substr(
+        span.first - 1, std::min<unsigned long long>(span.last, text->size()) -
+                            (span.first - 1));
+    return part;
+  }
+
+  // The number the extraction read, as it stands in the file, when the text
+  // of its lines is still known; empty when it is not.
+  std::string originNumber(const LineSeen& seen) const {
+    std::string digits;
+    for (const TextSpan& span : *seen.spans) {
+      const Part part = partOf(seen, span);
+      if (!part.known) {
+        return "";
+      }
+      digits += part.bytes;
+      if (part.goesOn) {
+        return shownNumber(digits, true);
+      }
+    }
+    return shownNumber(digits, false);
+  }
+
+  // Where a number taken from an earlier line came from: that line, or each
+  // part of a number whose digits several lines wrote.
+  std::string fromWhere(const LineSeen& seen) const {
+    const std::vector<TextSpan>& spans = *seen.spans;
+    if (spans.size() < 2) {
+      return " from line " + std::to_string(seen.origin.line);
+    }
+    std::string text = ", joined from ";
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const TextSpan& span = spans[i];
+      const Part part = partOf(seen, span);
+      text += i == 0 ? "" : i + 1 == spans.size() ? " and " : ", ";
+      text += part.known ? "\"" + shownNumber(part.bytes, part.goesOn) + "\""
+                         : "columns " + std::to_string(span.first) + " to " +
+                               std::to_string(span.last);
+      text += i == 0                  ? " at the end of line "
+              : i + 1 == spans.size() ? " at the start of line "
+                                      : " on line ";
+      text += std::to_string(span.line);
+    }
+    return text;
+  }
+
+  // Keeps the text of a line that a number joined across lines may take a
+  // part of: its operand text begins or ends with a sign or a digit. Only
+  // the latest few are kept; a part of an older one is named by its
+  // columns.
+  void noteJoinable(const LineSeen& seen) {
+    const std::string& text = *seen.text;
+    if (stuckSince.line != 0 || text.size() <= commandLength ||
+        !(beginsNumber(text[commandLength]) || beginsNumber(text.back()))) {
+      return;
+    }
+    if (joinable.size() == joinableKept) {
+      joinable.pop_front();
+    }
+    joinable.push_back({seen.number, text});
   }
 
   void rejectedCommand(const LineSeen& seen, int operand) {
@@ -377,7 +470,8 @@ class CheckReport {
             seen,
             number + " is out of range for an int: " + name + " is rejected",
             name + " is rejected: it takes " + number +
-                ", out of range for an int,");
+                ", out of range for an int" +
+                (seen.spans->size() < 2 ? "," : ""));
         break;
       }
       case Extraction::notANumber:
@@ -395,6 +489,7 @@ class CheckReport {
   // What the line left for later lines: a number, or a character that no
   // extraction can read.
   void noteLeftover(const LineSeen& seen) {
+    noteJoinable(seen);
     if (seen.leftover.line != seen.number) {
       return;
     }

@@ -205,7 +205,9 @@ function roundtrip(file) {
 
 // ---- the records ------------------------------------------------------------------
 
-const camel = { line: 'number', from_line: 'fromLine', depth_before: 'depthBefore' };
+const camel = {
+  line: 'number', from_line: 'fromLine', from_lines: 'fromLines', depth_before: 'depthBefore',
+};
 
 function fromJson(record) {
   const renamed = {};

@@ -8,7 +8,7 @@
 //   run.lineCount                         lines in the file
 //   run.line(n)                           line n (1..lineCount) as
 //       --format events writes it, names in camelCase: {number, text, cut,
-//       fate, command, operand, fromLine, reason, stuck, reached,
+//       fate, command, operand, fromLine, fromLines, reason, stuck, reached,
 //       depthBefore, depth, count, change}; members that do not apply are
 //       left out, as there
 //   run.depthAfter                        Int32Array(lineCount + 1): the
@@ -365,6 +365,7 @@
       this.data = text;
       this.stuckLine = 0;
       this.stuckText = undefined;
+      this.joinedLines = new Map();
       const index = new ValueIndex();
       let lastOperand = 0;
       let lastDepth = 0;
@@ -437,6 +438,14 @@
           }
         }
         if (tag & 2048) fromLines.set(n, (lastFromLine += reader.signed()));
+        if (tag & 8192) {
+          // Every line the operand's digits stand on.
+          const joined = [lastFromLine];
+          for (let k = reader.number() + 1; k > 0; k--) {
+            joined.push(joined[joined.length - 1] + 1 + reader.number());
+          }
+          this.joinedLines.set(n, joined);
+        }
         if (tag & 4096) {
           this.stuckLine = n;
           this.stuckText = String.fromCharCode(reader.number());
@@ -487,6 +496,7 @@
       record.command = command;
       if (kind !== KIND.unknown) record.operand = v;
       if (this.fromLines[n] !== 0) record.fromLine = this.fromLines[n];
+      if (this.joinedLines.has(n)) record.fromLines = this.joinedLines.get(n).slice();
       const reason = kind === KIND.unknown ? 1
         : kind === KIND.rejected ? this.a[n] : 0;
       if (reason !== 0) record.reason = REASONS[reason];

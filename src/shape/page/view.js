@@ -38,6 +38,11 @@
     return line.operand === undefined ? command : `${command} ${line.operand}`;
   }
 
+  // "1 and 2", "1, 2 and 3".
+  function listed(numbers) {
+    return `${numbers.slice(0, -1).join(', ')} and ${numbers[numbers.length - 1]}`;
+  }
+
   // What the lines list says a line did.
   function fateText(line) {
     let text;
@@ -54,7 +59,8 @@
       const gone = line.change && (line.change.type === 'lift' || line.change.type === 'unroot');
       text = gone ? 'removed' : 'not held';
     }
-    if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
+    if (line.fromLines) text += ` · operand joined from lines ${listed(line.fromLines)}`;
+    else if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
     if (line.stuck) text += ` · then stuck on “${visible(line.stuck)}”`;
     return text;
   }
@@ -114,7 +120,11 @@
     } else {
       text = line.change ? changeSentence(line) : unchangedSentence(line);
     }
-    if (line.fromLine) text += ` (its operand comes from line ${line.fromLine})`;
+    if (line.fromLines) {
+      text += ` (its operand's digits are joined from lines ${listed(line.fromLines)})`;
+    } else if (line.fromLine) {
+      text += ` (its operand comes from line ${line.fromLine})`;
+    }
     text += '.';
     if (line.stuck) {
       text += ` The operand stream is stuck on “${visible(line.stuck)}” from here on: ` +
