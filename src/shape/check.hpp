@@ -191,12 +191,21 @@ inline std::string shownNumber(std::string_view digits, bool goesOn) {
   return readable(digits) + (goesOn ? "\u2026" : "");
 }
 
+constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
+
+// Characters that begin a comment in other formats, which command files do
+// not have.
+inline bool marksComment(char c) {
+  return std::string_view("#;/%!").find(c) != std::string_view::npos;
+}
+
 // Why a line whose command is neither ADD nor DEL was rejected, told by its
-// first characters.
+// first characters, with what to do about it where that is plain.
 inline std::string unknownCommand(const std::string& text) {
   const std::string command = text.substr(0, commandLength);
-  if (text.rfind("\xef\xbb\xbf", 0) == 0) {
-    return "a byte-order mark before the command: the line is rejected";
+  if (text.rfind(byteOrderMark, 0) == 0) {
+    return "a byte-order mark before the command: the line is rejected; "
+           "save the file without a byte-order mark";
   }
   if (isSpace(text[0])) {
     return std::all_of(text.begin(), text.end(), isSpace)
@@ -209,11 +218,32 @@ inline std::string unknownCommand(const std::string& text) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (upper == "ADD" || upper == "DEL") {
-    return inQuotes(command) + " is not " + upper +
-           ": commands are upper case, the line is rejected";
+    return inQuotes(command) +
+           " is not a command: the line is rejected; commands are upper "
+           "case: " +
+           upper;
   }
   return inQuotes(command) +
-         " is not a command (ADD or DEL): the line is rejected";
+         " is not a command (ADD or DEL): the line is rejected" +
+         (marksComment(text[0]) ? "; command files have no comments" : "");
+}
+
+// What pushed the letters of a command past its first three characters,
+// when the character at `column` (from 1) of `text` is one of them: white
+// space or a byte-order mark before it. Empty when nothing did.
+inline std::string pushedBy(const std::string& text,
+                            unsigned long long column) {
+  const std::size_t start =
+      text.rfind(byteOrderMark, 0) == 0
+          ? byteOrderMark.size()
+          : std::find_if_not(text.begin(), text.end(), isSpace) - text.begin();
+  const auto at = static_cast<std::size_t>(column - 1);
+  if (start == 0 || at >= text.size() || at >= start + commandLength ||
+      std::isalpha(static_cast<unsigned char>(text[at])) == 0) {
+    return "";
+  }
+  return start == byteOrderMark.size() && text[0] != ' ' ? "the byte-order mark"
+                                                         : "the white space";
 }
 
 // ---- the report
@@ -258,11 +288,19 @@ class CheckReport {
     if (stopperWarned) {
       return;
     }
-    const std::string stops =
-        describeStopper(stopper) + " cannot begin a number";
+    std::string stops = describeStopper(stopper) + " cannot begin a number";
+    if (seen.leftover.line == seen.number) {
+      const std::string pusher = pushedBy(*seen.text, seen.leftover.column);
+      stops += pusher.empty()
+                   ? ""
+                   : ", pushed out of the command by " + pusher + " before it";
+    }
     const std::string stuckHere =
-        "the operand stream is stuck here, and no later command takes a "
-        "number";
+        marksComment(stopper)
+            ? "command files have no comments; from here every ADD and DEL "
+              "is rejected"
+            : "the operand stream is stuck here, and no later command takes "
+              "a number";
     if (seen.extraction == Extraction::notANumber &&
         seen.origin.line == seen.number && (seen.isAdd || seen.isDel)) {
       warnAtStopper(
@@ -501,9 +539,11 @@ class CheckReport {
                        "text is left unread, for the next command to take"});
     } else if (beginsNumber(leftoverText[at])) {
       std::string number = numberAt(leftoverText, seen.leftover.column);
+      const bool goesOn =
+          seen.textCut && at + number.size() == leftoverText.size();
       number = number.find_first_of("0123456789") == std::string::npos
                    ? inQuotes(number)  // a sign alone
-                   : number;
+                   : shownNumber(number, goesOn);
       diagnostics.add({seen.number, seen.leftover.column,
                        number + " is left unread, for the next command to "
                                 "take"});
@@ -524,10 +564,14 @@ class CheckReport {
     }
     stopperAhead = false;
     stopperWarned = true;
-    diagnostics.add({stopperLine, stopperColumn,
-                     describeStopper(stopperLeft) +
-                         " cannot begin a number: the next command stops at "
-                         "it, and from then on no command takes a number"});
+    diagnostics.add(
+        {stopperLine, stopperColumn,
+         describeStopper(stopperLeft) + " cannot begin a number: " +
+             (marksComment(stopperLeft)
+                  ? "command files have no comments; from the next command "
+                    "on every ADD and DEL is rejected"
+                  : "the next command stops at it, and from then on no "
+                    "command takes a number")});
   }
 
   // A command that did nothing because the stream is stuck: the first one

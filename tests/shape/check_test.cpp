@@ -59,7 +59,7 @@ const Case cases[] = {
      "DEL 5)\n"},
     {"a comment line of numbers", "# 10 20\nADD 5\nDEL 7\n",
      "1:1: warning: '# 1' is not a command (ADD or DEL): the line is "
-     "rejected\n"
+     "rejected; command files have no comments\n"
      "1:6: warning: 20 is left unread, for the next command to take\n"
      "2:1: warning: ADD takes 20 from line 1\n"
      "2:5: warning: 5 is left unread, for the next command to take\n"
@@ -72,22 +72,66 @@ const Case cases[] = {
      "rejected, yet it takes 6 from line 1\n"},
     {"a leading space", " ADD 5\nADD 6\nDEL 6\n",
      "1:1: warning: white space before the command: the line is rejected\n"
-     "1:4: warning: 'D' cannot begin a number: the operand stream is stuck "
-     "here, and no later command takes a number\n"
+     "1:4: warning: 'D' cannot begin a number, pushed out of the command by "
+     "the white space before it: the operand stream is stuck here, and no "
+     "later command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'D' "
      "from line 1; so does the next command, on line 3\n"},
     {"a byte-order mark",
      "\xef\xbb\xbf"
      "ADD 5\nADD 6\n",
      "1:1: warning: a byte-order mark before the command: the line is "
-     "rejected\n"
-     "1:4: warning: 'A' cannot begin a number: the operand stream is stuck "
-     "here, and no later command takes a number\n"
+     "rejected; save the file without a byte-order mark\n"
+     "1:4: warning: 'A' cannot begin a number, pushed out of the command by "
+     "the byte-order mark before it: the operand stream is stuck here, and "
+     "no later command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'A' "
      "from line 1\n"},
     {"lower case", "add 5\nADD 6\n",
-     "1:1: warning: 'add' is not ADD: commands are upper case, the line is "
-     "rejected\n"},
+     "1:1: warning: 'add' is not a command: the line is rejected; commands "
+     "are upper case: ADD\n"},
+    {"lower case DEL, and a tab before a command", "Del 5\n\tDEL 6\n",
+     "1:1: warning: 'Del' is not a command: the line is rejected; commands "
+     "are upper case: DEL\n"
+     "2:1: warning: white space before the command: the line is rejected\n"
+     "2:4: warning: 'L' cannot begin a number, pushed out of the command by "
+     "the white space before it: the operand stream is stuck here, and no "
+     "later command takes a number\n"},
+    {"a comment mark after a number", "ADD 7 # seven\nDEL 7\n",
+     "1:7: warning: '#' cannot begin a number: command files have no "
+     "comments; from the next command on every ADD and DEL is rejected\n"
+     "2:1: warning: DEL does nothing: the operand stream is stuck on '#' "
+     "from line 1\n"},
+    {"a comment mark right behind a command", "ADD; seven\nDEL 7\n",
+     "1:4: warning: ';' cannot begin a number, so ADD is rejected; command "
+     "files have no comments; from here every ADD and DEL is rejected\n"
+     "2:1: warning: DEL does nothing: the operand stream is stuck on ';' "
+     "from line 1\n"},
+    {"a comment line of words", "// seven\nDEL 7\n",
+     "1:1: warning: '// ' is not a command (ADD or DEL): the line is "
+     "rejected; command files have no comments\n"
+     "1:4: warning: 's' cannot begin a number: the operand stream is stuck "
+     "here, and no later command takes a number\n"
+     "2:1: warning: DEL does nothing: the operand stream is stuck on 's' "
+     "from line 1\n"},
+    {"numbers too long to quote whole",
+     "ADD " + std::string(300, '9') + "\nADD 1 -" + std::string(90, '8') +
+         "\nDEL\n",
+     "1:5: warning: " + std::string(80, '9') +
+         "\u2026 is out of range for an int: ADD is rejected\n"
+         "2:7: warning: -" +
+         std::string(79, '8') +
+         "\u2026 is left unread, for the next command to take\n"
+         "3:1: warning: DEL is rejected: it takes -" +
+         std::string(79, '8') +
+         "\u2026, out of range for an int, from line 2\n"},
+    {"a number cut by the end of the text a line's report sees",
+     "ADD 1 " + std::string(200, '7') + "\nDEL\n",
+     "1:7: warning: " + std::string(80, '7') +
+         "\u2026 is left unread, for the next command to take\n"
+         "2:1: warning: DEL is rejected: it takes " +
+         std::string(80, '7') +
+         "\u2026, out of range for an int, from line 1\n"},
     {"white space only", "ADD 5 6\n   \n",
      "1:7: warning: 6 is left unread, for the next command to take\n"
      "2:1: warning: white space only, but 3 characters or more: the line is "
