@@ -14,6 +14,8 @@
 //   run.depthAfter                        Int32Array(lineCount + 1): the
 //       depth after each applied command (-1 when its value is not held
 //       then), 0 for every other line and for line 0
+//   run.leavesAfter                       Int32Array(lineCount + 1): the
+//       leaves of the tree after each line
 //   run.seek(n)                           the tree after line n (0..lineCount)
 //   run.position                          that n
 //   run.root                              null or the root node
@@ -360,6 +362,8 @@
         Int32Array, Int32Array, Int32Array, Int32Array, Int32Array, Float64Array]
         .map((Type) => new Column(Type));
       const [tags, operands, ids, a, b, c, d, after, texts, fromLines] = columns;
+      const leavesAfter = new Column(Int32Array);
+      let leaves = 0;
       // Texts written out stay in the data, read again when a line is asked
       // for: `texts` holds where they start. The stream gets stuck once.
       this.data = text;
@@ -452,6 +456,9 @@
         }
         tags.set(n, tag);
         after.set(n, depthAfter);
+        if (kind === KIND.root || kind === KIND.split) leaves++;
+        if (kind === KIND.unroot || kind === KIND.lift) leaves--;
+        leavesAfter.set(n, leaves);
       }
       this.lineCount = n;
       this.tags = tags.trimmed(n + 1);
@@ -464,6 +471,7 @@
       this.texts = texts.trimmed(n + 1);
       this.fromLines = fromLines.trimmed(n + 1);
       this.depthAfter = after.trimmed(n + 1);
+      this.leavesAfter = leavesAfter.trimmed(n + 1);
       this.values = index.values.trimmed(index.size);
       this.index = index;
       this.tree = new Tree(this.values);

@@ -410,7 +410,7 @@
   const colours = {
     ink: '#0f172a', muted: '#64748b', grid: '#eef2f7', edge: '#94a3b8',
     leaf: '#0f766e', subtree: '#e2e8f0', subtreeEdge: '#64748b',
-    route: '#facc15',
+    route: '#facc15', balanced: '#c2410c',
   };
   // Each change: a colour that reads for colour-blind readers, an outline
   // pattern and a symbol, so that it also reads in black and white.
@@ -965,6 +965,7 @@
     plot.columns = columns;
     if (lastLine + 1 <= columns / 4) {
       drawFewDepths(g, y);
+      drawReferenceLines(g, y);
       drawPlotMark();
       return;
     }
@@ -982,7 +983,52 @@
       }
       if (high > 0) g.fillRect(plotLeft + 1 + c, y(low) - 1, 1, Math.max(2, y(high) - y(low) + 2));
     }
+    drawReferenceLines(g, y);
     drawPlotMark();
+  }
+
+  // The n-th harmonic number, summed for small n, else from its series.
+  function harmonic(n) {
+    if (n <= 1000) {
+      let sum = 0;
+      for (let k = n; k >= 1; k--) sum += 1 / k;
+      return sum;
+    }
+    return Math.log(n) + 0.5772156649015329 + 1 / (2 * n) - 1 / (12 * n * n);
+  }
+
+  // The mean leaf depth n distinct values in random order give (as
+  // bstset-shape's summary; docs/design.md derives it).
+  function randomMeanDepth(n) {
+    return (2 * (n + 1) * harmonic(n + 1) - 2 * harmonic(n - 1) - n - 2 - 2 / n) / n;
+  }
+
+  // Over the run, for the leaves after each line: the height of a balanced
+  // tree of as many leaves (dashed) and the mean leaf depth of random order
+  // (dotted), where they lie within the plot.
+  function drawReferenceLines(g, y) {
+    const lines = [
+      { colour: colours.balanced, dash: [5, 4], depth: (n) => Math.ceil(Math.log2(n)) + 1 },
+      { colour: colours.muted, dash: [1.5, 3], depth: randomMeanDepth },
+    ];
+    const steps = Math.min(lastLine + 1, plot.columns);
+    for (const line of lines) {
+      g.strokeStyle = line.colour;
+      g.setLineDash(line.dash);
+      g.beginPath();
+      let joined = false;
+      for (let s = 0; s < steps; s++) {
+        const n = Math.round(s * lastLine / Math.max(1, steps - 1));
+        const leaves = run.leavesAfter[n];
+        const depth = leaves > 0 ? line.depth(leaves) : 0;
+        const inside = depth >= 1 && depth <= plot.deepest;
+        if (inside && joined) g.lineTo(plotX(n), y(depth));
+        else if (inside) g.moveTo(plotX(n), y(depth));
+        joined = inside;
+      }
+      g.stroke();
+    }
+    g.setLineDash([]);
   }
 
   // Few lines: one dot each, joined where one applied command follows another.
