@@ -185,6 +185,7 @@ function roundtrip(file) {
     assert.strictEqual(model.position, n);
     checkLinks(model);
     assert.strictEqual(treeText(model.root), trees.get(n), `forward to line ${n}`);
+    assert.strictEqual(model.leavesAfter[n], model.counts.leaves, `leaves after line ${n}`);
   }
   for (const n of [...trees.keys()].reverse()) {
     while (model.position > n) model.seek(model.position - 1);
