@@ -119,7 +119,7 @@ std::string twoDecimals(double value) {
   text.setf(std::ios::fixed);
   text.precision(2);
   text << value;
-  return text.str();
+  return gathered(text);
 }
 
 void writeSummary(const RunFacts& run, const TreeFigures& tree,

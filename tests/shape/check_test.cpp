@@ -88,11 +88,11 @@ const Case cases[] = {
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'A' "
      "from line 1\n"},
     {"lower case", "add 5\nADD 6\n",
-     "1:1: warning: 'add' is not a command: the line is rejected; commands "
-     "are upper case: ADD\n"},
+     "1:1: warning: 'add' is not ADD: the line is rejected; commands are "
+     "upper case: ADD\n"},
     {"lower case DEL, and a tab before a command", "Del 5\n\tDEL 6\n",
-     "1:1: warning: 'Del' is not a command: the line is rejected; commands "
-     "are upper case: DEL\n"
+     "1:1: warning: 'Del' is not DEL: the line is rejected; commands are "
+     "upper case: DEL\n"
      "2:1: warning: white space before the command: the line is rejected\n"
      "2:4: warning: 'L' cannot begin a number, pushed out of the command by "
      "the white space before it: the operand stream is stuck here, and no "
@@ -328,6 +328,31 @@ TEST(Check, ANumberJoinedAcrossLinesNamesEachPart) {
     EXPECT_EQ(check(c.file, true), expected(c.warnings));
     EXPECT_EQ(origins(c.file), c.origins);
   }
+}
+
+// Text held back comes out whole and in order, in memory and spilled to a
+// temporary file a mebibyte at a time, and with no temporary file to be had
+// (TMPDIR naming no directory).
+TEST(Check, HeldTextComesOutWholeWithOrWithoutATemporaryFile) {
+  for (const char* directory : {"", "/nonexistent/bstset-shape-test"}) {
+    SCOPED_TRACE(directory);
+    ASSERT_EQ(::setenv("TMPDIR", directory, 1), 0);
+    shape::HeldText held;
+    std::string whole;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> length(1, 5000);
+    while (whole.size() < (std::size_t{3} << 20)) {
+      const std::string piece(static_cast<std::size_t>(length(random)),
+                              static_cast<char>('a' + whole.size() % 26));
+      held.append(piece);
+      whole += piece;
+    }
+    std::ostringstream out;
+    EXPECT_TRUE(held.writeTo(out));
+    EXPECT_TRUE(out.str() == whole)
+        << out.str().size() << " bytes of " << whole.size();
+  }
+  ::unsetenv("TMPDIR");
 }
 
 // ---- on random files ---------------------------------------------------
