@@ -225,7 +225,7 @@ void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
       << "\" stroke-width=\"1\" stroke-dasharray=\"1.5 3\" fill=\"none\"/>\n"
       << "<text y=\"" << num(labelY) << "\" font-size=\"10\" fill=\"" << muted
       << "\"><tspan x=\"" << x << "\" dy=\"-2\">random</tspan><tspan x=\"" << x
-      << "\" dy=\"11\">mean " << shown.str() << "</tspan></text>\n";
+      << "\" dy=\"11\">mean " << gathered(shown) << "</tspan></text>\n";
 }
 
 // ---- node by node ---------------------------------------------------------
