@@ -256,14 +256,17 @@ class TreeDepths {
   // Changes the node of `v` by `change(Node&)`.
   template <class Change>
   void update(int v, Change change) {
-    const auto [low, rest] = split(root, v, false);
-    const auto [single, high] = split(rest, v, true);
-    if (single != nil) {
-      Node& node = nodes[static_cast<std::size_t>(single)];
-      change(node);
-      pull(single);
+    for (int at = root; at != nil;) {
+      pushDown(at);
+      path.push_back(at);
+      Node& node = nodes[static_cast<std::size_t>(at)];
+      if (node.value == v) {
+        change(node);
+        break;
+      }
+      at = v < node.value ? node.left : node.right;
     }
-    root = merge(merge(low, single), high);
+    pullPath();  // the node found, then every node above it
   }
 
   Entry valueOf(int v) {
