@@ -1876,7 +1876,7 @@ class OperandStream {
   Extraction how = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
-  std::vector<TextSpan> spans;
+  std::conditional_t<keepsOrigins, std::vector<TextSpan>, NoOrigins> spans;
 
   // Whether digit `c`, appended behind the kept text, must be kept.
   bool keepsDigit(char c) {
