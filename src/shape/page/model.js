@@ -8,14 +8,24 @@
 //   run.lineCount                         lines in the file
 //   run.line(n)                           line n (1..lineCount) as
 //       --format events writes it, names in camelCase: {number, text, cut,
-//       fate, command, operand, fromLine, fromLines, reason, stuck, reached,
+//       fate, command, operand, fromLine, fromLines, reason, stuck,
+//       stuckFromLine, reached,
 //       depthBefore, depth, count, change}; members that do not apply are
-//       left out, as there
+//       left out, as there; in texts a byte that is not UTF-8 is the code
+//       point U+DC00 plus its value
+//   run.stuckLine, run.stuckFromLine      the line after which the operand
+//       stream got stuck, and the earlier line whose text it is stuck on (0
+//       when none)
 //   run.depthAfter                        Int32Array(lineCount + 1): the
 //       depth after each applied command (-1 when its value is not held
 //       then), 0 for every other line and for line 0
 //   run.leavesAfter                       Int32Array(lineCount + 1): the
 //       leaves of the tree after each line
+//   run.nearestOfKind(kind, from, step)   the first line after `from` (step
+//       1) or before it (step -1) whose event is of `kind`: 'split',
+//       'count' (a count changed), 'removal' (a leaf went), 'rewrite' (a
+//       key was rewritten), 'rejected', 'stuck' (where the stream got
+//       stuck); 0 when there is none
 //   run.seek(n)                           the tree after line n (0..lineCount)
 //   run.position                          that n
 //   run.root                              null or the root node
@@ -370,6 +380,7 @@
       this.stuckLine = 0;
       this.stuckText = undefined;
       this.joinedLines = new Map();
+      this.stuckFromLine = 0; // the line whose text the stream is stuck on, when earlier
       const index = new ValueIndex();
       let lastOperand = 0;
       let lastDepth = 0;
@@ -442,7 +453,7 @@
           }
         }
         if (tag & 2048) fromLines.set(n, (lastFromLine += reader.signed()));
-        if (tag & 8192) {
+        if (tag & 16384) {
           // Every line the operand's digits stand on.
           const joined = [lastFromLine];
           for (let k = reader.number() + 1; k > 0; k--) {
@@ -454,6 +465,7 @@
           this.stuckLine = n;
           this.stuckText = String.fromCharCode(reader.number());
         }
+        if (tag & 8192) this.stuckFromLine = n - reader.number();
         tags.set(n, tag);
         after.set(n, depthAfter);
         if (kind === KIND.root || kind === KIND.split) leaves++;
@@ -509,6 +521,7 @@
         : kind === KIND.rejected ? this.a[n] : 0;
       if (reason !== 0) record.reason = REASONS[reason];
       if (n === this.stuckLine) record.stuck = this.stuckText;
+      if (n === this.stuckLine && this.stuckFromLine) record.stuckFromLine = this.stuckFromLine;
       if (record.fate === 'applied') this.describeApplied(n, record);
       return record;
     }
@@ -589,6 +602,26 @@
         default:
           return null;
       }
+    }
+
+    nearestOfKind(kind, from, step) {
+      const is = this.kindTests[kind];
+      if (!is) throw new Error(`no kind of line ${kind}`);
+      for (let n = from + step; n >= 1 && n <= this.lineCount; n += step) {
+        if (is(this.tags[n], n)) return n;
+      }
+      return 0;
+    }
+
+    get kindTests() {
+      return {
+        split: (tag) => (tag & 15) === KIND.split,
+        count: (tag) => (tag & 15) === KIND.count,
+        removal: (tag) => (tag & 15) === KIND.lift || (tag & 15) === KIND.unroot,
+        rewrite: (tag) => (tag & 15) === KIND.lift && (tag & 64) !== 0,
+        rejected: (tag) => (tag & 15) === KIND.unknown || (tag & 15) === KIND.rejected,
+        stuck: (tag, n) => n === this.stuckLine,
+      };
     }
 
     // ---- the tree ------------------------------------------------------------
