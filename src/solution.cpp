@@ -1506,7 +1506,13 @@ bool readFailed(const std::istream& in) {
 // mask: the stream then rethrows the buffer's exception, and a std::bad_alloc
 // goes on to the caller while any other exception stays a read error.
 template <class Read>
-void readLettingAllocationFailuresOut(std::istream& in, Read read) {
+void readLettingAllocationFailuresOut([[maybe_unused]] std::istream& in,
+                                      Read read) {
+#if !defined(__cpp_exceptions)
+  // Built without exceptions (the page's WebAssembly), a failed allocation
+  // ends the program where it happens.
+  read();
+#else
   try {
     in.exceptions(std::ios::badbit);
     read();
@@ -1517,6 +1523,7 @@ void readLettingAllocationFailuresOut(std::istream& in, Read read) {
     // A read error; the stream has set badbit, as it does on its own.
   }
   in.exceptions(std::ios::goodbit);
+#endif
 }
 
 // Runs `program`, which gives the exit status, and ends it as every program
@@ -1526,6 +1533,10 @@ void readLettingAllocationFailuresOut(std::istream& in, Read read) {
 // lines written before it stay written, as each line is flushed).
 template <class Program>
 int runReportingFailures(Program program) {
+#if !defined(__cpp_exceptions)
+  const int status = program();
+  return std::cout.fail() ? failWith("Can't write standard output") : status;
+#else
   try {
     const int status = program();
     if (std::cout.fail()) {
@@ -1535,6 +1546,7 @@ int runReportingFailures(Program program) {
   } catch (const std::bad_alloc&) {
     return failOutOfMemory();
   }
+#endif
 }
 
 // Where the text an operand stream keeps came from. Each run of bytes that
