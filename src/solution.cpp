@@ -23,6 +23,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <memory>
@@ -1475,6 +1476,13 @@ struct TextPosition {
   unsigned long long column = 0;
 };
 
+// The columns from `first` to `last` (both included) of one line.
+struct TextSpan {
+  unsigned long long line = 0;
+  unsigned long long first = 0;
+  unsigned long long last = 0;
+};
+
 namespace {
 
 constexpr std::size_t commandLength = 3;
@@ -1563,6 +1571,58 @@ class OperandOrigins {
     runs.push_back({offset, from});
   }
 
+  // The digit at file position `digit` was read but not kept, behind the
+  // text that ends at offset `at`: it still belongs to the number there.
+  void passed(std::streamoff at, TextPosition digit) {
+    if (!runs.empty() && runs.back().from.line == digit.line) {
+      runs.back().dropped = digit.column;
+      return;
+    }
+    runs.push_back({base + static_cast<unsigned long long>(at), digit,
+                    digit.column, true});
+  }
+
+  // The stretches of the file's lines that the text from offset `from` to
+  // `to` came from, one per line, in order; `end` is the offset behind the
+  // text. Digits read but not kept count where they belong.
+  void spans(std::streamoff from, std::streamoff to, std::streamoff end,
+             std::vector<TextSpan>& found) const {
+    found.clear();
+    const unsigned long long first =
+        base + static_cast<unsigned long long>(from);
+    const unsigned long long stop = base + static_cast<unsigned long long>(to);
+    auto run = std::upper_bound(
+        runs.begin(), runs.end(), first,
+        [](unsigned long long o, const Run& r) { return o < r.offset; });
+    assert(run != runs.begin());
+    for (--run; run != runs.end(); ++run) {
+      const bool inside = run->offset < stop ||
+                          (run->keptNothing && run->offset == stop) ||
+                          found.empty();
+      if (!inside) {
+        break;
+      }
+      const unsigned long long start = std::max(first, run->offset);
+      const unsigned long long keptEnd =
+          std::next(run) == runs.end()
+              ? base + static_cast<unsigned long long>(end)
+              : std::next(run)->offset;
+      TextSpan span{run->from.line, run->from.column + (start - run->offset),
+                    run->dropped};
+      if (!run->keptNothing) {
+        span.last =
+            run->from.column + (std::min(keptEnd, stop) - run->offset) - 1;
+        span.last =
+            keptEnd <= stop && run->dropped != 0 ? run->dropped : span.last;
+      }
+      if (!found.empty() && found.back().line == span.line) {
+        found.back().last = span.last;
+      } else {
+        found.push_back(span);
+      }
+    }
+  }
+
   // The file position of the byte at offset `at` of the stream's text.
   TextPosition at(std::streamoff at) const {
     const unsigned long long offset =
@@ -1594,6 +1654,10 @@ class OperandOrigins {
   struct Run {
     unsigned long long offset;
     TextPosition from;
+    // The column of the last digit read but not kept right behind the run's
+    // text, 0 when none was; and whether the run is only such digits.
+    unsigned long long dropped = 0;
+    bool keptNothing = false;
   };
   unsigned long long base = 0;  // the offset of the text's first byte
   std::deque<Run> runs;
@@ -1667,6 +1731,12 @@ class OperandStream {
         if (!keepsDigit(*c)) {
           keep(c);
           kept = c + 1;
+          if constexpr (keepsOrigins) {
+            origins.passed(
+                operands.tellp(),
+                {from.line,
+                 from.column + static_cast<unsigned long long>(c - text)});
+          }
         }
       } else if (ctype.is(std::ctype_base::space, *c)) {
         digits.open = false;
@@ -1710,6 +1780,7 @@ class OperandStream {
       // No origin is looked up again: every extraction meets the stopper.
       how = Extraction::notANumber;
       origin = leftover;
+      spans.clear();
     }
     return extracted;
   }
@@ -1749,6 +1820,9 @@ class OperandStream {
       how = Extraction::number;
       origin = {from.line,
                 from.column + static_cast<unsigned long long>(start - text)};
+      spans.assign(
+          1, {from.line, origin.column,
+              from.column + static_cast<unsigned long long>(c - text) - 1});
       leftover =
           rest == end
               ? TextPosition{}
@@ -1780,6 +1854,9 @@ class OperandStream {
   Extraction lastExtraction() const { return how; }
   TextPosition lastOrigin() const { return origin; }
   TextPosition lastLeftover() const { return leftover; }
+  // And where in the file the text it consumed stands, one stretch per line
+  // (a number whose digits were appended by several lines spans them all).
+  const std::vector<TextSpan>& lastSpans() const { return spans; }
 
  private:
   // Dead text is dropped once it is both sizeable and at least half of what
@@ -1811,6 +1888,7 @@ class OperandStream {
   Extraction how = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
+  std::conditional_t<keepsOrigins, std::vector<TextSpan>, NoOrigins> spans;
 
   // Whether digit `c`, appended behind the kept text, must be kept.
   bool keepsDigit(char c) {
@@ -1900,6 +1978,11 @@ class OperandStream {
       how = Extraction::outOfRange;
     }
     origin = metText ? origins.at(before.offset) : TextPosition{};
+    if (metText && consumed > 0) {
+      origins.spans(before.offset, after.readPosition, operands.tellp(), spans);
+    } else {
+      spans.clear();
+    }
     leftover = Traits::eq_int_type(after.first, Traits::eof())
                    ? TextPosition{}
                    : origins.at(after.offset);
@@ -2101,6 +2184,8 @@ struct LineSeen {
   Extraction extraction = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
+  // Where the text the extraction consumed stands, one stretch per line.
+  const std::vector<TextSpan>* spans = nullptr;
 };
 
 // Whether a report wants to know where operands came from: it says so with
@@ -2304,6 +2389,7 @@ void noteOrigins(LineSeen& seen, const Operands& operands) {
   seen.extraction = operands.lastExtraction();
   seen.origin = operands.lastOrigin();
   seen.leftover = operands.lastLeftover();
+  seen.spans = &operands.lastSpans();
 }
 
 // Applies every command line of `commands` to `set` (up to `limit` lines),
