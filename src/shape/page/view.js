@@ -903,7 +903,7 @@ function makeView(suffix) {
     // scales it further; never smaller than the least scale, so that
     // browser zoom only ever makes text larger.
     const fitted = Math.min(mostScale(), (box.width - 4) / natural, (box.height - 4) / shownHeight);
-    const zoom = Math.max(least, fitted * view.zoom);
+    const zoom = Math.max(least, fitted) * view.zoom;
     const width = Math.max(natural, (box.width - 4) / zoom);
     const svg = el('svg', { xmlns: SVG, width: width * zoom, height: shownHeight * zoom,
       viewBox: `0 ${screenCut.top} ${width} ${shownHeight}`,
