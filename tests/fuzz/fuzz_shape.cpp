@@ -714,11 +714,11 @@ void checkSvg(const std::string& out, const Oracle& oracle) {
 // The page around the data is the program's own template, which the
 // browser tests read; here, the data the run puts in it.
 void checkPage(const std::string& out) {
-  const std::string open = "<script type=\"text/plain\" id=\"run-data\">";
+  const std::string open = "<pre id=\"run-data\" hidden>";
   const std::size_t from = out.find(open);
   expect(from != std::string::npos, "html: no run data");
   const std::size_t begin = from + open.size();
-  const std::size_t end = out.find("</script>", begin);
+  const std::size_t end = out.find("</pre>", begin);
   expect(end != std::string::npos, "html: unended run data");
   const std::string_view data(out.data() + begin, end - begin);
   expect(data.substr(0, shape::pageDataMagic.size()) == shape::pageDataMagic,
