@@ -2127,9 +2127,23 @@ class LineReader {
   using Traits = std::char_traits<char>;
 };
 
-// Carries out one command whose operand was read; false if it cannot be.
-bool apply(BSTSET& set, bool isAdd, int& operand) {
-  if (isAdd) {
+// What a line asks for: its first three characters are ADD, DEL, or
+// anything else (a line too short to hold a command counts as that too).
+enum class Command { add, del, other };
+
+Command commandOf(const std::string& line) {
+  if (std::memcmp(line.data(), "ADD", commandLength) == 0) {
+    return Command::add;
+  }
+  if (std::memcmp(line.data(), "DEL", commandLength) == 0) {
+    return Command::del;
+  }
+  return Command::other;
+}
+
+// Carries out one ADD or DEL whose operand was read; false if it cannot be.
+bool apply(BSTSET& set, Command command, int& operand) {
+  if (command == Command::add) {
     return set.tryAdd(operand);
   }
   set >> operand;
@@ -2153,8 +2167,7 @@ struct LineSeen {
   unsigned long long number = 0;
   const std::string* text = nullptr;
   bool textCut = false;
-  bool isAdd = false;
-  bool isDel = false;
+  Command command = Command::other;
   Extraction extraction = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
@@ -2280,7 +2293,8 @@ class StreamReport {
 
   void echo(const LineSeen& seen, int operand) {
     named.take(operand);
-    (lines << (seen.isAdd ? "ADD " : "DEL ") << named).endLine();
+    (lines << (seen.command == Command::add ? "ADD " : "DEL ") << named)
+        .endLine();
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
     named.take(operand);
@@ -2348,8 +2362,7 @@ template <class Report>
 void reportSkipped([[maybe_unused]] Report& report,
                    [[maybe_unused]] LineSeen& seen) {
   if constexpr (HearsSkippedLines<Report>::value) {
-    seen.isAdd = false;
-    seen.isDel = false;
+    seen.command = Command::other;
     report.skipped(seen);
   }
 }
@@ -2400,12 +2413,10 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     if constexpr (tracksOrigins) {
       noteOrigins(seen, operands);
     }
-    seen.isAdd = std::memcmp(line.data(), "ADD", commandLength) == 0;
-    seen.isDel =
-        !seen.isAdd && std::memcmp(line.data(), "DEL", commandLength) == 0;
-    if (seen.isAdd || seen.isDel) {
+    seen.command = commandOf(line);
+    if (seen.command != Command::other) {
       report.echo(seen, operand);
-      if (extracted && apply(set, seen.isAdd, operand)) {
+      if (extracted && apply(set, seen.command, operand)) {
         report.applied(seen, set, operand);
       } else {
         report.rejected(seen, operand);

@@ -226,7 +226,7 @@ class CheckReport {
   }
   void rejected(const LineSeen& seen, int operand) {
     settle(seen.number);
-    if (seen.isAdd || seen.isDel) {
+    if (seen.command != Command::other) {
       rejectedCommand(seen, operand);
     } else {
       std::string why = unknownCommand(*seen.text);
@@ -252,7 +252,7 @@ class CheckReport {
         "the operand stream is stuck here, and no later command takes a "
         "number";
     if (seen.extraction == Extraction::notANumber &&
-        seen.origin.line == seen.number && (seen.isAdd || seen.isDel)) {
+        seen.origin.line == seen.number && seen.command != Command::other) {
       warnAtStopper(
           seen, stops + ", so " + command(seen) + " is rejected; " + stuckHere);
     } else {
@@ -310,7 +310,7 @@ class CheckReport {
   unsigned long long lastDead = 0;
 
   static std::string command(const LineSeen& seen) {
-    return seen.isAdd ? "ADD" : "DEL";
+    return seen.command == Command::add ? "ADD" : "DEL";
   }
 
   // Whether the text the extraction met stood on an earlier line.

@@ -132,7 +132,7 @@ class EventRecorder {
                              : removal(operand, line.count);
   }
   void rejected(const LineSeen& seen, int /*operand*/) {
-    if (!seen.isAdd && !seen.isDel) {
+    if (seen.command == Command::other) {
       start(seen);
       const unsigned long long from = operandLine(seen);
       // Another command takes a number too: say so when it was an earlier
@@ -229,8 +229,8 @@ class EventRecorder {
     line.number = seen.number;
     line.text = seen.text->substr(0, shownTextLength);
     line.cut = seen.textCut || seen.text->size() > shownTextLength;
-    line.isAdd = seen.isAdd;
-    line.isDel = seen.isDel;
+    line.isAdd = seen.command == Command::add;
+    line.isDel = seen.command == Command::del;
     before = Before();
     open = true;
   }

@@ -210,7 +210,7 @@ struct EachLineReport {
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
                int& /*operand*/) {}
   void rejected(const LineSeen& seen, int /*operand*/) {
-    if (!seen.isAdd && !seen.isDel) {
+    if (seen.command == Command::other) {
       keeper().keep(seen);
     }
   }
