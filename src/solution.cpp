@@ -1166,7 +1166,7 @@ class BSTSET {
 
   // Adds one occurrence unless the value is already held as often as an int
   // can count; tells whether it added.
-  bool tryAdd(int& v);
+  bool tryAdd(int v);
 
   iterator begin() { return iterator(*this); }
   static iterator end() { return {}; }
@@ -1300,7 +1300,7 @@ BSTSET::~BSTSET() {
 // The index gets what it needs before the tree changes, and the tree's own
 // change (Leaf::add) either completes or leaves the tree as it was, so a
 // failed allocation leaves the two agreeing.
-bool BSTSET::tryAdd(int& v) {
+bool BSTSET::tryAdd(int v) {
   last.known = false;
   if (root == nullptr) {
     index.reserve();
@@ -2142,7 +2142,7 @@ Command commandOf(const std::string& line) {
 }
 
 // Carries out one ADD or DEL whose operand was read; false if it cannot be.
-bool apply(BSTSET& set, Command command, int& operand) {
+bool apply(BSTSET& set, Command command, int operand) {
   if (command == Command::add) {
     return set.tryAdd(operand);
   }
@@ -2296,7 +2296,7 @@ class StreamReport {
     (lines << (seen.command == Command::add ? "ADD " : "DEL ") << named)
         .endLine();
   }
-  void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
+  void applied(const LineSeen& /*seen*/, const BSTSET& set, int operand) {
     named.take(operand);
     (lines << "b[" << named << "] == " << set[operand]).endLine();
     (lines << "b(" << named << ") == " << set(operand)).endLine();

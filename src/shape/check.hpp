@@ -216,7 +216,7 @@ class CheckReport {
       : diagnostics(std::move(name), out), out(out) {}
 
   void echo(const LineSeen& /*seen*/, int /*operand*/) {}
-  void applied(const LineSeen& seen, const BSTSET& /*set*/, int& operand) {
+  void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
     settle(seen.number);
     if (isCarried(seen)) {
       warnAtStart(seen, command(seen) + " takes " + std::to_string(operand) +

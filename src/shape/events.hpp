@@ -117,7 +117,7 @@ class EventRecorder {
     line.fromLine = from == seen.number ? 0 : from;
     lookBefore(operand);
   }
-  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int& operand) {
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int operand) {
     line.fate = Fate::applied;
     line.hasReached = before.leaf != nullptr;
     line.reached = before.leafValue;

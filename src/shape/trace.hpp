@@ -23,7 +23,7 @@ class TraceReport {
   void echo(const LineSeen& /*seen*/, int operand) {
     depthBefore = set[operand];
   }
-  void applied(const LineSeen& seen, const BSTSET& /*set*/, int& operand) {
+  void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
     if (!stopped()) {
       out << seen.number
           << (seen.command == Command::add ? "\tADD\t" : "\tDEL\t") << operand

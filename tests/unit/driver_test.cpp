@@ -208,7 +208,7 @@ template <class Keeper>
 struct EachLineReport {
   void echo(const LineSeen& seen, int /*operand*/) { keeper().keep(seen); }
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
-               int& /*operand*/) {}
+               int /*operand*/) {}
   void rejected(const LineSeen& seen, int /*operand*/) {
     if (seen.command == Command::other) {
       keeper().keep(seen);
