@@ -60,10 +60,10 @@
 #endif
 
 // Storage for the tree's nodes, which come and go by the million and are all
-// of one small size: slots cut from blocks that grow from a few slots to
+// of one small size: slots cut from chunks that grow from a few slots to
 // some thousands, a freed slot kept for the next node. A node then costs a
 // few instructions and no header, where the general allocator spends about a
-// hundred instructions and 8 to 16 bytes on each. Every block goes back once
+// hundred instructions and 8 to 16 bytes on each. Every chunk goes back once
 // the last node is gone. For one thread, as the program is.
 class NodeSlots {
  public:
@@ -78,7 +78,7 @@ class NodeSlots {
       return slot;
     }
     if (unused == unusedEnd) {
-      addBlock();  // throws std::bad_alloc, having changed nothing
+      addChunk();  // throws std::bad_alloc, having changed nothing
     }
     void* slot = unused;
     BSTSET_SLOTS_USABLE(slot, slotSize);
@@ -93,7 +93,7 @@ class NodeSlots {
     BSTSET_SLOTS_UNUSABLE(slot, slotSize);
     freed = slot;
     if (--live == 0) {
-      releaseBlocks();
+      releaseChunks();
     }
   }
 
@@ -101,46 +101,46 @@ class NodeSlots {
   struct Slot {
     Slot* next;
   };
-  struct Block {
-    Block* next;
+  struct Chunk {
+    Chunk* next;
     std::size_t size;  // in bytes, the header's included
   };
-  // The block's header, padded so that its slots are aligned for any node.
+  // A chunk's header, padded so that its slots are aligned for any node.
   static constexpr std::size_t headerSize = alignof(std::max_align_t);
-  static_assert(sizeof(Block) <= headerSize, "a block's header fits");
-  static constexpr std::size_t firstBlockSlots = 16;
-  static constexpr std::size_t mostBlockSlots = 4096;
+  static_assert(sizeof(Chunk) <= headerSize, "a chunk's header fits");
+  static constexpr std::size_t firstChunkSlots = 16;
+  static constexpr std::size_t mostChunkSlots = 4096;
 
   static inline Slot* freed = nullptr;
-  static inline char* unused = nullptr;  // the newest block's unused slots
+  static inline char* unused = nullptr;  // the newest chunk's unused slots
   static inline char* unusedEnd = nullptr;
-  static inline Block* blocks = nullptr;
+  static inline Chunk* chunks = nullptr;
   static inline std::size_t live = 0;
-  static inline std::size_t nextBlockSlots = firstBlockSlots;
+  static inline std::size_t nextChunkSlots = firstChunkSlots;
 
-  static void addBlock() {
-    const std::size_t size = headerSize + nextBlockSlots * slotSize;
+  static void addChunk() {
+    const std::size_t size = headerSize + nextChunkSlots * slotSize;
     void* memory = ::operator new(size);
-    auto* block = static_cast<Block*>(memory);
-    block->next = blocks;
-    block->size = size;
-    blocks = block;
+    auto* chunk = static_cast<Chunk*>(memory);
+    chunk->next = chunks;
+    chunk->size = size;
+    chunks = chunk;
     unused = static_cast<char*>(memory) + headerSize;
-    unusedEnd = unused + nextBlockSlots * slotSize;
-    BSTSET_SLOTS_UNUSABLE(unused, nextBlockSlots * slotSize);
-    nextBlockSlots = std::min(2 * nextBlockSlots, mostBlockSlots);
+    unusedEnd = unused + nextChunkSlots * slotSize;
+    BSTSET_SLOTS_UNUSABLE(unused, nextChunkSlots * slotSize);
+    nextChunkSlots = std::min(2 * nextChunkSlots, mostChunkSlots);
   }
 
-  static void releaseBlocks() noexcept {
-    while (blocks != nullptr) {
-      Block* next = blocks->next;
-      BSTSET_SLOTS_USABLE(blocks, blocks->size);
-      ::operator delete(blocks);
-      blocks = next;
+  static void releaseChunks() noexcept {
+    while (chunks != nullptr) {
+      Chunk* next = chunks->next;
+      BSTSET_SLOTS_USABLE(chunks, chunks->size);
+      ::operator delete(chunks);
+      chunks = next;
     }
     freed = nullptr;
     unused = unusedEnd = nullptr;
-    nextBlockSlots = firstBlockSlots;
+    nextChunkSlots = firstChunkSlots;
   }
 };
 
@@ -1598,10 +1598,10 @@ int runReportingFailures(Program program) {
   }
 }
 
-// Where the text an operand stream keeps came from. Each run of bytes that
+// Where the text an operand stream keeps came from. Each span of bytes that
 // was copied from the file in one go is kept as the offset of its first
 // byte in the stream, counted over all text ever kept (dropped text
-// included), and the file position of that byte. Runs wholly before the
+// included), and the file position of that byte. Spans wholly before the
 // read position are forgotten.
 class OperandOrigins {
  public:
@@ -1610,26 +1610,26 @@ class OperandOrigins {
   void wrote(std::streamoff at, TextPosition from) {
     const unsigned long long offset =
         base + static_cast<unsigned long long>(at);
-    if (!runs.empty()) {
-      const Run& last = runs.back();
+    if (!spans.empty()) {
+      const Span& last = spans.back();
       if (last.from.line == from.line &&
           last.from.column + (offset - last.offset) == from.column) {
-        return;  // goes straight on from the last run
+        return;  // goes straight on from the last span
       }
     }
-    runs.push_back({offset, from});
+    spans.push_back({offset, from});
   }
 
   // The file position of the byte at offset `at` of the stream's text.
   TextPosition at(std::streamoff at) const {
     const unsigned long long offset =
         base + static_cast<unsigned long long>(at);
-    auto run = std::upper_bound(
-        runs.begin(), runs.end(), offset,
-        [](unsigned long long o, const Run& r) { return o < r.offset; });
-    assert(run != runs.begin());
-    --run;
-    return {run->from.line, run->from.column + (offset - run->offset)};
+    auto span = std::upper_bound(
+        spans.begin(), spans.end(), offset,
+        [](unsigned long long o, const Span& s) { return o < s.offset; });
+    assert(span != spans.begin());
+    --span;
+    return {span->from.line, span->from.column + (offset - span->offset)};
   }
 
   // The stream's text now starts at what was offset `start`.
@@ -1642,18 +1642,18 @@ class OperandOrigins {
   void forgetBefore(std::streamoff at) {
     const unsigned long long offset =
         base + static_cast<unsigned long long>(at);
-    while (runs.size() > 1 && runs[1].offset <= offset) {
-      runs.pop_front();
+    while (spans.size() > 1 && spans[1].offset <= offset) {
+      spans.pop_front();
     }
   }
 
  private:
-  struct Run {
+  struct Span {
     unsigned long long offset;
     TextPosition from;
   };
   unsigned long long base = 0;  // the offset of the text's first byte
-  std::deque<Run> runs;
+  std::deque<Span> spans;
 };
 
 // What an operand stream that does not keep origins keeps of them.
@@ -1664,8 +1664,8 @@ struct NoOrigins {};
 // earlier lines left unread, and each extraction goes on where the last one
 // stopped. Only text that an extraction may still read is kept:
 //  - text before the read position is dropped;
-//  - a run of white space reads like one white-space character, so one is
-//    kept;
+//  - a stretch of white space reads like one white-space character, so one
+//    is kept;
 //  - an extraction never consumes a character that is neither white space,
 //    a digit nor a sign, so nothing behind the first such character is kept
 //    (the stream is sealed), and once the read position stands at it (the
@@ -1705,7 +1705,7 @@ class OperandStream {
     if (sealed) {
       return;
     }
-    const char* kept = text;  // start of the run of text to keep
+    const char* kept = text;  // start of the stretch of text to keep
     const char* const end = text + size;
     const auto keep = [&](const char* to) {
       if constexpr (keepsOrigins) {
@@ -1847,12 +1847,13 @@ class OperandStream {
   std::stringstream operands{std::ios::out | std::ios::in};
   const std::ctype<char>& ctype;
   bool lastKeptIsSpace = false;
-  // The run of digits the kept text ends with, while it is still to be read.
+  // The string of digits the kept text ends with, while it is still to be
+  // read.
   // A number is bounded by what it means, not by how it is written: of its
   // leading zeros one is kept, and of its other digits the first
   // mostSignificantDigits, more than any int has. The digits dropped change
   // neither the value read nor, past the range of an int, the failure.
-  struct DigitRun {
+  struct DigitString {
     bool open = false;
     int significant = 0;  // digits kept after the leading zeros
   } digits;
@@ -2002,17 +2003,17 @@ class OperandStream {
   }
 };
 
-// Reads the command file line by line through a block of its own. A block
+// Reads the command file line by line through a buffer of its own. A fill
 // takes only what the stream already holds (at least one byte, waiting for
 // it if need be), so that a program that writes the commands one by one
 // gets each answer before it writes the next. A line is handed over in
 // pieces of at most linePieceSize bytes, so that no line, however long, is
 // ever held whole. The first piece of a line, at most lineHeadSize bytes,
 // stays in `text` until the next line; the later ones are read in place in
-// the block.
+// the buffer.
 class LineReader {
  public:
-  explicit LineReader(std::istream& in) : in(in), block(blockSize) {}
+  explicit LineReader(std::istream& in) : in(in), buffer(bufferSize) {}
 
   // Reads the first piece of the next line into `text`; false when the file
   // holds no further line or the read failed.
@@ -2026,7 +2027,7 @@ class LineReader {
       text.append(piecePointer, pieceSize);
     }
     if (!ended && text.size() == lineHeadSize && (next != end || fill())) {
-      goesOn = block[next] != '\n';
+      goesOn = buffer[next] != '\n';
       next += goesOn ? 0 : 1;
       ended = !goesOn;
     }
@@ -2064,11 +2065,11 @@ class LineReader {
   std::size_t size() const { return pieceSize; }
 
  private:
-  static constexpr std::size_t blockSize = 16384;
+  static constexpr std::size_t bufferSize = 16384;
 
   std::istream& in;
-  std::vector<char> block;
-  std::size_t next = 0;  // the first unread byte of the block
+  std::vector<char> buffer;
+  std::size_t next = 0;  // the first unread byte of the buffer
   std::size_t end = 0;   // behind the last byte read into it
   std::string text;
   const char* piecePointer = nullptr;
@@ -2078,7 +2079,7 @@ class LineReader {
   // Makes the next at most `most` bytes up to the line feed the piece, and
   // reads past the line feed; true when it was met.
   bool takeUpToLineFeed(std::size_t most) {
-    piecePointer = block.data() + next;
+    piecePointer = buffer.data() + next;
     const void* lineFeed = std::memchr(piecePointer, '\n', most);
     if (lineFeed == nullptr) {
       pieceSize = most;
@@ -2091,7 +2092,7 @@ class LineReader {
     return true;
   }
 
-  // Refills the empty block with what the stream holds; false at the end of
+  // Refills the empty buffer with what the stream holds; false at the end of
   // the file or on a read error.
   bool fill() {
     next = 0;
@@ -2100,8 +2101,8 @@ class LineReader {
       if (Traits::eq_int_type(in.peek(), Traits::eof())) {
         return;  // the end of the file, or a read error
       }
-      const auto room = static_cast<std::streamsize>(block.size());
-      std::streamsize got = in.readsome(block.data(), room);
+      const auto room = static_cast<std::streamsize>(buffer.size());
+      std::streamsize got = in.readsome(buffer.data(), room);
       if (got == 0) {
         got = readToLineEnd(room);
       }
@@ -2116,7 +2117,7 @@ class LineReader {
   std::streamsize readToLineEnd(std::streamsize room) {
     std::streamsize got = 0;
     for (char c = 0; got < room && in.get(c);) {
-      block[static_cast<std::size_t>(got++)] = c;
+      buffer[static_cast<std::size_t>(got++)] = c;
       if (c == '\n') {
         break;
       }
