@@ -382,6 +382,50 @@ class LeafBPlusTree {
   // The set's last leaf has gone.
   void removeOnly() { erase(firstRun(), 0); }
 
+  // Three steps that bring into the cache what a coming route to v will
+  // read, each taking what the step before brought: the run where it ends
+  // (whose values come next), the entry in it (its leaf, inner node and
+  // depths), and the tree's nodes there (the leaf, and its parent, the
+  // deeper of the inner nodes beside it). A hint only, which changes
+  // nothing; the index must not change between the steps.
+  // The run is not read here, only asked for: it is the one block of the
+  // route that is seldom in the cache already.
+  const Run* prefetchRun(int v) const {
+    if (top->level == 0) {
+      return top->asRun();
+    }
+    Branch* branch = top->asBranch();
+    for (;;) {
+      Block* child =
+          branch->child[lastAtMost(branch->smallest, branch->size, v)];
+      if (branch->level == 1) {
+        const auto* run = static_cast<const Run*>(child);
+        const auto* bytes = reinterpret_cast<const char*>(run);
+        const auto* valuesEnd =
+            reinterpret_cast<const char*>(run->value + runSize);
+        for (const char* line = bytes; line < valuesEnd; line += cacheLine) {
+          __builtin_prefetch(line);
+        }
+        return run;
+      }
+      branch = child->asBranch();
+    }
+  }
+  static int prefetchEntry(const Run* run, int v) {
+    const int p = lastAtMost(run->value, run->size, v);
+    __builtin_prefetch(run->innerDepth + p);
+    __builtin_prefetch(run->leaf + p);
+    __builtin_prefetch(run->inner + p);
+    return p;
+  }
+  static void prefetchNodes(const Run* run, int p) {
+    __builtin_prefetch(run->leaf[p]);
+    __builtin_prefetch(run->inner[p]);
+    if (p + 1 < run->size) {
+      __builtin_prefetch(run->inner[p + 1]);
+    }
+  }
+
   // Checks every block: its size, its link up and level, and the smallest
   // value and least inner depth its branch records for it. Returns an empty
   // string when all hold, else the first that does not. Lists the entries in
@@ -411,6 +455,7 @@ class LeafBPlusTree {
   // so many lifts they are settled, long before an int could overflow or the
   // first entry's noInner could read as shallow.
   static constexpr unsigned settleEvery = 1U << 26;
+  static constexpr int cacheLine = 64;
 
   Block* top = nullptr;
   int baseOffset = 0;  // added to every depth
@@ -1178,6 +1223,22 @@ class BSTSET {
   Node* routeEnd(int v, int& depth) const;
   Node* innerWithKey(int v, int& depth) const;
 
+  // Readies the route of a value that a coming command will take, a step at
+  // a time (see LeafBPlusTree::prefetchRun); the set must not change
+  // between the steps. Changes nothing that anything reads.
+  class RouteAhead {
+   public:
+    explicit RouteAhead(int v = 0) : value(v) {}
+    int value;
+
+   private:
+    friend class BSTSET;
+    int stepsTaken = 0;
+    const LeafBPlusTree<Node*>::Run* run = nullptr;
+    int position = 0;
+  };
+  void prefetchStep(RouteAhead& ahead) const;
+
  private:
   // The index of the tree's leaves, which answers every question a command
   // asks in logarithmic time whatever the tree's shape.
@@ -1395,6 +1456,25 @@ BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
   }
   depth = at.innerDepth();
   return at.inner();
+}
+
+void BSTSET::prefetchStep(RouteAhead& ahead) const {
+  if (root == nullptr) {
+    return;
+  }
+  switch (ahead.stepsTaken++) {
+    case 0:
+      ahead.run = index.prefetchRun(ahead.value);
+      break;
+    case 1:
+      ahead.position = Index::prefetchEntry(ahead.run, ahead.value);
+      break;
+    case 2:
+      Index::prefetchNodes(ahead.run, ahead.position);
+      break;
+    default:
+      break;
+  }
 }
 
 // The link that holds `node`: the root, or its parent's left or right.
@@ -2060,6 +2140,31 @@ class LineReader {
   bool lineGoesOn() const { return goesOn; }
   bool failed() const { return readFailed(in); }
 
+  // The number that the next line, if the buffer holds it whole, seems to
+  // give its command: after its first three bytes, blanks, a sign and
+  // digits. A guess, for a look ahead that changes nothing.
+  std::optional<int> nextNumberGuess() const {
+    if (end - next <= commandLength) {
+      return std::nullopt;
+    }
+    const char* c = buffer.data() + next + commandLength;
+    const char* const stop = buffer.data() + end;
+    while (c < stop && (*c == ' ' || *c == '\t')) {
+      ++c;
+    }
+    const bool negative = c < stop && *c == '-';
+    c += c < stop && (*c == '-' || *c == '+') ? 1 : 0;
+    const char* const digits = c;
+    long long magnitude = 0;
+    for (; c < stop && c - digits < 10 && *c >= '0' && *c <= '9'; ++c) {
+      magnitude = magnitude * 10 + (*c - '0');
+    }
+    if (c == digits || c == stop) {
+      return std::nullopt;
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+  }
+
   const std::string& firstPiece() const { return text; }
   const char* piece() const { return piecePointer; }
   std::size_t size() const { return pieceSize; }
@@ -2193,6 +2298,15 @@ struct HearsSkippedLines<Report,
                              std::declval<const LineSeen&>()))>>
     : std::true_type {};
 
+// Whether a report readies the route of the next command during its writes,
+// with `void upcoming(const BSTSET&, std::optional<int>)`.
+template <class Report, class = void>
+struct LooksAhead : std::false_type {};
+template <class Report>
+struct LooksAhead<Report, std::void_t<decltype(std::declval<Report&>().upcoming(
+                              std::declval<const BSTSET&>(), 0))>>
+    : std::true_type {};
+
 // An int in decimal, written out once for the lines that repeat it.
 class Decimal {
  public:
@@ -2292,15 +2406,31 @@ class StreamReport {
   explicit StreamReport(std::ostream& out, int descriptor = throughTheStream)
       : lines(out, descriptor) {}
 
+  // The number the next command seems to take, told after a change and
+  // before `applied`: each of the writes that follow readies a step of its
+  // route, while the write waits on the system.
+  void upcoming(const BSTSET& changed, std::optional<int> guess) {
+    setAhead = &changed;
+    ahead = BSTSET::RouteAhead(guess.value_or(0));
+    hasAhead = guess.has_value();
+  }
   void echo(const LineSeen& seen, int operand) {
+    if (hasAhead && ahead.value == operand) {
+      setAhead->prefetchStep(ahead);
+    }
+    hasAhead = false;
     named.take(operand);
     (lines << (seen.command == Command::add ? "ADD " : "DEL ") << named)
         .endLine();
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& set, int operand) {
     named.take(operand);
-    (lines << "b[" << named << "] == " << set[operand]).endLine();
-    (lines << "b(" << named << ") == " << set(operand)).endLine();
+    const int depth = set[operand];
+    const int count = set(operand);
+    prepareAhead();
+    (lines << "b[" << named << "] == " << depth).endLine();
+    prepareAhead();
+    (lines << "b(" << named << ") == " << count).endLine();
   }
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
     (lines << "Omitting input line!").endLine();
@@ -2312,6 +2442,15 @@ class StreamReport {
  private:
   LineWriter lines;
   Decimal named;  // the operand, named by all three lines of a command
+  const BSTSET* setAhead = nullptr;  // whose route `ahead` readies
+  BSTSET::RouteAhead ahead;
+  bool hasAhead = false;
+
+  void prepareAhead() {
+    if (hasAhead) {
+      setAhead->prefetchStep(ahead);
+    }
+  }
 };
 
 // Passes the operand text of line `lineNumber`, which `lines` has started,
@@ -2418,6 +2557,9 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     if (seen.command != Command::other) {
       report.echo(seen, operand);
       if (extracted && apply(set, seen.command, operand)) {
+        if constexpr (LooksAhead<Report>::value) {
+          report.upcoming(set, lines.nextNumberGuess());
+        }
         report.applied(seen, set, operand);
       } else {
         report.rejected(seen, operand);
