@@ -418,6 +418,27 @@ class LeafBPlusTree {
     __builtin_prefetch(run->inner + p);
     return p;
   }
+  // An entry, for a walk in order that only looks ahead; past the last
+  // entry, no run.
+  struct Cursor {
+    const Run* run = nullptr;
+    int position = 0;
+  };
+  Cursor firstEntry() const {
+    return top == nullptr ? Cursor{} : Cursor{firstRun(), 0};
+  }
+  // Prefetches the leaf and inner node of `at`'s entry and moves it on.
+  void prefetchAndStep(Cursor& at) const {
+    if (at.run == nullptr) {
+      return;
+    }
+    __builtin_prefetch(at.run->leaf[at.position]);
+    __builtin_prefetch(at.run->inner[at.position]);
+    if (++at.position == at.run->size) {
+      at = {nextRun(at.run), 0};
+    }
+  }
+
   static void prefetchNodes(const Run* run, int p) {
     __builtin_prefetch(run->leaf[p]);
     __builtin_prefetch(run->inner[p]);
@@ -1238,6 +1259,12 @@ class BSTSET {
     int position = 0;
   };
   void prefetchStep(RouteAhead& ahead) const;
+
+  // For a walk over the values in order: prefetches the nodes that an
+  // iterator will reach a few values ahead, one value a call.
+  using LeavesAhead = LeafBPlusTree<Node*>::Cursor;
+  LeavesAhead leavesAhead() const { return index.firstEntry(); }
+  void prefetchAhead(LeavesAhead& ahead) const { index.prefetchAndStep(ahead); }
 
  private:
   // The index of the tree's leaves, which answers every question a command
@@ -2591,8 +2618,16 @@ void runCommands(std::istream& commands, BSTSET& set, std::ostream& out,
 void writeListing(BSTSET& set, std::ostream& out,
                   int descriptor = throughTheStream) {
   LineWriter lines(out, descriptor);
+  // Each write waits on the system while the nodes of a later value come
+  // into the cache.
+  constexpr int valuesAhead = 4;
+  BSTSET::LeavesAhead ahead = set.leavesAhead();
+  for (int i = 0; i < valuesAhead; ++i) {
+    set.prefetchAhead(ahead);
+  }
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end() && !out.fail();
        it++) {
+    set.prefetchAhead(ahead);
     (lines << *it).endLine();
   }
 }
