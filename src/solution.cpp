@@ -10,7 +10,8 @@
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
-#include <unistd.h>  // write(2), for standard output
+#include <sys/mman.h>  // madvise(2), for the node slots
+#include <unistd.h>    // write(2), for standard output
 
 #include <algorithm>
 #include <cassert>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -59,15 +61,17 @@
 #define BSTSET_INDEX_FANOUT 32
 #endif
 
-// Storage for the tree's nodes, which come and go by the million and are all
-// of one small size: slots cut from chunks that grow from a few slots to
-// some thousands, a freed slot kept for the next node. A node then costs a
-// few instructions and no header, where the general allocator spends about a
-// hundred instructions and 8 to 16 bytes on each. Every chunk goes back once
-// the last node is gone. For one thread, as the program is.
-class NodeSlots {
+// Storage for things of one size that come and go by the million, the
+// tree's nodes and the blocks of its index: slots cut from chunks that grow
+// from a few slots to a huge page, a freed slot kept for the next. A node
+// then costs a few instructions and no header, where the general allocator
+// spends about a hundred instructions and 8 to 16 bytes on each. Every chunk
+// goes back once the last slot of its size is free. For one thread, as the
+// program is.
+template <std::size_t bytesEach>
+class Slots {
  public:
-  static constexpr std::size_t slotSize = 48;
+  static constexpr std::size_t slotSize = bytesEach;
 
   static void* take() {
     if (freed != nullptr) {
@@ -108,8 +112,19 @@ class NodeSlots {
   // A chunk's header, padded so that its slots are aligned for any node.
   static constexpr std::size_t headerSize = alignof(std::max_align_t);
   static_assert(sizeof(Chunk) <= headerSize, "a chunk's header fits");
-  static constexpr std::size_t firstChunkSlots = 16;
-  static constexpr std::size_t mostChunkSlots = 4096;
+  static_assert(slotSize % headerSize == 0, "every slot is aligned");
+  // The first chunk is small, as many sets are: 16 nodes, or one of the
+  // index's larger blocks.
+  static constexpr std::size_t firstChunkBytes = 16 * 48;
+  static constexpr std::size_t firstChunkSlots =
+      std::max<std::size_t>(1, firstChunkBytes / slotSize);
+  // The largest chunks are each a huge page of its own, which the system is
+  // asked to back as one: the nodes of a large set then take few entries of
+  // the processor's address translation cache, where with small pages
+  // nearly every node reached anew missed it.
+  static constexpr std::size_t hugePage = std::size_t{2} << 20;
+  static constexpr std::size_t mostChunkSlots =
+      (hugePage - headerSize) / slotSize;
 
   static inline Slot* freed = nullptr;
   static inline char* unused = nullptr;  // the newest chunk's unused slots
@@ -119,15 +134,23 @@ class NodeSlots {
   static inline std::size_t nextChunkSlots = firstChunkSlots;
 
   static void addChunk() {
-    const std::size_t size = headerSize + nextChunkSlots * slotSize;
-    void* memory = ::operator new(size);
+    const std::size_t slotsSize = nextChunkSlots * slotSize;
+    const bool huge = nextChunkSlots == mostChunkSlots;
+    const std::size_t bytes = huge ? hugePage : headerSize + slotsSize;
+    void* memory = huge ? ::operator new (bytes, std::align_val_t{hugePage})
+                        : ::operator new(bytes);
+#ifdef MADV_HUGEPAGE
+    if (huge) {
+      static_cast<void>(::madvise(memory, bytes, MADV_HUGEPAGE));  // a hint
+    }
+#endif
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = chunks;
-    chunk->size = size;
+    chunk->size = bytes;
     chunks = chunk;
     unused = static_cast<char*>(memory) + headerSize;
-    unusedEnd = unused + nextChunkSlots * slotSize;
-    BSTSET_SLOTS_UNUSABLE(unused, nextChunkSlots * slotSize);
+    unusedEnd = unused + slotsSize;
+    BSTSET_SLOTS_UNUSABLE(unused, slotsSize);
     nextChunkSlots = std::min(2 * nextChunkSlots, mostChunkSlots);
   }
 
@@ -135,7 +158,11 @@ class NodeSlots {
     while (chunks != nullptr) {
       Chunk* next = chunks->next;
       BSTSET_SLOTS_USABLE(chunks, chunks->size);
-      ::operator delete(chunks);
+      if (chunks->size == hugePage) {
+        ::operator delete (chunks, std::align_val_t{hugePage});
+      } else {
+        ::operator delete(chunks);
+      }
       chunks = next;
     }
     freed = nullptr;
@@ -143,6 +170,15 @@ class NodeSlots {
     nextChunkSlots = firstChunkSlots;
   }
 };
+
+// The slots of the tree's nodes.
+using NodeSlots = Slots<48>;
+
+// The room a slot needs for an object of `size` bytes.
+constexpr std::size_t slotFor(std::size_t size) {
+  constexpr std::size_t alignment = alignof(std::max_align_t);
+  return (size + alignment - 1) / alignment * alignment;
+}
 
 // ---- index: a B+tree of the tree's leaves -----------------------------------
 
@@ -221,12 +257,30 @@ class LeafBPlusTree {
   // Stored depths are relative: the true depth adds the depth offset of
   // every branch above, and the index's base offset.
   struct Run : Block {
+    static void* operator new(std::size_t /*size*/) {
+      return Slots<slotFor(sizeof(Run))>::take();
+    }
+    static void operator delete(void* run) noexcept {
+      if (run != nullptr) {
+        Slots<slotFor(sizeof(Run))>::give(run);
+      }
+    }
+
     int value[runSize];
     int innerDepth[runSize];  // noInner for the first leaf of the set
     NodeHandle leaf[runSize];
     NodeHandle inner[runSize];  // null for the first leaf of the set
   };
   struct Branch : Block {
+    static void* operator new(std::size_t /*size*/) {
+      return Slots<slotFor(sizeof(Branch))>::take();
+    }
+    static void operator delete(void* branch) noexcept {
+      if (branch != nullptr) {
+        Slots<slotFor(sizeof(Branch))>::give(branch);
+      }
+    }
+
     int smallest[fanout];     // the smallest value below each child
     int depthOffset[fanout];  // added to every depth below the child
     int leastDepth[fanout];   // depthOffset + the least inner depth below
