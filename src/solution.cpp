@@ -19,6 +19,7 @@
 #include <charconv>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -1691,6 +1692,16 @@ inline int failWith(const char* message, const char* detail = "") {
   return failureStatus;
 }
 
+// "Out of memory", written with no memory and no stream: std::cerr is left
+// without a buffer when memory ran out while sync_with_stdio rebuilt the
+// standard streams.
+inline int failOutOfMemory() {
+  constexpr char message[] = "Out of memory\n";
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, message, sizeof message - 1);
+  return failureStatus;
+}
+
 // How one extraction of an operand went: it read a number, found no text
 // left, stopped at a character that cannot begin a number, read a sign with
 // no digit after it, or read digits whose value does not fit an int.
@@ -1755,7 +1766,7 @@ int runReportingFailures(Program program) {
     }
     return status;
   } catch (const std::bad_alloc&) {
-    return failWith("Out of memory");
+    return failOutOfMemory();
   }
 }
 
@@ -2709,8 +2720,12 @@ int runBstset(int argc, char** argv) {
     std::cout << "You need get command file as first argument." << std::endl;
     return 0;
   }
+  errno = 0;
   commands.open(argv[1], std::ios::in);
   if (!commands.is_open()) {
+    if (errno == ENOMEM) {
+      return failOutOfMemory();  // the file is there; memory is not
+    }
     return failWith("Can't open command file: ", argv[1]);
   }
   test(commands);
@@ -2723,6 +2738,10 @@ int runBstset(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A failed allocation ends the run at once rather than throwing: when
+  // memory runs out before the runtime could set its reserve aside, no
+  // std::bad_alloc can be thrown.
+  std::set_new_handler([] { std::_Exit(failOutOfMemory()); });
   return runReportingFailures([argc, argv] { return runBstset(argc, argv); });
 }
 #endif

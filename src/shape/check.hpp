@@ -7,9 +7,12 @@
 // Part of the one translation unit that src/shape/main.cpp builds.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,53 +31,116 @@ struct Diagnostic {
   std::string text;
 };
 
-// Text kept for later, in memory up to a mebibyte and past that in a
-// temporary file, so that a long stuck file needs no more memory than a
-// short one (in memory all the same when no temporary file can be made).
-class HeldText {
+// A temporary file, gone from its directory once made: in TMPDIR, else in
+// /tmp. Not open when none can be made.
+class TemporaryFile {
  public:
-  void append(const std::string& text) {
-    if (!spill && kept.size() + text.size() > inMemory) {
-      spill.reset(std::tmpfile());
-      if (spill) {
-        write(kept);
-        kept.clear();
-      }
+  TemporaryFile() {
+    const char* const directory = std::getenv("TMPDIR");
+    std::string path = directory != nullptr && *directory != '\0'
+                           ? std::string(directory)
+                           : std::string("/tmp");
+    path += "/bstset-shape-XXXXXX";
+    descriptor = ::mkstemp(path.data());
+    if (descriptor >= 0) {
+      ::unlink(path.c_str());
     }
-    if (spill) {
-      write(text);
-    } else {
-      kept += text;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (descriptor >= 0) {
+      ::close(descriptor);
     }
   }
 
-  void writeTo(std::ostream& out) {
-    if (spill) {
-      std::rewind(spill.get());
-      std::vector<char> piece(1 << 16);
-      for (std::size_t got = 0; (got = std::fread(piece.data(), 1, piece.size(),
-                                                  spill.get())) > 0;) {
-        out.write(piece.data(), static_cast<std::streamsize>(got));
+  bool isOpen() const { return descriptor >= 0; }
+
+  // Writes as much of `text` as the file takes; returns how much that was.
+  std::size_t write(std::string_view text) const {
+    std::size_t written = 0;
+    while (written < text.size()) {
+      const ssize_t now =
+          ::write(descriptor, text.data() + written, text.size() - written);
+      if (now < 0 && errno == EINTR) {
+        continue;
       }
-      if (std::ferror(spill.get()) != 0) {
-        out.setstate(std::ios::badbit);  // reported as a failed write
+      if (now <= 0) {
+        break;
       }
+      written += static_cast<std::size_t>(now);
+    }
+    return written;
+  }
+
+  // Copies the file's first `size` bytes to `out`; false, with errno set,
+  // when they cannot all be read.
+  bool copyTo(unsigned long long size, std::ostream& out) const {
+    if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+      return false;
+    }
+    std::vector<char> piece(std::size_t{1} << 16);
+    while (size != 0 && !out.fail()) {
+      const ssize_t got =
+          ::read(descriptor, piece.data(),
+                 std::min<unsigned long long>(size, piece.size()));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got == 0) {
+        errno = EIO;  // the file is shorter than what was written to it
+      }
+      if (got <= 0) {
+        return false;
+      }
+      out.write(piece.data(), got);
+      size -= static_cast<unsigned long long>(got);
+    }
+    return true;
+  }
+
+ private:
+  int descriptor = -1;
+};
+
+// Text kept for later, in memory up to a mebibyte at a time and past that in
+// a temporary file, so that a long stuck file needs no more memory than a
+// short one. What no temporary file takes (none can be made, or its file
+// system is full) stays in memory, after what the file holds.
+class HeldText {
+ public:
+  void append(const std::string& text) {
+    kept += text;
+    if (spilling && kept.size() >= inMemory) {
+      spill();
+    }
+  }
+
+  // Writes the text to `out`; false, with errno set, when what the
+  // temporary file holds cannot be read back.
+  bool writeTo(std::ostream& out) {
+    if (spilled != 0 && !file->copyTo(spilled, out)) {
+      return false;
     }
     out << kept;
+    return true;
   }
 
  private:
   static constexpr std::size_t inMemory = std::size_t{1} << 20;
-  struct Close {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Close> spill;
+  std::unique_ptr<TemporaryFile> file;
+  bool spilling = true;
+  unsigned long long spilled = 0;  // the bytes the file holds
   std::string kept;
 
-  void write(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), spill.get()) != text.size()) {
-      kept += text;  // what the file did not take stays here, in order
+  void spill() {
+    if (!file) {
+      file = std::make_unique<TemporaryFile>();
     }
+    const std::size_t written = file->isOpen() ? file->write(kept) : 0;
+    spilled += written;
+    kept.erase(0, written);
+    spilling = kept.empty();  // else the file takes no more
   }
 };
 
@@ -108,13 +174,18 @@ class DiagnosticWriter {
       out << line(*first);
       ++written;
     }
-    held.writeTo(out);
+    if (!held.writeTo(out)) {
+      heldTextError = errno;
+      return;
+    }
     if (written != 0) {
       out << written << (written == 1 ? " warning\n" : " warnings\n");
     }
   }
 
   unsigned long long count() const { return written; }
+  // The error that lost the text held back (0: none did).
+  int lostHeldText() const { return heldTextError; }
 
  private:
   std::string name;
@@ -123,6 +194,7 @@ class DiagnosticWriter {
   HeldText held;
   bool holding = false;
   unsigned long long written = 0;
+  int heldTextError = 0;
 
   void flushLine() {
     std::stable_sort(pending.begin(), pending.end(),
@@ -284,6 +356,7 @@ class CheckReport {
     diagnostics.finish(&firstDead);
   }
   unsigned long long warnings() const { return diagnostics.count(); }
+  int lostHeldText() const { return diagnostics.lostHeldText(); }
 
  private:
   DiagnosticWriter diagnostics;

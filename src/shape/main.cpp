@@ -12,12 +12,15 @@
 #include "replay.hpp"
 // clang-format on
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -102,17 +105,42 @@ constexpr bool drawsLevels(Format format) {
 
 // ---- the program ------------------------------------------------------------
 
+// A file name or an option as messages, check's warnings and the page show
+// it: printable text as it is, UTF-8 included, and every byte that a
+// terminal or a browser would take for something else (control characters,
+// UTF-8's C1 controls, bytes that are not valid UTF-8) and the backslash as
+// the summary shows a line's bytes (\t, \r, \xNN, \\).
+std::string readableArgument(std::string_view bytes) {
+  std::string shown;
+  splitText(
+      bytes,
+      [&shown](std::string_view run) {
+        const bool c1Control = run.size() == 2 &&
+                               static_cast<unsigned char>(run[0]) == 0xc2 &&
+                               static_cast<unsigned char>(run[1]) < 0xa0;
+        shown += c1Control ? readable(run) : std::string(run);
+      },
+      [&shown](unsigned code) {
+        const char byte = static_cast<char>(code);
+        shown += byte == '"' ? std::string(1, byte)
+                             : readable(std::string_view(&byte, 1));
+      });
+  return shown;
+}
+
 struct Options {
   unsigned long long afterLines = LineLimit().lines;  // all of them
   Format format = Format::summary;
   int levels = 0;    // 0: every level
   std::string path;  // "-": standard input
   // The file as diagnostics name it.
-  std::string name() const { return path == "-" ? "<stdin>" : path; }
+  std::string name() const {
+    return path == "-" ? "<stdin>" : readableArgument(path);
+  }
 };
 
 // What the run ended with, beyond what it wrote.
-enum class Outcome { done, warned, readFailed, writeFailed };
+enum class Outcome { done, warned, readFailed, writeFailed, heldTextLost };
 
 Outcome finish(std::istream& commands, std::ostream& out) {
   out.flush();
@@ -131,11 +159,12 @@ Outcome writePage(std::istream& commands, const Options& options,
   if (readFailed(commands)) {
     return Outcome::readFailed;
   }
+  const std::string text = gathered(data);
   const html::Settings settings{options.name(), options.levels > 0
                                                     ? options.levels
                                                     : html::defaultLevels};
   writeHtml(
-      settings, [&data](std::ostream& page) { page << data.str(); }, out);
+      settings, [&text](std::ostream& page) { page << text; }, out);
   return finish(commands, out);
 }
 
@@ -154,6 +183,10 @@ Outcome describe(std::istream& commands, const Options& options,
     CheckReport check(options.name(), out);
     runLines(commands, set, check, LineLimit{options.afterLines});
     check.finish();
+    if (check.lostHeldText() != 0) {
+      errno = check.lostHeldText();
+      return Outcome::heldTextLost;
+    }
     const Outcome outcome = finish(commands, out);
     return outcome == Outcome::done && check.warnings() != 0 ? Outcome::warned
                                                              : outcome;
@@ -195,6 +228,15 @@ Outcome describe(std::istream& commands, const Options& options,
 }
 
 // ---- options ----------------------------------------------------------------
+
+constexpr std::array<option, 6> longOptions{{
+    {"after", required_argument, nullptr, 'a'},
+    {"format", required_argument, nullptr, 'f'},
+    {"levels", required_argument, nullptr, 'l'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
 
 // What the command line asks for.
 struct Request {
@@ -246,16 +288,34 @@ Request usageError(std::string reason) {
   return request;
 }
 
-// Why getopt_long refused the option it just looked at.
+// The long option that takes no value and whose short name is `name`; null
+// for none.
+const option* optionWithoutValue(int name) {
+  const auto* const found = std::find_if(
+      longOptions.begin(), longOptions.end(), [name](const option& known) {
+        return known.val == name && known.has_arg == no_argument;
+      });
+  return found == longOptions.end() ? nullptr : found;
+}
+
+// Why getopt_long refused the option it just looked at. (For a short option
+// that is not the last of its group, argv[optind - 1] is the argument
+// before, so a short one is named by optopt alone.)
 std::string refusedOption(int result, char** argv) {
-  const std::string seen = argv[optind - 1];
   if (result == ':') {
-    return "option '" + seen + "' needs a value";
+    return "option '" + readableArgument(argv[optind - 1]) + "' needs a value";
   }
-  if (optopt != 0 && seen.rfind("--", 0) != 0) {
-    return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+  if (optopt == 0) {  // a long option that is not known
+    return "unknown option '" + readableArgument(argv[optind - 1]) + "'";
   }
-  return "unknown option '" + seen + "'";
+  // A short option that takes no value is never refused: a long one with a
+  // value it does not take is.
+  if (const option* known = optionWithoutValue(optopt)) {
+    return std::string("option '--") + known->name + "' takes no value";
+  }
+  const char name = static_cast<char>(optopt);
+  return "unknown option '-" + readableArgument(std::string_view(&name, 1)) +
+         "'";
 }
 
 // Applies one option that getopt_long accepted; empty when it is sound,
@@ -264,14 +324,14 @@ std::string takeOption(int option, const char* value, Request& request) {
   if (option == 'a') {
     const auto lines = parseLineCount(value);
     if (!lines) {
-      return std::string("--after wants a number of lines, not '") + value +
-             "'";
+      return "--after wants a number of lines, not '" +
+             readableArgument(value) + "'";
     }
     request.options.afterLines = *lines;
   } else if (option == 'f') {
     const auto format = parseFormat(value);
     if (!format) {
-      return std::string("unknown format '") + value +
+      return "unknown format '" + readableArgument(value) +
              "' (summary, json, tree, leaves, trace, dot, svg, check, events "
              "or html)";
     }
@@ -279,8 +339,8 @@ std::string takeOption(int option, const char* value, Request& request) {
   } else if (option == 'l') {
     const auto levels = parseLevels(value);
     if (!levels) {
-      return std::string("--levels wants a number of levels from 1, not '") +
-             value + "'";
+      return "--levels wants a number of levels from 1, not '" +
+             readableArgument(value) + "'";
     }
     request.options.levels = *levels;
   } else if (option == 'h') {
@@ -292,14 +352,6 @@ std::string takeOption(int option, const char* value, Request& request) {
 }
 
 Request parseArguments(int argc, char** argv) {
-  static const std::array<option, 6> longOptions{{
-      {"after", required_argument, nullptr, 'a'},
-      {"format", required_argument, nullptr, 'f'},
-      {"levels", required_argument, nullptr, 'l'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  }};
   Request request;
   opterr = 0;  // the reasons are written here, in one line
   optind = 1;
@@ -316,6 +368,9 @@ Request parseArguments(int argc, char** argv) {
     if (!refused.empty()) {
       return usageError(std::move(refused));
     }
+    if (request.action != Request::run) {
+      return request;  // the first of --help and --version is acted on
+    }
   }
   if (request.action != Request::run) {
     return request;
@@ -324,8 +379,9 @@ Request parseArguments(int argc, char** argv) {
     return usageError("no command file given");
   }
   if (argc - optind > 1) {
-    return usageError(std::string("one command file only, but '") +
-                      argv[optind + 1] + "' follows '" + argv[optind] + "'");
+    return usageError("one command file only, but '" +
+                      readableArgument(argv[optind + 1]) + "' follows '" +
+                      readableArgument(argv[optind]) + "'");
   }
   if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
     return usageError("--levels is for the dot, svg and html formats");
@@ -358,6 +414,9 @@ int describeOpened(std::istream& commands, const Options& options) {
       return fail("can't read '" + options.name() + "': " + errorText(errno));
     case Outcome::writeFailed:
       return writeFailed();
+    case Outcome::heldTextLost:
+      return fail("can't read back the warnings held in a temporary file: " +
+                  errorText(errno));
     case Outcome::warned:
       return warnedStatus;
     default:
@@ -365,15 +424,31 @@ int describeOpened(std::istream& commands, const Options& options) {
   }
 }
 
+// Fails with `message` written to standard error by no stream and with no
+// memory, for failures where neither can be counted on: when memory ran out
+// while sync_with_stdio rebuilt the standard streams, std::cerr is left
+// without a buffer.
+int failPlainly(std::string_view message) {
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, message.data(), message.size());
+  return 1;
+}
+
+int outOfMemory() { return failPlainly("bstset-shape: out of memory\n"); }
+
 int runRequest(const Options& options) {
   if (options.path == "-") {
     // Output is flushed where the format needs it, not before every read.
     std::cin.tie(nullptr);
     return describeOpened(std::cin, options);
   }
+  errno = 0;
   std::ifstream commands(options.path, std::ios::in);
   if (!commands.is_open()) {
-    return fail("can't open '" + options.path + "': " + errorText(errno));
+    if (errno == ENOMEM) {
+      return outOfMemory();  // the file is there; memory is not
+    }
+    return fail("can't open '" + options.name() + "': " + errorText(errno));
   }
   return describeOpened(commands, options);
 }
@@ -394,18 +469,51 @@ int shapeMain(int argc, char** argv) {
     default:
       break;
   }
+  return runRequest(request.options);
+}
+
+// Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens can take one and be read or written as a
+// standard stream. It is opened the other way round (for writing on 0, for
+// reading on 1 and 2), so that using the stream fails as it would closed.
+bool holdStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO;
+       ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is this one, as those below it are open.
+    if (::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY) !=
+        descriptor) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The whole program, its first allocation to its last inside the handler.
+int runShape(int argc, char** argv) {
+  if (!holdStandardDescriptors()) {
+    return failPlainly(
+        "bstset-shape: a standard stream is closed and /dev/null cannot be "
+        "opened in its place\n");
+  }
+  // A failed allocation ends the run at once rather than throwing: when
+  // memory runs out before the runtime could set its reserve aside, no
+  // std::bad_alloc can be thrown. The handler below takes what the program
+  // throws itself.
+  std::set_new_handler([] { std::_Exit(outOfMemory()); });
   try {
-    return runRequest(request.options);
+    // Nothing here uses C stdio.
+    std::ios::sync_with_stdio(false);
+    return shapeMain(argc, argv);
   } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+    return outOfMemory();
   }
 }
 
 }  // namespace shape
 
 #ifndef BSTSET_SHAPE_NO_MAIN
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  return shape::shapeMain(argc, argv);
-}
+int main(int argc, char** argv) { return shape::runShape(argc, argv); }
 #endif

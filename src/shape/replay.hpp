@@ -7,6 +7,8 @@
 #ifndef BSTSET_NO_MAIN
 #define BSTSET_NO_MAIN
 #endif
+#include <new>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,18 @@ class Tally {
   }
   static bool stopped() { return false; }
 };
+
+// ---- text gathered before it is written ------------------------------------
+
+// What a string stream gathered. A stream swallows its buffer's failure to
+// grow and only sets badbit, which a writer takes for a reason to stop; so a
+// failed stream here is memory that ran out, never a shorter text.
+inline std::string gathered(const std::ostringstream& text) {
+  if (text.fail()) {
+    throw std::bad_alloc();
+  }
+  return text.str();
+}
 
 // ---- readable text --------------------------------------------------------
 

@@ -131,7 +131,7 @@ void writeSummary(const RunFacts& run, const TreeFigures& tree,
   if (!empty) {
     mean << tree.meanLeafDepth();
   }
-  writeFigure(out, "mean leaf depth", empty ? "-" : mean.str());
+  writeFigure(out, "mean leaf depth", empty ? "-" : gathered(mean));
   writeFigure(out, "balanced height", std::to_string(tree.balancedHeight()));
   if (empty) {
     writeFigure(out, "leaf depths", "none");

@@ -1,5 +1,6 @@
 // libFuzzer target: runs the command loop on arbitrary bytes as a command
-// file (a short input may stand for a long one, see `stretched`), then checks
+// file (a short input may stand for a long one of up to 1 MiB, see
+// stretched.hpp), then checks
 // the tree's invariants and the index, that the closing listing is strictly
 // ascending and matches the leaves, and that the output equals that of the
 // literal, never-trimmed operand stream.
@@ -17,6 +18,7 @@
 
 #include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
 #include "tests/first_difference.hpp"
+#include "tests/fuzz/stretched.hpp"
 #include "tests/literal_driver.hpp"
 #include "tests/tree_access.hpp"
 
@@ -47,30 +49,11 @@ void checkListing(const std::string& listing,
   }
 }
 
-// A byte 0x7F followed by a byte n stands for n * 257 + 1 more copies of the
-// byte before it (of a space at the start), so that short inputs reach runs
-// of white space, of digits or of any other byte, and lines, far longer than
-// the pieces a line is read in. The file is cut at 1 MiB.
-std::string stretched(const std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t longest = 1 << 20;
-  std::string file;
-  for (std::size_t i = 0; i < size && file.size() < longest; ++i) {
-    if (data[i] != 0x7F || i + 1 == size) {
-      file += static_cast<char>(data[i]);
-      continue;
-    }
-    const char repeated = file.empty() ? ' ' : file.back();
-    const std::size_t copies = data[++i] * std::size_t{257} + 1;
-    file.append(std::min(copies, longest - file.size()), repeated);
-  }
-  return file;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const std::string file = stretched(data, size);
+  const std::string file = stretched(data, size, std::size_t{1} << 20);
   std::istringstream in(file);
   BSTSET set;
   std::ostringstream reports;

@@ -26,12 +26,18 @@ if [[ -f $name.stdin ]]; then stdin=$name.stdin; fi
 stdout=$work/out
 if [[ -f $name.stdout ]]; then stdout=$(<"$name.stdout"); fi
 : >"$work/out"
+# A case that hangs fails on its own, long before ctest's limit for it.
+limit=(timeout --kill-after=5 60)
 if [[ $stdout == closed ]]; then
-  "$bstset" "${args[@]}" 2>"$work/err" <"$stdin" >&-
+  "${limit[@]}" "$bstset" "${args[@]}" 2>"$work/err" <"$stdin" >&-
 else
-  "$bstset" "${args[@]}" >"$stdout" 2>"$work/err" <"$stdin"
+  "${limit[@]}" "$bstset" "${args[@]}" >"$stdout" 2>"$work/err" <"$stdin"
 fi
 status=$?
+if ((status == 124 || status == 137)); then
+  echo "$name: no end within 60 s"
+  exit 1
+fi
 
 expected() { if [[ -f $1 ]]; then cat "$1"; fi; }
 expected "$name.out" >"$work/want.out"

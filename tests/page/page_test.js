@@ -15,23 +15,8 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [shape, sourceDir, workDir, svgDir = workDir] = process.argv.slice(2);
-const skip = (why) => {
-  if (process.env.CI) {
-    console.error(`cannot run the page tests: ${why}`);
-    process.exit(1);
-  }
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-};
-let browserKit;
-try {
-  browserKit = require('./browser.js');
-} catch {
-  skip('puppeteer-core is not installed (npm ci in tests/page)');
-}
-const { launch, openPage, drawnLine, chromiumPath, firefoxPath } = browserKit;
 const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
-if (inFirefox ? !firefoxPath() : !chromiumPath()) skip(`no ${inFirefox ? 'firefox' : 'chromium'} on PATH`);
+const { launch, openPage, drawnLine } = require('./browser_or_skip.js').browserOrSkip({ firefox: inFirefox });
 
 fs.mkdirSync(workDir, { recursive: true });
 const source = (name) => path.join(sourceDir, name);

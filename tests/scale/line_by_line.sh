@@ -10,7 +10,7 @@ bstset=$1
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkfifo "$work/commands" "$work/answers"
-"$bstset" "$work/commands" >"$work/answers" &
+timeout 60 "$bstset" "$work/commands" >"$work/answers" &
 pid=$!
 # Opened in this order: each open of a named pipe waits for its other end.
 exec 4<"$work/answers" 3>"$work/commands"

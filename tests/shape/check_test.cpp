@@ -177,6 +177,31 @@ TEST(Check, ManyWarningsAfterTheStuckStreamKeepTheirOrder) {
                      std::to_string(unknown + 3) + "\n" + later));
 }
 
+// Text held back comes out whole and in order, in memory and spilled to a
+// temporary file a mebibyte at a time, and with no temporary file to be had
+// (TMPDIR naming no directory).
+TEST(Check, HeldTextComesOutWholeWithOrWithoutATemporaryFile) {
+  for (const char* directory : {"", "/nonexistent/bstset-shape-test"}) {
+    SCOPED_TRACE(directory);
+    ASSERT_EQ(::setenv("TMPDIR", directory, 1), 0);
+    shape::HeldText held;
+    std::string whole;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> length(1, 5000);
+    while (whole.size() < (std::size_t{3} << 20)) {
+      const std::string piece(static_cast<std::size_t>(length(random)),
+                              static_cast<char>('a' + whole.size() % 26));
+      held.append(piece);
+      whole += piece;
+    }
+    std::ostringstream out;
+    EXPECT_TRUE(held.writeTo(out));
+    EXPECT_TRUE(out.str() == whole)
+        << out.str().size() << " bytes of " << whole.size();
+  }
+  ::unsetenv("TMPDIR");
+}
+
 // ---- on random files ---------------------------------------------------
 
 // The lines bstset rejects, as the replay reports them.

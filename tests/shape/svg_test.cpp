@@ -196,6 +196,11 @@ std::vector<Drawn> drawnNodes(const std::string& svg) {
       const std::string circle = element.substr(element.find("<circle "));
       node.x = std::stod(attribute(circle, "cx"));
       node.y = std::stod(attribute(circle, "cy"));
+    } else if (element.find("<path d=\"M") != std::string::npos) {
+      // A triangle, its apex 4 pixels above the level: "Mx y-4L...".
+      std::istringstream apex(between(element, "<path d=\"M", "L").at(0));
+      apex >> node.x >> node.y;
+      node.y += 4;
     }
     nodes.push_back(node);
   }
@@ -406,6 +411,63 @@ TEST(SvgPositions, AxisOfATallTreeDrawnNodeByNode) {
   EXPECT_NEAR(balancedLineY(svg), axis.at(1) + 8 * perLevel, written);
 }
 
+// The silhouette says what it spans: the smallest value under its left
+// end, the largest under its right one, and in its caption how many leaves
+// a column holds at most (1,600 columns).
+TEST(SvgPositions, SilhouetteEndsAndCaption) {
+  const struct {
+    int leaves;
+    const char* perColumn;
+  } cases[] = {{601, "one leaf"},
+               {1600, "one leaf"},
+               {1601, "up to 2 leaves"},
+               {3200, "up to 2 leaves"},
+               {4801, "up to 4 leaves"}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(std::to_string(each.leaves) + " leaves");
+    std::vector<int> added(static_cast<std::size_t>(each.leaves));
+    std::iota(added.begin(), added.end(), -700);
+    std::shuffle(added.begin(), added.end(), std::mt19937(25));
+    const std::string svg = drawing(added);
+    ASSERT_EQ(svg.find("data-kind"), std::string::npos) << "not a silhouette";
+    EXPECT_NE(svg.find("each column spans the depths of " +
+                       std::string(each.perColumn) + ", "),
+              std::string::npos);
+    const std::string ends = svg.substr(svg.rfind("<g font-size=\"10\""));
+    const std::vector<std::string> texts = between(ends, "<text ", "</text>");
+    ASSERT_EQ(texts.size(), 3U);
+    const auto shown = [](const std::string& text) {
+      return text.substr(text.find('>') + 1);
+    };
+    EXPECT_EQ(shown(texts[0]), "-700");
+    EXPECT_EQ(attribute(" " + texts[0], "x"), "56");  // the left margin
+    EXPECT_EQ(shown(texts[1]), std::to_string(each.leaves - 701));
+    EXPECT_NE(texts[1].find("text-anchor=\"end\""), std::string::npos);
+  }
+}
+
+// The depth axis labels depth 1 and every multiple of a step of 1, 2 or 5
+// times a power of ten: the least step with at most 10 multiples up to the
+// height on a silhouette, and at most 12 on levels too short to label each;
+// tried on both sides of where one step gives way to the next.
+TEST(SvgPositions, DepthTickSteps) {
+  const struct {
+    int chain;  // leaves of a chain, as deep as it has leaves
+    int step;
+  } cases[] = {{259, 20},  {260, 50},   {499, 50},   {549, 50},
+               {550, 100}, {1099, 100}, {1100, 200}, {2200, 500}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE("a chain of " + std::to_string(each.chain));
+    std::vector<int> added(static_cast<std::size_t>(each.chain));
+    std::iota(added.begin(), added.end(), 1);
+    std::vector<int> labelled{1};
+    for (int depth = each.step; depth <= each.chain; depth += each.step) {
+      labelled.push_back(depth);
+    }
+    EXPECT_EQ(labelledDepths(drawing(added)), labelled);
+  }
+}
+
 // Width and height are whole pixels, whatever the drawing.
 TEST(SvgPositions, WholePixelSizes) {
   std::vector<int> chain(200);
@@ -477,6 +539,49 @@ std::string describeFile(const std::string& file, shape::Format format,
   return describeText(file, options);
 }
 
+// Where the nodes of a drawing of the top levels stand: the leaves and the
+// triangles (which stand for a leaf's column each) in pre-order, so left to
+// right, the same distance apart; an inner node midway between the last of
+// its left subtree and the first of its right one.
+void expectInColumns(const std::vector<Drawn>& drawn) {
+  std::vector<std::size_t> bottoms;  // indices in pre-order
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (drawn[i].kind != "inner") {
+      bottoms.push_back(i);
+    }
+  }
+  ASSERT_GE(bottoms.size(), 2U);
+  const double step = drawn[bottoms[1]].x - drawn[bottoms[0]].x;
+  ASSERT_GT(step, 0);
+  for (std::size_t b = 1; b < bottoms.size(); ++b) {
+    EXPECT_NEAR(drawn[bottoms[b]].x - drawn[bottoms[b - 1]].x, step, written)
+        << drawn[bottoms[b]].kind << " " << drawn[bottoms[b]].value
+        << " out of its column, node " << bottoms[b];
+  }
+  // The subtree of node i: i and every node after it that is deeper.
+  const auto subtreeEnd = [&drawn](std::size_t i) {
+    std::size_t end = i + 1;
+    while (end < drawn.size() && drawn[end].depth > drawn[i].depth) {
+      ++end;
+    }
+    return end;
+  };
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (drawn[i].kind != "inner") {
+      continue;
+    }
+    const std::size_t leftEnd = subtreeEnd(i + 1);
+    const auto lastBottom =
+        *std::prev(std::lower_bound(bottoms.begin(), bottoms.end(), leftEnd));
+    const auto firstBottom =
+        *std::lower_bound(bottoms.begin(), bottoms.end(), leftEnd);
+    EXPECT_NEAR(drawn[i].x, (drawn[lastBottom].x + drawn[firstBottom].x) / 2,
+                written)
+        << "key " << drawn[i].value << " at depth " << drawn[i].depth
+        << " not between its subtrees";
+  }
+}
+
 // 100,000 random commands: at each number of levels, every node of those
 // levels is drawn with its text (key, value, ×count from 2), every subtree
 // below them is one triangle with its leaves and height written, and the
@@ -498,7 +603,7 @@ TEST(SvgLevels, TopLevelsWholeAndEverySubtreeBelowThemATriangle) {
     }
   }
   const shape::TreeFigures tree = shape::measureTree(set);
-  for (const int levels : {1, 3, 6, 7}) {
+  for (const int levels : {1, 2, 3, 6, 7}) {
     SCOPED_TRACE("--levels " + std::to_string(levels));
     const std::string svg = describeFile(file, shape::Format::svg, levels);
     if (levels == 6) {
@@ -535,6 +640,7 @@ TEST(SvgLevels, TopLevelsWholeAndEverySubtreeBelowThemATriangle) {
       }
     }
     EXPECT_EQ(leavesSeen, tree.leaves);
+    expectInColumns(drawn);
   }
 }
 

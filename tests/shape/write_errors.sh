@@ -1,23 +1,45 @@
 #!/usr/bin/env bash
-# Standard output that cannot be written (/dev/full): every format, the help
-# and the version must say so on standard error and exit 1 rather than 0 (or
-# check's 3).
+# Standard output that cannot be written (/dev/full, or closed): every
+# format, the help and the version must say so on standard error and exit 1
+# rather than 0 (or check's 3). With standard output closed, no file the
+# program opens may take its place: neither the command file nor the
+# temporary file that check keeps its warnings in past a mebibyte (a file
+# stuck at its second line, then 30,000 lines of an unknown command).
 # Usage: write_errors.sh BSTSET_SHAPE
 set -u
 shape=$1
 file=$(dirname "$0")/stuck.cmd
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+{
+  printf 'ADD 5\nADD x\nADD 1\n'
+  yes FOO | head -n 30000
+} >"$work/warnings.cmd"
 failed=0
+# Runs "$@" with standard output $stdout ("closed": closed) and input
+# $stdin, and expects the failed write.
 expect_failure() {
-  local err status
-  err=$("$@" 2>&1 >/dev/full)
+  local err status reason=$1
+  shift
+  if [[ $stdout == closed ]]; then
+    err=$("$@" 2>&1 >&- <"$stdin")
+  else
+    err=$("$@" 2>&1 >"$stdout" <"$stdin")
+  fi
   status=$?
-  if [[ $status != 1 || $err != "bstset-shape: can't write standard output: No space left on device" ]]; then
-    echo "$*: status $status, standard error: $err"; failed=1
+  if [[ $status != 1 || $err != "bstset-shape: can't write standard output: $reason" ]]; then
+    echo "$* >$stdout <$stdin: status $status, standard error: $(head -c 300 <<<"$err")"
+    failed=1
   fi
 }
+full="No space left on device" closed="Bad file descriptor"
 for format in summary json tree leaves trace dot svg check events html; do
-  expect_failure "$shape" --format "$format" "$file"
+  stdout=/dev/full stdin=/dev/null expect_failure "$full" "$shape" --format "$format" "$file"
+  stdout=closed stdin=/dev/null expect_failure "$closed" "$shape" --format "$format" "$work/warnings.cmd"
+  stdout=closed stdin=$work/warnings.cmd expect_failure "$closed" "$shape" --format "$format" -
 done
-expect_failure "$shape" --help
-expect_failure "$shape" --version
+for option in --help --version; do
+  stdout=/dev/full stdin=/dev/null expect_failure "$full" "$shape" "$option"
+  stdout=closed stdin=/dev/null expect_failure "$closed" "$shape" "$option"
+done
 exit $failed
