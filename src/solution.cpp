@@ -116,7 +116,7 @@ class Slots {
   static_assert(slotSize % headerSize == 0, "every slot is aligned");
   // The first chunk is small, as many sets are: 16 nodes, or one of the
   // index's larger blocks.
-  static constexpr std::size_t firstChunkBytes = 16 * 48;
+  static constexpr std::size_t firstChunkBytes = std::size_t{16} * 48;
   static constexpr std::size_t firstChunkSlots =
       std::max<std::size_t>(1, firstChunkBytes / slotSize);
   // The largest chunks are each a huge page of its own, which the system is
