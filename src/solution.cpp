@@ -181,7 +181,7 @@ constexpr std::size_t slotFor(std::size_t size) {
   return (size + alignment - 1) / alignment * alignment;
 }
 
-// ---- index: a B+tree of the tree's leaves -----------------------------------
+// ---- index: a B+tree of the tree's leaves ----------------------------------
 
 // The tree is never rebalanced, so a path from its root can be as long as the
 // set is large. Beside it the set keeps this index of its leaves in ascending
@@ -1680,27 +1680,7 @@ void BSTSET::iterator::bubbleUp() {
   }
 }
 
-// ---- driver ---------------------------------------------------------------
-
-// How every program of the project fails: a message on standard error and
-// status -1 (255 to a shell). Outside the unnamed namespace below, as builds
-// without `main` may leave it unused.
-constexpr int failureStatus = -1;
-
-inline int failWith(const char* message, const char* detail = "") {
-  std::cerr << message << detail << std::endl;
-  return failureStatus;
-}
-
-// "Out of memory", written with no memory and no stream: std::cerr is left
-// without a buffer when memory ran out while sync_with_stdio rebuilt the
-// standard streams.
-inline int failOutOfMemory() {
-  constexpr char message[] = "Out of memory\n";
-  [[maybe_unused]] const ssize_t written =
-      ::write(STDERR_FILENO, message, sizeof message - 1);
-  return failureStatus;
-}
+// ---- operand stream -------------------------------------------------------
 
 // How one extraction of an operand went: it read a number, found no text
 // left, stopped at a character that cannot begin a number, read a sign with
@@ -1719,56 +1699,6 @@ struct TextPosition {
 namespace {
 
 constexpr std::size_t commandLength = 3;
-
-// Lines are read in pieces of at most this many bytes, so that no line,
-// however long, is ever held whole.
-constexpr std::size_t linePieceSize = 4096;
-// The first piece of a line, which its report sees as the line's text, is
-// no longer than this.
-constexpr std::size_t lineHeadSize = 128;
-static_assert(lineHeadSize >= commandLength, "a line's head holds its command");
-
-// A failure other than reaching the end of the file.
-bool readFailed(const std::istream& in) {
-  return in.bad() || (in.fail() && !in.eof());
-}
-
-// A stream operation catches whatever its buffer throws and only sets badbit,
-// so an allocation failure inside a read would pass for a read error. Here
-// `read` runs on `in` (whose exception mask is empty) with badbit in the
-// mask: the stream then rethrows the buffer's exception, and a std::bad_alloc
-// goes on to the caller while any other exception stays a read error.
-template <class Read>
-void readLettingAllocationFailuresOut(std::istream& in, Read read) {
-  try {
-    in.exceptions(std::ios::badbit);
-    read();
-  } catch (const std::bad_alloc&) {
-    in.exceptions(std::ios::goodbit);
-    throw;
-  } catch (...) {
-    // A read error; the stream has set badbit, as it does on its own.
-  }
-  in.exceptions(std::ios::goodbit);
-}
-
-// Runs `program`, which gives the exit status, and ends it as every program
-// of the project ends: on an allocation failure anywhere with "Out of
-// memory", and after a failed write to standard output with "Can't write
-// standard output" (a program stops writing at its first failed write; the
-// lines written before it stay written, as each line is flushed).
-template <class Program>
-int runReportingFailures(Program program) {
-  try {
-    const int status = program();
-    if (std::cout.fail()) {
-      return failWith("Can't write standard output");
-    }
-    return status;
-  } catch (const std::bad_alloc&) {
-    return failOutOfMemory();
-  }
-}
 
 // Where the text an operand stream keeps came from. Each span of bytes that
 // was copied from the file in one go is kept as the offset of its first
@@ -2175,6 +2105,44 @@ class OperandStream {
   }
 };
 
+}  // namespace
+
+// ---- line reader ----------------------------------------------------------
+
+namespace {
+
+// Lines are read in pieces of at most this many bytes, so that no line,
+// however long, is ever held whole.
+constexpr std::size_t linePieceSize = 4096;
+// The first piece of a line, which its report sees as the line's text, is
+// no longer than this.
+constexpr std::size_t lineHeadSize = 128;
+static_assert(lineHeadSize >= commandLength, "a line's head holds its command");
+
+// A failure other than reaching the end of the file.
+bool readFailed(const std::istream& in) {
+  return in.bad() || (in.fail() && !in.eof());
+}
+
+// A stream operation catches whatever its buffer throws and only sets badbit,
+// so an allocation failure inside a read would pass for a read error. Here
+// `read` runs on `in` (whose exception mask is empty) with badbit in the
+// mask: the stream then rethrows the buffer's exception, and a std::bad_alloc
+// goes on to the caller while any other exception stays a read error.
+template <class Read>
+void readLettingAllocationFailuresOut(std::istream& in, Read read) {
+  try {
+    in.exceptions(std::ios::badbit);
+    read();
+  } catch (const std::bad_alloc&) {
+    in.exceptions(std::ios::goodbit);
+    throw;
+  } catch (...) {
+    // A read error; the stream has set badbit, as it does on its own.
+  }
+  in.exceptions(std::ios::goodbit);
+}
+
 // Reads the command file line by line through a buffer of its own. A fill
 // takes only what the stream already holds (at least one byte, waiting for
 // it if need be), so that a program that writes the commands one by one
@@ -2325,6 +2293,12 @@ class LineReader {
   using Traits = std::char_traits<char>;
 };
 
+}  // namespace
+
+// ---- report protocol ------------------------------------------------------
+
+namespace {
+
 // What a line asks for: its first three characters are ADD, DEL, or
 // anything else (a line too short to hold a command counts as that too).
 enum class Command { add, del, other };
@@ -2337,15 +2311,6 @@ Command commandOf(const std::string& line) {
     return Command::del;
   }
   return Command::other;
-}
-
-// Carries out one ADD or DEL whose operand was read; false if it cannot be.
-bool apply(BSTSET& set, Command command, int operand) {
-  if (command == Command::add) {
-    return set.tryAdd(operand);
-  }
-  set >> operand;
-  return true;
 }
 
 // How far a run goes: every line of the file, or only its first `lines`.
@@ -2398,6 +2363,12 @@ template <class Report>
 struct LooksAhead<Report, std::void_t<decltype(std::declval<Report&>().upcoming(
                               std::declval<const BSTSET&>(), 0))>>
     : std::true_type {};
+
+}  // namespace
+
+// ---- writer ---------------------------------------------------------------
+
+namespace {
 
 // An int in decimal, written out once for the lines that repeat it.
 class Decimal {
@@ -2544,6 +2515,21 @@ class StreamReport {
     }
   }
 };
+
+}  // namespace
+
+// ---- run loop -------------------------------------------------------------
+
+namespace {
+
+// Carries out one ADD or DEL whose operand was read; false if it cannot be.
+bool apply(BSTSET& set, Command command, int operand) {
+  if (command == Command::add) {
+    return set.tryAdd(operand);
+  }
+  set >> operand;
+  return true;
+}
 
 // Passes the operand text of line `lineNumber`, which `lines` has started,
 // to `operands`, piece by piece, or skips it unread once no text can be read
@@ -2708,7 +2694,52 @@ void test(std::ifstream& commands) {
   }
 }
 
+// ---- program --------------------------------------------------------------
+
+// How every program of the project fails: a message on standard error and
+// status -1 (255 to a shell). Outside the unnamed namespace below, as builds
+// without `main` may leave it unused.
+constexpr int failureStatus = -1;
+
+inline int failWith(const char* message, const char* detail = "") {
+  std::cerr << message << detail << std::endl;
+  return failureStatus;
+}
+
+// "Out of memory", written with no memory and no stream: std::cerr is left
+// without a buffer when memory ran out while sync_with_stdio rebuilt the
+// standard streams.
+inline int failOutOfMemory() {
+  constexpr char message[] = "Out of memory\n";
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, message, sizeof message - 1);
+  return failureStatus;
+}
+
+namespace {
+
+// Runs `program`, which gives the exit status, and ends it as every program
+// of the project ends: on an allocation failure anywhere with "Out of
+// memory", and after a failed write to standard output with "Can't write
+// standard output" (a program stops writing at its first failed write; the
+// lines written before it stay written, as each line is flushed).
+template <class Program>
+int runReportingFailures(Program program) {
+  try {
+    const int status = program();
+    if (std::cout.fail()) {
+      return failWith("Can't write standard output");
+    }
+    return status;
+  } catch (const std::bad_alloc&) {
+    return failOutOfMemory();
+  }
+}
+
+}  // namespace
+
 #ifndef BSTSET_NO_MAIN
+
 namespace {
 
 int runBstset(int argc, char** argv) {
