@@ -7,6 +7,18 @@
 // The whole program is this one file. Tests and the fuzzer include it with
 // BSTSET_NO_MAIN defined, which leaves out `main` and nothing else, so they
 // exercise exactly the code the executable runs.
+//
+// The file, in order:
+//   slots           storage for nodes and index blocks, one size a kind
+//   index           LeafBPlusTree, the B+tree of the leaves beside the tree
+//   BSTSET          the set's class, its nodes and its iterator declared
+//   nodes, set operations, iterator    their definitions
+//   operand stream  the one stream all operands are read from
+//   line reader     the command file in lines and pieces
+//   report protocol what a report hears of each line (LineSeen, Command)
+//   writer          lines to standard output, and bstset's own report
+//   run loop        runLines, the closing listing, and `test`
+//   program         how the programs fail, and `main`
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
@@ -61,6 +73,8 @@
 #ifndef BSTSET_INDEX_FANOUT
 #define BSTSET_INDEX_FANOUT 32
 #endif
+
+// ---- slots ----------------------------------------------------------------
 
 // Storage for things of one size that come and go by the million, the
 // tree's nodes and the blocks of its index: slots cut from chunks that grow
@@ -181,7 +195,7 @@ constexpr std::size_t slotFor(std::size_t size) {
   return (size + alignment - 1) / alignment * alignment;
 }
 
-// ---- index: a B+tree of the tree's leaves ----------------------------------
+// ---- index: a B+tree of the tree's leaves ---------------------------------
 
 // The tree is never rebalanced, so a path from its root can be as long as the
 // set is large. Beside it the set keeps this index of its leaves in ascending
@@ -1183,6 +1197,8 @@ class LeafBPlusTree {
     return "";
   }
 };
+
+// ---- BSTSET ---------------------------------------------------------------
 
 class BSTSET {
   // Lets tests and the fuzzer look at the tree; defined only there.
