@@ -2235,7 +2235,7 @@ class LineReader {
     for (; c < stop && c - digits < 10 && *c >= '0' && *c <= '9'; ++c) {
       magnitude = magnitude * 10 + (*c - '0');
     }
-    if (c == digits || c == stop) {
+    if (c == digits || c == stop || magnitude > INT_MAX) {
       return std::nullopt;
     }
     return static_cast<int>(negative ? -magnitude : magnitude);
