@@ -1,6 +1,7 @@
 // Screenshots of pages of bstset-shape --format html in headless Chromium,
 // called by docs/page-pictures.sh with groups of PAGE FRAGMENT PNG WIDTH
-// HEIGHT.
+// HEIGHT. A FRAGMENT may end in +KEYS: the keys pressed once the page is
+// drawn (+p: the presenter view).
 'use strict';
 const path = require('path');
 const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/page/browser.js'));
@@ -10,10 +11,14 @@ const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/p
   try {
     const args = process.argv.slice(2);
     for (let i = 0; i + 4 < args.length; i += 5) {
-      const [page, hash, png, width, height] = args.slice(i, i + 5);
+      const [page, fragment, png, width, height] = args.slice(i, i + 5);
+      const [hash, keys = ''] = fragment.split('+');
       const opened = await openPage(browser, page, { hash, width: Number(width), height: Number(height) });
       const line = hash ? Number(hash.replace('#line=', '')) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
       await drawnLine(opened.page, line);
+      for (const key of keys) await opened.page.keyboard.press(key);
+      // A change of view is drawn after the 100 ms a resize waits.
+      if (keys) await new Promise((resolve) => setTimeout(resolve, 400));
       if (opened.seen.errors.length) throw new Error(`${page}: ${opened.seen.errors.join('; ')}`);
       await opened.page.screenshot({ path: png });
       await opened.page.close();

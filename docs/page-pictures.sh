@@ -2,7 +2,9 @@
 # Makes the screenshots of the page of --format html that the README shows,
 # with bstset-shape itself and headless Chromium: the tour at line 7, which
 # lifts a leaf and rewrites a key, and a run of a million random commands at
-# its last line.
+# its last line; the presenter view on a 1280 x 720 projector and the page
+# on a phone held upright, at the tour's line 7; the route of line 5 walked
+# to its third node.
 # Usage: docs/page-pictures.sh [BSTSET_SHAPE]   (default: build/bstset-shape)
 # Needs chromium on PATH and `npm ci` done in tests/page (puppeteer-core).
 set -eu
@@ -17,4 +19,7 @@ awk 'BEGIN { srand(2026); for (i = 0; i < 1000000; i++)
 (cd "$work" && "$shape" --format html tour.txt >tour.html &&
   "$shape" --format html random-1m.txt >random-1m.html)
 node page-pictures.js "$work/tour.html" '#line=7' page-tour-line7.png 1280 800 \
-  "$work/random-1m.html" '' page-random-1m.png 1600 1000
+  "$work/random-1m.html" '' page-random-1m.png 1600 1000 \
+  "$work/tour.html" '#line=7+p' page-presenter.png 1280 720 \
+  "$work/tour.html" '#line=7' page-phone.png 390 844 \
+  "$work/tour.html" '#line=5+www' page-walk.png 1280 720

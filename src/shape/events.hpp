@@ -78,7 +78,8 @@ struct LineEvent {
   Reason reason = Reason::none;
   bool stuck = false;  // the stream got stuck at this line's extraction
   char stopper = 0;
-  bool hasReached = false;  // applied on a set that was not empty
+  unsigned long long stuckFromLine = 0;  // 0: the stopper is on this line
+  bool hasReached = false;               // applied on a set that was not empty
   int reached = 0;
   int depthBefore = -1;
   int depth = -1;
@@ -146,9 +147,14 @@ class EventRecorder {
     }
     line.fate = Fate::rejected;
   }
-  void stuck(const LineSeen& /*seen*/, char stopper) {
+  void stuck(const LineSeen& seen, char stopper) {
     line.stuck = true;
     line.stopper = stopper;
+    // Where the stopper stands: the text this line's extraction met, or,
+    // after a number, the text it left.
+    const TextPosition& at =
+        seen.extraction == Extraction::notANumber ? seen.origin : seen.leftover;
+    line.stuckFromLine = at.line != seen.number ? at.line : 0;
   }
   bool stopped() const { return sink.stopped(); }
 
@@ -541,6 +547,10 @@ inline void writeJsonLine(const LineEvent& line, std::string& text) {
     if (line.stuck) {
       json.string("stuck", std::string_view(&line.stopper, 1));
     }
+    if (line.stuckFromLine != 0) {
+      json.number("stuck_from_line",
+                  static_cast<long long>(line.stuckFromLine));
+    }
   }
   if (line.fate == Fate::applied) {
     if (line.hasReached) {
@@ -613,7 +623,7 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 // numbers are zigzag coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
 //
 // A record starts with its tag: kind | flags << 4 | del << 7 | textForm << 8
-// | hasFromLine << 11 | stuck << 12. Then, by kind:
+// | hasFromLine << 11 | stuck << 12 | stuckEarlier << 13. Then, by kind:
 //   0 short line         text
 //   1 unknown command    text, command text
 //   2 rejected ADD/DEL   operand delta, reason
@@ -628,8 +638,9 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 //                        sibling - parent key, [depth - 2 - rewritten depth]
 //                        (flag 4); flags: 1 the leaf hung on the right,
 //                        2 the sibling is a leaf
-// then the operand's line as a delta (hasFromLine) and the byte the stream
-// got stuck on (stuck).
+// then the operand's line as a delta (hasFromLine), the byte the stream
+// got stuck on (stuck) and how many lines before this one that byte stands
+// (stuckEarlier).
 // Deltas are against the last value of their kind written: operand, depth
 // and operand line (all start at 0). Text forms: 0 the command, a space and
 // the operand; 1 the same and a carriage return; 2 the text follows; 3 it
@@ -637,7 +648,8 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 // and a carriage return. A text is its length
 // and then its characters: printable ASCII as it is, other characters (and
 // '"', '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A
-// byte that is not valid UTF-8 counts as the code point of its value.
+// byte that is not valid UTF-8 is written as the code point U+DC00 plus its
+// value (U+DC80 to U+DCFF, which no valid text holds).
 
 constexpr std::string_view pageDataMagic = "bstset-run 1 ";
 
@@ -675,7 +687,11 @@ class PageDataSink : public PieceWriter {
             }
           }
         },
-        [&shown](unsigned code) { shown += escape(code); });
+        // A byte that is not UTF-8 as U+DC00 and its value, a code point
+        // no text holds, so that the page can tell it from a character.
+        [&shown](unsigned code) {
+          shown += escape(code >= 0x80U ? 0xdc00U + code : code);
+        });
     return shown;
   }
 
@@ -809,7 +825,8 @@ class PageDataSink : public PieceWriter {
     const unsigned textForm = textFormOf(line);
     number(kind | flagsOf(line) << 4U | (line.isDel ? 1U : 0U) << 7U |
            textForm << 8U | (line.fromLine != 0 ? 1U : 0U) << 11U |
-           (line.stuck ? 1U : 0U) << 12U);
+           (line.stuck ? 1U : 0U) << 12U |
+           (line.stuckFromLine != 0 ? 1U : 0U) << 13U);
     if (textForm == 2 || textForm == 3) {
       text(line.text);
     }
@@ -821,6 +838,9 @@ class PageDataSink : public PieceWriter {
     }
     if (line.stuck) {
       number(static_cast<unsigned char>(line.stopper));
+    }
+    if (line.stuckFromLine != 0) {
+      number(line.number - line.stuckFromLine);
     }
   }
 

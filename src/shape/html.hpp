@@ -36,7 +36,8 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
   }
   return true;
 }
-static_assert(safeInScript(page::model_js) && safeInScript(page::view_js),
+static_assert(safeInScript(page::model_js) && safeInScript(page::motion_js) &&
+                  safeInScript(page::view_js),
               "a page script holds </script");
 
 // A page source, written piece by piece.
@@ -116,6 +117,8 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       std::forward<WriteData>(writeData)(out);
     } else if (hole == "model_js") {
       html::writePieces(page::model_js, out);
+    } else if (hole == "motion_js") {
+      html::writePieces(page::motion_js, out);
     } else if (hole == "view_js") {
       html::writePieces(page::view_js, out);
     }

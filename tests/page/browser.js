@@ -94,4 +94,31 @@ async function drawnLine(page, n, timeout = 30000) {
   await page.waitForSelector(`#drawing svg[data-line="${n}"]`, { timeout });
 }
 
-module.exports = { chromiumPath, firefoxPath, launch, openPage, drawnLine };
+// Runs the tests `cases` ([{name, body(browser)}]) in one browser, those
+// whose names hold `only` if it is given, and exits 1 if one failed.
+function runCases(cases, { firefox = false, only = process.env.PAGE_TEST_ONLY } = {}) {
+  (async () => {
+    const browser = await launch({ firefox });
+    let failed = 0;
+    try {
+      for (const { name, body } of cases) {
+        if (only && !name.includes(only)) continue;
+        try {
+          await body(browser);
+          console.log(`ok   ${name}`);
+        } catch (error) {
+          failed++;
+          console.log(`FAIL ${name}\n${error.stack || error}`);
+        }
+      }
+    } finally {
+      await browser.close();
+    }
+    process.exit(failed ? 1 : 0);
+  })().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}
+
+module.exports = { chromiumPath, firefoxPath, launch, openPage, drawnLine, runCases };

@@ -205,7 +205,12 @@ function roundtrip(file) {
 
 // ---- the records ------------------------------------------------------------------
 
-const camel = { line: 'number', from_line: 'fromLine', depth_before: 'depthBefore' };
+const camel = { line: 'number', from_line: 'fromLine', depth_before: 'depthBefore', stuck_from_line: 'stuckFromLine' };
+
+// The model gives a byte that is not UTF-8 as U+DC00 plus its value; the
+// events give it as the code point of its value.
+const asEvents = (record) => JSON.parse(JSON.stringify(record, (name, value) => (typeof value === 'string'
+  ? value.replace(/[\udc80-\udcff]/g, (c) => String.fromCharCode(c.charCodeAt(0) - 0xdc00)) : value)));
 
 function fromJson(record) {
   const renamed = {};
@@ -225,7 +230,7 @@ function decode(file) {
   let rejected = 0;
   for (let n = 1; n <= model.lineCount; n++) {
     const want = fromJson(JSON.parse(lines[n - 1]));
-    assert.deepStrictEqual(model.line(n), want, `line ${n}`);
+    assert.deepStrictEqual(asEvents(model.line(n)), want, `line ${n}`);
     if (want.fate === 'applied') applied++;
     if (want.fate === 'rejected') rejected++;
     const depth = want.fate === 'applied' ? want.depth : 0;

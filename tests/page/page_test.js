@@ -16,7 +16,7 @@ const { execFileSync } = require('child_process');
 
 const [shape, sourceDir, workDir, svgDir = workDir] = process.argv.slice(2);
 const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
-const { launch, openPage, drawnLine } = require('./browser_or_skip.js').browserOrSkip({ firefox: inFirefox });
+const { openPage, drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip({ firefox: inFirefox });
 
 fs.mkdirSync(workDir, { recursive: true });
 const source = (name) => path.join(sourceDir, name);
@@ -516,26 +516,4 @@ test('--levels sets the levels drawn whole', async (browser) => {
   }
 });
 
-(async () => {
-  const only = process.env.PAGE_TEST_ONLY;
-  const browser = await launch({ firefox: inFirefox });
-  let failed = 0;
-  try {
-    for (const { name, body } of cases) {
-      if (only && !name.includes(only)) continue;
-      try {
-        await body(browser);
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failed++;
-        console.log(`FAIL ${name}\n${error.stack || error}`);
-      }
-    }
-  } finally {
-    await browser.close();
-  }
-  process.exit(failed ? 1 : 0);
-})().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+runCases(cases, { firefox: inFirefox });

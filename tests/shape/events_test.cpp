@@ -60,13 +60,13 @@ TEST(Events, TextKeepsValidUtf8AndWritesEveryOtherByteByItsValue) {
       {"NUL", std::string(1, '\0'), "\\u0000", "\\0;"},
       {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
        "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\\e9;\\20ac;\\1f600;"},
-      {"a stray continuation byte", "\x80", "\\u0080", "\\80;"},
-      {"an overlong form", "\xc0\xaf", "\\u00c0\\u00af", "\\c0;\\af;"},
+      {"a stray continuation byte", "\x80", "\\u0080", "\\dc80;"},
+      {"an overlong form", "\xc0\xaf", "\\u00c0\\u00af", "\\dcc0;\\dcaf;"},
       {"a surrogate", "\xed\xa0\x80", "\\u00ed\\u00a0\\u0080",
-       "\\ed;\\a0;\\80;"},
+       "\\dced;\\dca0;\\dc80;"},
       {"past U+10FFFF", "\xf4\x90\x80\x80", "\\u00f4\\u0090\\u0080\\u0080",
-       "\\f4;\\90;\\80;\\80;"},
-      {"cut short", "\xe2\x82", "\\u00e2\\u0082", "\\e2;\\82;"},
+       "\\dcf4;\\dc90;\\dc80;\\dc80;"},
+      {"cut short", "\xe2\x82", "\\u00e2\\u0082", "\\dce2;\\dc82;"},
   };
   for (const TextCase& c : cases) {
     std::string json;

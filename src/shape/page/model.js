@@ -8,12 +8,21 @@
 //   run.lineCount                         lines in the file
 //   run.line(n)                           line n (1..lineCount) as
 //       --format events writes it, names in camelCase: {number, text, cut,
-//       fate, command, operand, fromLine, reason, stuck, reached,
+//       fate, command, operand, fromLine, reason, stuck, stuckFromLine, reached,
 //       depthBefore, depth, count, change}; members that do not apply are
-//       left out, as there
+//       left out, as there; in texts a byte that is not UTF-8 is the code
+//       point U+DC00 plus its value
+//   run.stuckLine, run.stuckFromLine      the line after which the operand
+//       stream got stuck, and the earlier line whose text it is stuck on (0
+//       when none)
 //   run.depthAfter                        Int32Array(lineCount + 1): the
 //       depth after each applied command (-1 when its value is not held
 //       then), 0 for every other line and for line 0
+//   run.nearestOfKind(kind, from, step)   the first line after `from` (step
+//       1) or before it (step -1) whose event is of `kind`: 'split',
+//       'count' (a count changed), 'removal' (a leaf went), 'rewrite' (a
+//       key was rewritten), 'rejected', 'stuck' (where the stream got
+//       stuck); 0 when there is none
 //   run.seek(n)                           the tree after line n (0..lineCount)
 //   run.position                          that n
 //   run.root                              null or the root node
@@ -365,6 +374,7 @@
       this.data = text;
       this.stuckLine = 0;
       this.stuckText = undefined;
+      this.stuckFromLine = 0; // the line whose text the stream is stuck on, when earlier
       const index = new ValueIndex();
       let lastOperand = 0;
       let lastDepth = 0;
@@ -441,6 +451,7 @@
           this.stuckLine = n;
           this.stuckText = String.fromCharCode(reader.number());
         }
+        if (tag & 8192) this.stuckFromLine = n - reader.number();
         tags.set(n, tag);
         after.set(n, depthAfter);
       }
@@ -491,6 +502,7 @@
         : kind === KIND.rejected ? this.a[n] : 0;
       if (reason !== 0) record.reason = REASONS[reason];
       if (n === this.stuckLine) record.stuck = this.stuckText;
+      if (n === this.stuckLine && this.stuckFromLine) record.stuckFromLine = this.stuckFromLine;
       if (record.fate === 'applied') this.describeApplied(n, record);
       return record;
     }
@@ -571,6 +583,26 @@
         default:
           return null;
       }
+    }
+
+    nearestOfKind(kind, from, step) {
+      const is = this.kindTests[kind];
+      if (!is) throw new Error(`no kind of line ${kind}`);
+      for (let n = from + step; n >= 1 && n <= this.lineCount; n += step) {
+        if (is(this.tags[n], n)) return n;
+      }
+      return 0;
+    }
+
+    get kindTests() {
+      return {
+        split: (tag) => (tag & 15) === KIND.split,
+        count: (tag) => (tag & 15) === KIND.count,
+        removal: (tag) => (tag & 15) === KIND.lift || (tag & 15) === KIND.unroot,
+        rewrite: (tag) => (tag & 15) === KIND.lift && (tag & 64) !== 0,
+        rejected: (tag) => (tag & 15) === KIND.unknown || (tag & 15) === KIND.rejected,
+        stuck: (tag, n) => n === this.stuckLine,
+      };
     }
 
     // ---- the tree ------------------------------------------------------------

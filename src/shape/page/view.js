@@ -17,10 +17,32 @@
   // A count is written only when a value is held more than once.
   const times = (count) => (count >= 2 ? ` ×${count}` : '');
   const plural = (n, one, many) => `${grouped(n)} ${n === 1 ? one : many}`;
-  // Control characters as their visible pictures, so that every line shows.
+  // Control characters and the byte-order mark by their names, ‹CR›, ‹NUL›,
+  // ‹BOM›, so that every line shows (no font draws them, nor their
+  // pictures), and a byte that is not UTF-8 (U+DC00 plus its value in the
+  // run's texts) as ‹�FF›; `showText` draws the names as styled text.
+  const controlNames = ['NUL', 'SOH', 'STX', 'ETX', 'EOT', 'ENQ', 'ACK', 'BEL', 'BS', 'TAB', 'LF', 'VT',
+    'FF', 'CR', 'SO', 'SI', 'DLE', 'DC1', 'DC2', 'DC3', 'DC4', 'NAK', 'SYN', 'ETB', 'CAN', 'EM', 'SUB',
+    'ESC', 'FS', 'GS', 'RS', 'US'];
+  const nameOf = (c) => (c === '\x7f' ? 'DEL' : c === '\ufeff' ? 'BOM' : controlNames[c.charCodeAt(0)]);
+  const byteName = (c) => `\ufffd${(c.charCodeAt(0) - 0xdc00).toString(16).toUpperCase()}`;
   const visible = (text) =>
     // eslint-disable-next-line no-control-regex -- control characters are what it looks for
-    text.replace(/[\x00-\x1f]/g, (c) => String.fromCharCode(0x2400 + c.charCodeAt(0)));
+    text.replace(/[\x00-\x1f\x7f\ufeff]/g, (c) => `‹${nameOf(c)}›`)
+      .replace(/[\udc80-\udcff]/g, (c) => `‹${byteName(c)}›`);
+  const namedControl = new RegExp(`‹(${[...controlNames, 'DEL', 'BOM'].join('|')}|\ufffd[8-9A-F][0-9A-F])›`);
+  // Fills `element` with `text`, the names of control characters as styled
+  // text.
+  function showText(element, text) {
+    const parts = text.split(namedControl);
+    element.replaceChildren(...parts.map((part, i) => {
+      if (i % 2 === 0) return part;
+      const name = document.createElement('span');
+      name.className = 'control';
+      name.textContent = part;
+      return name;
+    }));
+  }
 
   const reasonWords = {
     'unknown command': 'is not a command',
@@ -44,7 +66,8 @@
     if (line.fate === 'short') {
       text = 'short line, skipped';
     } else if (line.fate === 'rejected' && line.stuck && line.reason === 'not a number') {
-      return `rejected: stuck on “${visible(line.stuck)}”`;
+      return `rejected: stuck on “${visible(line.stuck)}”` +
+        (line.stuckFromLine ? ` from line ${line.stuckFromLine}` : '');
     } else if (line.fate === 'rejected') {
       // A character that cannot begin a number stops every later extraction.
       text = `rejected: ${line.reason === 'not a number' ? 'stream stuck' : line.reason || 'not applied'}`;
@@ -56,6 +79,7 @@
     }
     if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
     if (line.stuck) text += ` · then stuck on “${visible(line.stuck)}”`;
+    if (line.number === run.stuckFromLine) text += ` · leaves “${visible(run.stuckText)}” that stops the stream`;
     return text;
   }
 
@@ -117,7 +141,8 @@
     if (line.fromLine) text += ` (its operand comes from line ${line.fromLine})`;
     text += '.';
     if (line.stuck) {
-      text += ` The operand stream is stuck on “${visible(line.stuck)}” from here on: ` +
+      const where = line.stuckFromLine ? `, left by line ${line.stuckFromLine},` : '';
+      text += ` The operand stream is stuck on “${visible(line.stuck)}”${where} from here on: ` +
         'no later line gets a number.';
     }
     return `Line ${n}: ${text}`;
@@ -142,6 +167,8 @@
   // How much wider than the box the drawing is laid out: 1 fits it to the
   // box's width; `anchor` keeps a point of the drawing in place on a zoom.
   const view = { zoom: 1, anchor: null };
+  // The presenter view (see setPresenter).
+  const presenter = { on: false };
   const zoomSteps = { least: 1, most: 32, factor: 1.5 };
 
   // Subtrees the reader clicked open, by their inner key: a node object
@@ -247,13 +274,22 @@
     const keepRange = (from, to) => {
       for (let i = Math.max(0, from); i <= Math.min(path.length - 1, to); i++) keep[i] = 1;
     };
-    keepRange(0, settings.levels - 1 + settings.pathHead);
-    keepRange(path.length - settings.pathTail, path.length - 1);
+    keepRange(0, fold.levels - 1 + fold.pathHead);
+    keepRange(path.length - fold.pathTail, path.length - 1);
     path.forEach((node, i) => {
       if (marks.has(node) || isOpened(node)) {
-        keepRange(i - settings.aroundMark, i + settings.aroundMark);
+        keepRange(i - fold.aroundMark, i + fold.aroundMark);
       }
     });
+    // A subtree opened beside the path takes rows down to its last open
+    // level: the path keeps its nodes there, so that each row holds one depth.
+    for (const key of opened) {
+      const node = run.innerOf(key);
+      if (node) {
+        const top = run.depthOf(node) - 1;
+        keepRange(top, top + settings.openLevels);
+      }
+    }
     const stretches = new Map();
     for (let i = 0; i < path.length;) {
       if (keep[i]) { i++; continue; }
@@ -271,6 +307,8 @@
     const end = routeEnd(line);
     const path = end ? pathTo(end) : [];
     const marks = marksOf(line);
+    // A split's old leaf is written beside the new ones, however crowded.
+    const split = line && line.change && line.change.type === 'split' ? run.leafOf(line.change.leaf) : null;
     const stretches = whole ? new Map() : stretchesOf(path, marks);
     const items = [];
     let height = 0;
@@ -284,13 +322,13 @@
     if (!run.root) return { items, height: 0, path };
     // Each entry: node, depth, levels still drawn node by node (budget),
     // parent item, side, whether it lies in the lifted subtree.
-    const stack = [[run.root, 1, settings.levels, null, 'left', false]];
+    const stack = [[run.root, 1, fold.levels, null, 'left', false]];
     while (stack.length) {
       const [node, depth, budget, parent, side, inLifted] = stack.pop();
       const onPath = depth <= path.length && path[depth - 1] === node;
       const mark = marks.get(node);
       const lifted = inLifted || (mark !== undefined && mark.change === 'lifted');
-      const base = { node, depth, onPath, route: onPath && !mark && !lifted };
+      const base = { node, depth, onPath, route: onPath && !mark && !lifted, named: node === split };
       if (mark && mark.change !== 'lifted') { base.change = mark.change; base.old = mark.old; }
       if (lifted) base.change = 'lifted';
       if (onPath && stretches.has(depth - 1)) {
@@ -330,14 +368,58 @@
     return { items, height, path };
   }
 
-  function frameFor(n) {
-    const line = n > 0 ? run.line(n) : null;
-    let frame = frameOf(line, false);
+  // How much of a big tree's route is drawn node by node: the settings,
+  // folded further while the frame does not fit its box (see frameFor).
+  const fold = { levels: settings.levels, pathHead: settings.pathHead, pathTail: settings.pathTail,
+    aroundMark: settings.aroundMark };
+  function* foldings() {
+    const { levels, pathHead, pathTail, aroundMark } = settings;
+    yield { levels, pathHead, pathTail, aroundMark };
+    yield { levels, pathHead: 1, pathTail: 4, aroundMark: 1 };
+    for (let fewer = levels; fewer >= 2; fewer--) yield { levels: fewer, pathHead: 0, pathTail: 3, aroundMark: 1 };
+    yield { levels: 2, pathHead: 0, pathTail: 2, aroundMark: 0 };
+  }
+
+  // Whether a frame's rows and its slots at their narrowest fit
+  // `fit` ({rows, width}).
+  function fits(frame, fit) {
+    let rows = 0;
+    let width = 0;
+    for (const item of frame.items) {
+      if (item.row >= rows) rows = item.row + 1;
+      if (item.kind === 'leaf' || item.kind === 'subtree') {
+        width += narrowest;
+      }
+    }
+    return rows <= fit.rows && width <= fit.width;
+  }
+
+  // The frame of line n: the whole tree where it is small, else the top
+  // levels and the route, folded until the root and the route's end both
+  // fit the box (or nothing more can be folded).
+  // `routeLine` stands for line n's event where another route is drawn.
+  function frameFor(n, fit = { rows: Infinity, width: Infinity }, routeLine = null) {
+    const line = routeLine || (n > 0 ? run.line(n) : null);
     const leaves = run.counts.leaves;
-    if (frame.height <= settings.levels ||
-        (leaves <= settings.smallLeaves && frame.height <= settings.smallHeight)) {
-      frame = frameOf(line, true);
-      frame.whole = true;
+    let frame = null;
+    // A subtree the reader opened stays drawn: the levels above it do not
+    // fold.
+    let openedBelow = 0;
+    for (const key of opened) {
+      const node = run.innerOf(key);
+      if (node) openedBelow = Math.max(openedBelow, run.depthOf(node));
+    }
+    for (const tried of foldings()) {
+      if (tried.levels < openedBelow && frame) continue;
+      Object.assign(fold, tried);
+      frame = frameOf(line, false);
+      if (frame.height <= fold.levels ||
+          (leaves <= settings.smallLeaves && frame.height <= settings.smallHeight)) {
+        const whole = frameOf(line, true);
+        whole.whole = true;
+        if (fits(whole, fit)) return whole;
+      }
+      if (fits(frame, fit)) return frame;
     }
     return frame;
   }
@@ -384,13 +466,13 @@
       const each = Math.max(narrowest, Math.min(64, room / Math.max(slotItems.length, 1)));
       return slotItems.map(() => each);
     }
-    const detailed = slotItems.map((item) => item.depth > settings.levels);
+    const detailed = slotItems.map((item) => item.depth > fold.levels);
     const wide = detailed.filter(Boolean).length;
     const narrowCount = slotItems.length - wide;
     const narrow = Math.max(narrowest, Math.min(64, (room - wide * wideSlot) / Math.max(narrowCount, 1)));
     let detail = Math.max(wideSlot, narrow);
     if (wide && narrowCount * narrow + wide * detail > room) {
-      detail = Math.max(12, (room - narrowCount * narrow) / wide);
+      detail = Math.max(narrowest, (room - narrowCount * narrow) / wide);
     }
     return detailed.map((inDetail) => (inDetail ? detail : narrow));
   }
@@ -429,8 +511,9 @@
   function pillWidth(value) { return Math.max(pillHeight, String(value).length * glyph + 12); }
 
   // Room on each side of an item on its row, in pixels, so that a node
-  // whose text does not fit is drawn as a dot.
-  function roomOnRows(items) {
+  // whose text does not fit is drawn as a dot. The depths on the left and
+  // the drawing's right edge bound the rows (from `left` to `right`).
+  function roomOnRows(items, left, right) {
     const rows = new Map();
     for (const item of items) {
       if (item.kind === 'stretch') continue;
@@ -440,8 +523,8 @@
     for (const row of rows.values()) {
       row.sort((a, b) => a.x - b.x);
       row.forEach((item, i) => {
-        const before = i > 0 ? item.px - row[i - 1].px : Infinity;
-        const after = i + 1 < row.length ? row[i + 1].px - item.px : Infinity;
+        const before = i > 0 ? item.px - row[i - 1].px : 2 * (item.px - left);
+        const after = i + 1 < row.length ? row[i + 1].px - item.px : 2 * (right - item.px);
         item.room = Math.min(before, after, 256);
       });
     }
@@ -582,15 +665,16 @@
     if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r, labels);
     // The route and the marks keep their values in words beside the dot,
     // on the side away from where the route goes on where that is free.
-    if (item.onPath || (item.change && item.change !== 'lifted')) {
+    if (item.onPath || item.named || (item.change && item.change !== 'lifted')) {
       const onLeft = item.right && item.right.onPath;
       const gap = item.change ? 16 : 9;
       const left = [x - gap, y + 4, 'end'];
       const right = [x + gap, y + 4, 'start'];
       // Below it when both sides are taken: nothing hangs under a leaf.
       const lower = y + r + 14;
-      const below = [[x, lower, 'middle'], [x - gap, lower, 'end'], [x + gap, lower, 'start']];
-      wantText(labels, group, item, item.change ? 'mark' : 'route', 10,
+      const below = [[x, lower, 'middle'], [x - gap, lower, 'end'], [x + gap, lower, 'start'],
+        [x, lower + 13, 'middle'], [x - r, lower + 13, 'start']];
+      wantText(labels, group, item, item.change || item.named ? 'mark' : 'route', 10,
         String(item.node.value) + (leaf ? times(item.node.count) : ''),
         [...(onLeft ? [left, right] : [right, left]), ...below]);
     }
@@ -634,7 +718,7 @@
         draw: () => text(group, x + 3.5, bottom + 4, words,
           Object.assign({ transform: `rotate(90 ${x + 3.5} ${bottom + 4})` }, paint)) };
     };
-    labels.want(item, item.depth > settings.levels ? rank.beside : rank.subtree, [across(long),
+    labels.want(item, item.depth > fold.levels ? rank.beside : rank.subtree, [across(long),
       across(long, 'start'), across(long, 'end'), along(long), across(brief), along(brief)]);
   }
 
@@ -732,43 +816,88 @@
   }
 
   const margin = { left: 56, right: 24, top: 52, bottom: 80 };
+  // On screen the titles above the rows and the legend below them are
+  // hidden (the sentence and the strip below say the same), and the view
+  // is cut to the rows: what lies above `top` and below `bottom` of the
+  // drawing's height. The saved file shows the whole.
+  const screenCut = { top: 42, bottom: 58 };
+  const leastRow = 28;
 
-  function drawTree(n, box) {
-    const frame = frameFor(n);
+  // The least scale a drawing is shown at, so that its smallest text (10
+  // units) is 12 CSS px, 20 in the presenter view; and the most.
+  const leastScale = () => (presenter.on ? 2 : 1.2);
+  const mostScale = () => (presenter.on ? 3 : 1.8);
+
+  // The rows and columns a box holds at the least scale, with room for
+  // zoom's wider layout.
+  function fitOf(box) {
+    const least = leastScale();
+    const rows = Math.floor(((box.height - 4) / least - (margin.top - screenCut.top) -
+      (margin.bottom - screenCut.bottom)) / leastRow - 0.6);
+    const width = ((box.width - 4) / least - margin.left - margin.right) * view.zoom;
+    return { rows: Math.max(rows, 3), width: Math.max(width, 8 * narrowest) };
+  }
+
+  // The picture of line n: the tree after it, or while its route is
+  // walked, the tree before it with that route.
+  function drawPicture(n, box) {
+    const walk = state.walk;
+    if (!walk) {
+      drawWalk(null);
+      return drawTree(n, box);
+    }
+    run.seek(n - 1);
+    const frame = state.frame;
+    const end = walk.path[walk.path.length - 1];
+    const picture = drawTree(n - 1, box, end ? { fate: 'applied', reached: end.value } : { fate: 'applied' });
+    state.frame = frame;
+    drawWalk(walk, picture.svg);
+    run.seek(n);
+    return picture;
+  }
+
+  function drawTree(n, box, routeLine = null) {
+    const frame = frameFor(n, fitOf(box), routeLine);
     state.frame = frame;
     const items = frame.items;
     const slotItems = items.length ? placeColumns(items[0]) : [];
-    // At zoom 1 the drawing fits the box's width; zoomed in, it is laid out
-    // wider (so that more values fit) and scrolls.
-    const widths = slotWidths(slotItems, frame.whole, (box.width - margin.left - margin.right) * view.zoom);
+    // The layout is made for the box at the least scale; zoomed in, it is
+    // laid out wider (so that more values fit) and scrolls.
+    const least = leastScale();
+    const room = { width: (box.width - 4) / least, height: (box.height - 4) / least };
+    const widths = slotWidths(slotItems, frame.whole, (room.width - margin.left - margin.right) * view.zoom);
     const starts = [0];
     for (const w of widths) starts.push(starts[starts.length - 1] + w);
     const plotWidth = starts[starts.length - 1];
     const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
-    const rowHeight = Math.max(28, Math.min(64, (box.height - margin.top - margin.bottom) / Math.max(rows + 0.6, 1)));
-    const width = Math.max(760, margin.left + margin.right + plotWidth);
+    const cut = margin.top - screenCut.top + margin.bottom - screenCut.bottom;
+    const rowHeight = Math.max(leastRow, Math.min(64, (room.height - cut) / Math.max(rows + 0.6, 1)));
+    const natural = margin.left + margin.right + plotWidth;
     const height = margin.top + margin.bottom + (rows + 0.6) * rowHeight;
-    // A small tree is shown larger, up to what the box holds; one whose
-    // narrowest slots still overflow the box at zoom 1 is shown smaller.
-    let zoom = Math.max(1, Math.min(1.8, (box.width - 4) / width, (box.height - 4) / height));
-    // At zoom 1 a tall drawing is also shown a little smaller, so that the
-    // route from the root fits the box's height where it can.
-    if (view.zoom === 1) {
-      if (width * zoom > box.width - 4) zoom = (box.width - 4) / width;
-      zoom = Math.min(zoom, Math.max(0.8, (box.height - 4) / height));
-    }
-    const svg = el('svg', { xmlns: SVG, width: width * zoom, height: height * zoom, viewBox: `0 0 ${width} ${height}`,
+    const shownHeight = height - cut;
+    // A small tree is shown larger, up to what the box holds, and a zoom
+    // scales it further; never smaller than the least scale, so that
+    // browser zoom only ever makes text larger.
+    const fitted = Math.min(mostScale(), (box.width - 4) / natural, (box.height - 4) / shownHeight);
+    const zoom = Math.max(least, fitted * view.zoom);
+    const width = Math.max(natural, (box.width - 4) / zoom);
+    const svg = el('svg', { xmlns: SVG, width: width * zoom, height: shownHeight * zoom,
+      viewBox: `0 ${screenCut.top} ${width} ${shownHeight}`,
+      'data-whole-view': `0 0 ${width} ${height}`,
       'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
       'data-leaves': run.counts.leaves, 'data-height': frame.height });
-    el('rect', { width: '100%', height: '100%', fill: '#fff' }, svg);
+    el('rect', { width, height, fill: '#fff' }, svg);
     const line = n > 0 ? run.line(n) : null;
     const what = !line ? '' : line.fate === 'applied' ? commandText(line) : quotedText(line);
-    text(svg, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
+    const titles = el('g', { class: 'titles' }, svg);
+    text(titles, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
     { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink });
-    text(svg, margin.left, 39, items.length
+    text(titles, margin.left, 39, items.length
       ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
-        (frame.whole ? '' : ` · the top ${settings.levels} levels and the route; click a triangle to open it`)
+        (frame.whole ? '' : ` · the top ${fold.levels} levels and the route`)
       : 'the set is empty', { 'font-size': 11, fill: colours.muted });
+    // What only the page can do is said on screen, not in the saved file.
+    if (!frame.whole && items.length) el('tspan', { class: 'hint' }, titles.lastChild).textContent = '; click a triangle to open it';
     const offset = margin.left + Math.max(0, width - margin.left - margin.right - plotWidth) / 2;
     // A slot's middle, or for an inner node the border between two slots.
     for (const item of items) {
@@ -797,9 +926,9 @@
       if (item.onPath && item.parent.onPath) routeEdges += segment;
     }
     el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
-      fill: 'none', opacity: 0.7 }, svg);
-    el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none' }, svg);
-    roomOnRows(items);
+      fill: 'none', opacity: 0.7, class: 'links' }, svg);
+    el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none', class: 'links' }, svg);
+    roomOnRows(items, margin.left - 4, width);
     const labels = labelPlacer();
     // The titles above, the depths on the left and the legend below keep
     // their room; nothing goes past the right edge.
@@ -813,7 +942,7 @@
       el('title', {}, group).textContent = describeItem(item);
       if (item.kind === 'subtree') {
         drawSubtree(group, item, x(item), y(item.row), widths[item.x], rowHeight, labels);
-        group.addEventListener('click', () => { opened.add(item.node.value); schedule(); });
+        openable(group, item);
       } else if (item.kind === 'stretch') {
         drawStretch(group, item, x(item), y(item.row), labels);
       } else {
@@ -828,9 +957,29 @@
     const focus = end || items[0];
     const routeXs = items.filter((item) => item.onPath).map((item) => x(item) * zoom);
     return {
-      svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? y(focus.row) * zoom : 0,
+      svg, focusX: focus ? x(focus) * zoom : 0, focusY: focus ? (y(focus.row) - screenCut.top) * zoom : 0,
       routeFrom: Math.min(...routeXs), routeTo: Math.max(...routeXs),
     };
+  }
+
+  // A left-out subtree opens when clicked, or with Enter or Space when it
+  // has the focus (Tab reaches it); the focus stays on its node.
+  function openable(group, item) {
+    const key = item.node.value;
+    const open = () => {
+      opened.add(key);
+      state.focusKey = key;
+      schedule();
+    };
+    group.setAttribute('tabindex', '0');
+    group.setAttribute('role', 'button');
+    group.addEventListener('click', open);
+    group.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      event.stopPropagation();
+      open();
+    });
   }
 
   // ---- the lines list, drawing only the rows in view ------------------------
@@ -839,7 +988,8 @@
     scroll: document.getElementById('lines'),
     spacer: document.getElementById('lines-spacer'),
     window: document.getElementById('lines-window'),
-    rowHeight: 20,
+    // The row's height is the style's.
+    rowHeight: parseFloat(getComputedStyle(document.body).getPropertyValue('--row')) || 26,
     rows: lastLine + 1, // row 0 is the start, before any line
     pool: [],
     // Browsers cap an element's height; past this the scroll position is
@@ -876,7 +1026,7 @@
     } else {
       const line = run.line(n);
       row.className = `line fate-${line.fate}`;
-      content.textContent = visible(line.text) + (line.cut ? '…' : '');
+      showText(content, visible(line.text) + (line.cut ? '…' : ''));
       fate.textContent = fateText(line);
     }
     if (n === state.position) row.classList.add('current');
@@ -930,6 +1080,7 @@
     if (run.depthAfter[i] > plot.deepest) plot.deepest = run.depthAfter[i];
   }
   let plotLeft = 40;
+  plot.box.setAttribute('aria-valuemax', lastLine);
 
   function drawPlot() {
     const ratio = window.devicePixelRatio || 1;
@@ -946,7 +1097,8 @@
     plotLeft = Math.ceil(g.measureText(grouped(plot.deepest)).width) + 10;
     g.textAlign = 'right';
     g.fillText('1', plotLeft - 6, 10);
-    g.fillText(grouped(plot.deepest), plotLeft - 6, height - 2);
+    // (One depth over the whole run is labelled once.)
+    if (plot.deepest > 1) g.fillText(grouped(plot.deepest), plotLeft - 6, height - 2);
     g.strokeStyle = '#e2e8f0';
     g.strokeRect(plotLeft + 0.5, 0.5, width - plotLeft - 1, height - 1);
     const columns = Math.max(1, width - plotLeft - 2);
@@ -1007,6 +1159,9 @@
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.clearRect(0, 0, plot.mark.width, plot.mark.height);
     const x = plotX(state.position);
+    plot.box.setAttribute('aria-valuenow', state.position);
+    plot.box.setAttribute('aria-valuetext', `line ${grouped(state.position)}` +
+      (run.depthAfter[state.position] > 0 ? `, depth ${run.depthAfter[state.position]}` : ''));
     g.strokeStyle = '#d55e00';
     g.lineWidth = 2;
     g.beginPath();
@@ -1071,23 +1226,53 @@
     run.seek(n);
     state.position = n;
     const moved = n !== state.drawn;
+    // A step of one line moves the nodes from where they stood.
+    const previous = drawing.querySelector('svg');
+    const motion = previous ? motionOf(n) : null;
+    const before = motion ? globalThis.BstsetMotion.snapshot(previous) : null;
+    if (previous) globalThis.BstsetMotion.stop(previous);
     state.drawn = n;
-    const picture = drawTree(n, { width: drawing.clientWidth, height: drawing.clientHeight });
+    showText(document.getElementById('sentence'), sentence(n));
+    if (state.walk && state.walk.line !== n) state.walk = null;
+    let box = { width: drawing.clientWidth, height: drawing.clientHeight };
+    let picture = drawPicture(n, box);
     drawing.replaceChildren(picture.svg);
+    drawFigures(n);
+    // The sentence, the figures and the legend may have taken other room
+    // than before: then the tree is laid out again for the box it has.
+    if (drawing.clientWidth !== box.width || drawing.clientHeight !== box.height) {
+      box = { width: drawing.clientWidth, height: drawing.clientHeight };
+      picture = drawPicture(n, box);
+      drawing.replaceChildren(picture.svg);
+    }
+    if (state.focusKey !== undefined) {
+      const opened = drawing.querySelector(`[data-kind="inner"][data-value="${state.focusKey}"]`);
+      state.focusKey = undefined;
+      if (opened) {
+        opened.setAttribute('tabindex', '-1');
+        opened.focus({ preventScroll: true });
+      }
+    }
     if (view.anchor) {
       // A zoom keeps the point it was made at where it was.
-      const { share, at } = view.anchor;
+      const { share, at, shareY, atY } = view.anchor;
       view.anchor = null;
       drawing.scrollLeft = share * drawing.scrollWidth - at;
+      drawing.scrollTop = shareY * drawing.scrollHeight - atY;
     } else if (moved) {
       keepRouteInView(picture);
     }
+    if (before) globalThis.BstsetMotion.play(before, picture.svg, motion);
     document.getElementById('zoom-shown').textContent =
       view.zoom === 1 ? 'fit' : `${Math.round(view.zoom * 100)}%`;
-    document.getElementById('sentence').textContent = sentence(n);
-    drawFigures(n);
+    drawing.setAttribute('aria-label', `the tree after line ${grouped(n)}: ` +
+      (run.counts.leaves ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${state.frame.height}` : 'empty'));
     controls.slider.value = n;
-    if (document.activeElement !== controls.box) controls.box.value = n;
+    // The box shows the line drawn, unless the reader is typing another.
+    if (document.activeElement !== controls.box || controls.box.value === controls.box.dataset.shown) {
+      controls.box.value = n;
+    }
+    controls.box.dataset.shown = String(n);
     keepLineInView(n);
     drawList();
     drawPlotMark();
@@ -1114,13 +1299,14 @@
 
   // Zooms by `factor` (0 fits the drawing to the box again), keeping the
   // point `at` pixels from the box's left edge in place.
-  function zoomBy(factor, at = drawing.clientWidth / 2) {
+  function zoomBy(factor, at = drawing.clientWidth / 2, atY = drawing.clientHeight / 2) {
     const wanted = factor === 0 ? 1
       : Math.min(zoomSteps.most, Math.max(zoomSteps.least, view.zoom * factor));
     if (wanted === view.zoom) return;
     const share = (drawing.scrollLeft + at) / Math.max(1, drawing.scrollWidth);
+    const shareY = (drawing.scrollTop + atY) / Math.max(1, drawing.scrollHeight);
     view.zoom = wanted;
-    view.anchor = { share, at };
+    view.anchor = { share, at, shareY, atY };
     schedule();
   }
 
@@ -1145,15 +1331,29 @@
   // there.
   let addressTimer = 0;
   let addressKnown = location.hash;
+  // The first change is written at once, so that a link copied straight
+  // after a step names the line shown; later ones within 100 ms wait for
+  // its end.
+  let addressOwed = false;
   function rememberInAddress() {
-    if (addressTimer) return;
+    if (addressTimer) {
+      addressOwed = true;
+      return;
+    }
+    writeAddress();
     addressTimer = setTimeout(() => {
       addressTimer = 0;
-      if (location.hash !== addressKnown) return;
-      const wanted = `#line=${state.position}`;
-      if (location.hash !== wanted) history.replaceState(null, '', wanted);
-      addressKnown = wanted;
+      if (addressOwed) {
+        addressOwed = false;
+        rememberInAddress();
+      }
     }, 100);
+  }
+  function writeAddress() {
+    if (location.hash !== addressKnown) return;
+    const wanted = `#line=${state.position}`;
+    if (location.hash !== wanted) history.replaceState(null, '', wanted);
+    addressKnown = wanted;
   }
 
   function lineInAddress() {
@@ -1167,14 +1367,36 @@
     if (n !== null) go(n);
   });
 
-  // Playing: speeds from one line a second to a line every frame drawn.
-  const speeds = [1, 2, 3, 5, 10, 20, 30, Infinity];
+  // The motion of a step from the line drawn to line n: 450 ms, while
+  // playing 300 to 600 ms as the speed leaves time; none for a jump, for a
+  // reader who asks for reduced motion, or when playing faster.
+  const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+  function motionOf(n) {
+    if (state.drawn < 0 || Math.abs(n - state.drawn) !== 1 || reducedMotion.matches) return null;
+    const interval = 1000 / speedNow();
+    if (player.on && interval < 360) return null;
+    const duration = player.on ? Math.min(600, Math.max(300, interval * 0.8)) : 450;
+    return { duration, growFrom: grownFrom(n) };
+  }
+  // The node that new nodes grow out of: a split's old leaf; undoing a
+  // removal, the sibling that rose.
+  function grownFrom(n) {
+    const forward = n > state.drawn;
+    const c = run.line(forward ? n : state.drawn).change;
+    if (forward && c && c.type === 'split') return `leaf ${c.leaf}`;
+    if (!forward && c && c.type === 'lift') return `${c.sibling.kind} ${c.sibling.value}`;
+    return null;
+  }
+
+  // Playing: speeds from one line a second to a thousand; past one line a
+  // frame, each frame draws only the last line it reached.
+  const speeds = [1, 2, 3, 5, 10, 20, 50, 100, 200, 500, 1000];
   controls.speed.max = speeds.length - 1;
   const speedNow = () => speeds[Number(controls.speed.value)];
   function showSpeed() {
     const speed = speedNow();
-    controls.speedShown.textContent =
-      speed === Infinity ? 'as fast as it draws' : `${speed} line${speed === 1 ? '' : 's'}/s`;
+    controls.speedShown.textContent = `${grouped(speed)} line${speed === 1 ? '' : 's'}/s`;
+    controls.speed.setAttribute('aria-valuetext', controls.speedShown.textContent);
   }
   controls.speed.addEventListener('input', showSpeed);
   showSpeed();
@@ -1183,7 +1405,7 @@
   function playFrame(time) {
     if (!player.on) return;
     const speed = speedNow();
-    player.owed += speed === Infinity ? 1 : (time - player.last) / 1000 * speed;
+    player.owed += Math.min(time - player.last, 250) / 1000 * speed;
     player.last = time;
     const steps = Math.floor(player.owed);
     if (steps > 0) {
@@ -1196,6 +1418,7 @@
   function setPlaying(on) {
     player.on = on;
     controls.play.textContent = on ? '⏸ Pause' : '▶ Play';
+    controls.play.setAttribute('aria-label', on ? 'pause' : 'play');
     controls.play.setAttribute('aria-pressed', String(on));
     if (on) {
       if (state.wanted >= lastLine) go(0);
@@ -1215,6 +1438,11 @@
     'zoom-out': () => zoomBy(1 / zoomSteps.factor),
     'zoom-fit': () => zoomBy(0),
     'save-svg': saveSvg,
+    presenter: () => setPresenter(!presenter.on),
+    'show-lines': () => setLinesShown(!linesShown()),
+    walk: walkOn,
+    'jump-back': () => jumpToKind(jumpKind.value, -1),
+    'jump-on': () => jumpToKind(jumpKind.value, 1),
   };
   for (const [id, action] of Object.entries(buttons)) {
     document.getElementById(id).addEventListener('click', (event) => {
@@ -1231,14 +1459,30 @@
     schedule();
   });
   controls.slider.addEventListener('input', () => go(Number(controls.slider.value)));
-  controls.box.addEventListener('change', () => go(Number(controls.box.value)));
+  // A line entered goes there, a number out of range to the nearest end;
+  // the box then shows where.
+  function lineEntered() {
+    go(Number(controls.box.value));
+    controls.box.value = state.wanted;
+    controls.box.dataset.shown = String(state.wanted);
+  }
+  controls.box.addEventListener('change', lineEntered);
   controls.box.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter') go(Number(controls.box.value));
+    if (event.key === 'Enter') lineEntered();
   });
 
   const keys = {
     ArrowRight: () => go(state.wanted + 1),
     ArrowLeft: () => go(state.wanted - 1),
+    // A presenter's remote sends PageDown and PageUp.
+    PageDown: () => go(state.wanted + 1),
+    PageUp: () => go(state.wanted - 1),
+    p: () => setPresenter(!presenter.on),
+    Escape: () => setPresenter(false),
+    l: () => setLinesShown(!linesShown()),
+    w: walkOn,
+    ']': () => jumpToKind(jumpKind.value, 1),
+    '[': () => jumpToKind(jumpKind.value, -1),
     Home: () => go(0),
     End: () => go(lastLine),
     ' ': () => setPlaying(!player.on),
@@ -1252,22 +1496,205 @@
     if (!event.ctrlKey && !event.metaKey) return;
     event.preventDefault();
     const box = drawing.getBoundingClientRect();
-    zoomBy(event.deltaY < 0 ? zoomSteps.factor : 1 / zoomSteps.factor, event.clientX - box.left);
+    zoomBy(event.deltaY < 0 ? zoomSteps.factor : 1 / zoomSteps.factor, event.clientX - box.left,
+      event.clientY - box.top);
   }, { passive: false });
   document.addEventListener('keydown', (event) => {
     const target = event.target;
-    if (target.tagName === 'INPUT' && target !== controls.slider) return;
+    if ((target.tagName === 'INPUT' && target !== controls.slider) || target.tagName === 'SELECT') return;
     const action = keys[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
     action();
   });
 
+  // ---- the route, walked ------------------------------------------------------
+
+  // Walking the current command's route: the tree before the command is
+  // drawn, and each press of Walk goes one node down the route, saying the
+  // comparison made there (`22 ≥ 20 → right`), until the leaf, where it
+  // says what the command did; one press more shows the tree after it. The
+  // route is the path the replayed tree holds to the leaf the command's
+  // event says it reached; the side taken at each node is where that path
+  // goes on, and the comparison is written for that side.
+  const walkText = document.getElementById('walk-text');
+  function walkOn() {
+    const n = state.position;
+    if (state.walk && state.walk.line === n) {
+      state.walk.at++;
+      if (state.walk.at >= Math.max(1, state.walk.path.length)) state.walk = null;
+    } else {
+      state.walk = walkOf(n);
+    }
+    schedule();
+  }
+
+  // The route of line n's command in the tree before it: [{kind, value,
+  // side}] from the root, none for a line that is not carried out (the walk
+  // then says what the line did).
+  function walkOf(n) {
+    const line = n > 0 ? run.line(n) : null;
+    if (!line) return null;
+    const path = [];
+    if (line.fate === 'applied' && line.reached !== undefined) {
+      run.seek(n - 1);
+      const nodes = pathTo(run.leafOf(line.reached));
+      nodes.forEach((node, i) => path.push({ kind: node.kind, value: node.value,
+        side: i + 1 < nodes.length ? (node.left === nodes[i + 1] ? 'left' : 'right') : null }));
+      run.seek(n);
+    }
+    return { line: n, operand: line.operand, path, at: 0 };
+  }
+
+  // What the walk says at its step.
+  function walkWords(walk) {
+    const step = walk.path[walk.at];
+    const did = sentence(walk.line).replace(/^Line \d+: /, '');
+    if (!step) return did;
+    const where = `depth ${walk.at + 1}, ${step.kind} ${step.value}`;
+    if (step.kind === 'inner') {
+      const compared = step.side === 'right' ? '≥' : '<';
+      return `${where}: ${walk.operand} ${compared} ${step.value} → ${step.side}`;
+    }
+    return `${where}: ${did}`;
+  }
+
+  // Draws the walk's step on the tree before its line: the nodes walked and
+  // the one it stands on.
+  function drawWalk(walk, svg) {
+    walkText.hidden = !walk;
+    if (!walk) return;
+    walkText.textContent = walkWords(walk);
+    svg.dataset.walk = walk.line;
+    walk.path.slice(0, walk.at + 1).forEach((step, i) => {
+      const node = svg.querySelector(`[data-kind="${step.kind}"][data-value="${step.value}"][data-depth="${i + 1}"]`);
+      if (!node) return;
+      node.dataset.walked = i === walk.at ? 'here' : '';
+      const shape = node.querySelector('rect:not([opacity]), circle');
+      if (shape && i === walk.at) {
+        // (The drawing is not in the page yet: its shapes' boxes are read off
+        // their attributes.)
+        const number = (name) => Number(shape.getAttribute(name));
+        const box = shape.localName === 'rect'
+          ? { x: number('x'), y: number('y'), width: number('width'), height: number('height') }
+          : { x: number('cx') - number('r'), y: number('cy') - number('r'), width: 2 * number('r'),
+            height: 2 * number('r') };
+        el('rect', { x: box.x - 7, y: box.y - 7, width: box.width + 14, height: box.height + 14,
+          rx: (box.height + 14) / 2, fill: 'none', stroke: '#c2410c', 'stroke-width': 3 }, node);
+      }
+    });
+  }
+
+  // ---- jumps to the lines that matter ----------------------------------------
+
+  // The next or the previous line of a kind, chosen in the box or by its
+  // key: S splits, C count changes, R removals, K key rewrites, X rejected
+  // lines, U where the stream got stuck; with Shift, back.
+  const jumpKind = document.getElementById('jump-kind');
+  const kindKeys = { s: 'split', c: 'count', r: 'removal', k: 'rewrite', x: 'rejected', u: 'stuck' };
+  function jumpToKind(kind, step) {
+    jumpKind.value = kind;
+    const n = run.nearestOfKind(kind, state.wanted, step);
+    if (n > 0) go(n);
+  }
+  for (const [key, kind] of Object.entries(kindKeys)) {
+    keys[key] = () => jumpToKind(kind, 1);
+    keys[key.toUpperCase()] = () => jumpToKind(kind, -1);
+  }
+
+  // ---- the presenter view and the folded lines --------------------------------
+
+  // The presenter view hides the lines and gives the tree the screen, with
+  // large text; the keys drive it.
+  function setPresenter(on) {
+    presenter.on = on;
+    document.body.classList.toggle('presenter', on);
+    document.getElementById('presenter').setAttribute('aria-pressed', String(on));
+    afterResize();
+  }
+
+  const linesShown = () => document.body.classList.contains('lines-open');
+  function setLinesShown(on) {
+    document.body.classList.toggle('lines-open', on);
+    document.getElementById('show-lines').setAttribute('aria-expanded', String(on));
+    afterResize();
+  }
+
+  // A zoomed drawing is dragged with the mouse to pan it.
+  const drag = { on: false, x: 0, y: 0 };
+  drawing.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'mouse' || event.button !== 0) return;
+    Object.assign(drag, { on: true, x: event.clientX, y: event.clientY });
+  });
+  drawing.addEventListener('pointermove', (event) => {
+    if (!drag.on) return;
+    drawing.scrollLeft -= event.clientX - drag.x;
+    drawing.scrollTop -= event.clientY - drag.y;
+    Object.assign(drag, { x: event.clientX, y: event.clientY });
+  });
+  for (const end of ['pointerup', 'pointercancel', 'pointerleave']) {
+    drawing.addEventListener(end, () => { drag.on = false; });
+  }
+
+  // ---- touch: a tap on a row goes there (a click), a swipe across the
+  // state steps, and two fingers on the drawing zoom it ---------------------
+
+  const touch = { x: 0, y: 0, spread: 0, zoomed: false };
+  const spreadOf = (touches) =>
+    Math.hypot(touches[0].clientX - touches[1].clientX, touches[0].clientY - touches[1].clientY);
+  const stateBox = document.querySelector('.state');
+  stateBox.addEventListener('touchstart', (event) => {
+    const t = event.touches;
+    touch.x = t[0].clientX;
+    touch.y = t[0].clientY;
+    touch.zoomed = false;
+    touch.spread = t.length === 2 ? spreadOf(t) : 0;
+  }, { passive: true });
+  drawing.addEventListener('touchmove', (event) => {
+    if (event.touches.length !== 2 || !touch.spread) return;
+    event.preventDefault();
+    const spread = spreadOf(event.touches);
+    if (Math.abs(Math.log(spread / touch.spread)) < Math.log(1.25)) return;
+    const box = drawing.getBoundingClientRect();
+    const at = (event.touches[0].clientX + event.touches[1].clientX) / 2 - box.left;
+    const atY = (event.touches[0].clientY + event.touches[1].clientY) / 2 - box.top;
+    zoomBy(spread / touch.spread, at, atY);
+    touch.spread = spread;
+    touch.zoomed = true;
+  }, { passive: false });
+  stateBox.addEventListener('touchend', (event) => {
+    if (touch.zoomed || event.touches.length > 0) return;
+    const t = event.changedTouches[0];
+    const dx = t.clientX - touch.x;
+    const dy = t.clientY - touch.y;
+    // A swipe on a drawing that scrolls sideways pans it instead.
+    const pans = drawing.contains(event.target) && drawing.scrollWidth > drawing.clientWidth;
+    if (pans || Math.abs(dx) < 50 || Math.abs(dx) < 2 * Math.abs(dy)) return;
+    go(state.wanted + (dx < 0 ? 1 : -1));
+  });
+
   // ---- saving the drawing ------------------------------------------------------
 
+  // The drawing as a file shows it whole, titles and legend, and nothing
+  // that only the page can do.
+  function wholeDrawing(shown) {
+    const svg = shown.cloneNode(true);
+    const [, , width, height] = svg.dataset.wholeView.split(' ').map(Number);
+    const scale = Number(svg.getAttribute('width')) / width;
+    svg.setAttribute('viewBox', svg.dataset.wholeView);
+    svg.setAttribute('height', height * scale);
+    svg.removeAttribute('data-whole-view');
+    for (const hint of svg.querySelectorAll('.hint')) hint.remove();
+    for (const title of svg.querySelectorAll('title')) {
+      title.textContent = title.textContent.replace(' (click to open)', '');
+    }
+    return svg;
+  }
+
   function saveSvg() {
-    const svg = drawing.querySelector('svg');
-    if (!svg) return;
+    const shown = drawing.querySelector('svg');
+    if (!shown) return;
+    const svg = wholeDrawing(shown);
     const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
       new XMLSerializer().serializeToString(svg) + '\n';
     const link = document.createElement('a');
@@ -1283,10 +1710,11 @@
   // ---- start -------------------------------------------------------------------
 
   let resizeTimer = 0;
-  window.addEventListener('resize', () => {
+  function afterResize() {
     clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(() => { drawPlot(); drawList(); schedule(); }, 100);
-  });
+    resizeTimer = setTimeout(() => { drawPlot(); drawList(); state.drawn = -1; schedule(); }, 100);
+  }
+  window.addEventListener('resize', afterResize);
   // Tests and scripts may step the page without keys, and time it.
   globalThis.bstsetPage = {
     go,

@@ -1,0 +1,4 @@
+ADD 1 2 x
+ADD
+ADD 3
+DEL 1
