@@ -12,8 +12,9 @@
 //            status 3 exactly when it warned;
 //   svg      well-formed XML, its leaves and left-out subtrees those of the
 //            set;
-//   html     its run data printable, its markup without a stray byte;
-//   json, summary, dot  the figures of the run and of the set.
+//   html     its run data printable;
+//   json, summary, dot  the figures of the run and of the set, and the
+//            summary's histogram every leaf.
 // Every run must end as a success.
 #define BSTSET_SHAPE_NO_MAIN
 #define BSTSET_INDEX_RUN_SIZE 9
@@ -697,8 +698,9 @@ void checkSvg(const std::string& out, const Oracle& oracle) {
   }
 }
 
+// The page around the data is the program's own template, which the
+// browser tests read; here, the data the run puts in it.
 void checkPage(const std::string& out) {
-  expect(cleanText(out, "\t\n\r"), "html: invalid UTF-8 or a control byte");
   const std::string open = "<script type=\"text/plain\" id=\"run-data\">";
   const std::size_t from = out.find(open);
   expect(from != std::string::npos, "html: no run data");
@@ -733,6 +735,33 @@ void checkFigures(const std::string& out, const Oracle& oracle) {
          "json: figures " + out);
 }
 
+// The histogram's rows, "  DEPTHS  LEAVES  ###", after its header: at most
+// 30, together every leaf, and a mark on each row that has a leaf only.
+void checkHistogram(const std::vector<std::string>& lines,
+                    const Oracle& oracle) {
+  const auto header = std::find(lines.begin(), lines.end(), "leaf depths");
+  if (header == lines.end()) {
+    expect(oracle.leaves.empty(), "summary: no histogram");
+    return;
+  }
+  expect(lines.end() - header > 2, "summary: an empty histogram");
+  std::size_t leaves = 0;
+  for (auto row = header + 2; row != lines.end(); ++row) {
+    std::istringstream cells(*row);
+    std::string depths;
+    std::string count;
+    std::string marks;
+    cells >> depths >> count >> marks;
+    const auto held = static_cast<std::size_t>(numberIn(count, "histogram"));
+    expect((held == 0) == marks.empty() &&
+               marks.find_first_not_of('#') == std::string::npos,
+           "summary: histogram row '" + *row + "'");
+    leaves += held;
+  }
+  expect(lines.end() - header - 2 <= 30 && leaves == oracle.leaves.size(),
+         "summary: the histogram's rows");
+}
+
 void checkSummary(const std::string& out, const Oracle& oracle) {
   expect(cleanText(out, "\n"), "summary: invalid UTF-8 or a control byte");
   const std::vector<std::string> lines = splitLines(out);
@@ -750,6 +779,7 @@ void checkSummary(const std::string& out, const Oracle& oracle) {
              figure("occurrences") ==
                  show(static_cast<long long>(oracle.occurrences)),
          "summary: figures");
+  checkHistogram(lines, oracle);
 }
 
 void checkDot(const std::string& out, const Oracle& oracle) {
@@ -841,7 +871,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const Format format = named.second;
     runVariant(file, {format, LineLimit().lines, 0}, whole);
     runVariant(file, {format, after, 0}, cut);
-    if (shape::drawsLevels(format)) {
+    // The page only writes the levels into its settings.
+    if (shape::drawsLevels(format) && format != Format::html) {
       runVariant(file, {format, LineLimit().lines, levels}, whole);
       runVariant(file, {format, after, levels}, cut);
     }

@@ -5,9 +5,12 @@ compare_runs() {
   local bstset=$1 dir=$2 failed=0 run status
   shift 2
   for run in "$@"; do
-    "$bstset" "$dir/$run.cmd" >"$dir/$run.out" 2>"$dir/$run.err"
+    # A run that hangs fails here, before ctest's limit for the whole test.
+    timeout --kill-after=5 300 "$bstset" "$dir/$run.cmd" >"$dir/$run.out" 2>"$dir/$run.err"
     status=$?
-    if [[ $status != 0 ]]; then
+    if ((status == 124 || status == 137)); then
+      echo "$run: no end within 300 s"; failed=1
+    elif [[ $status != 0 ]]; then
       echo "$run: exit status $status"; head -5 "$dir/$run.err"; failed=1
     elif ! cmp "$dir/$run.want" "$dir/$run.out"; then
       echo "$run: output differs"; failed=1

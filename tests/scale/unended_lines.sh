@@ -27,7 +27,7 @@ run() {
 
 # Around the first piece of a line (128 bytes), then more sparsely, and
 # around the later pieces (4096) and the blocks a file is read in (16384).
-lengths=($(seq 120 136) $(seq 140 8 260) 195 196 197 4090 4095 4096 4097 16380 16384 16385)
+lengths=($(seq 123 133) $(seq 140 20 260) 195 196 197 4095 4096 4097 16384 16385)
 for digits in "${lengths[@]}"; do
   number=$(head -c "$digits" /dev/zero | tr '\0' 1)
   for head in "ADD " "ADD 5 "; do

@@ -39,18 +39,20 @@ bool writeAll(int descriptor, const char* bytes, std::size_t size) {
   return true;
 }
 
-// The pipe, one page large, filled but for `room` bytes.
-bool fillPipe(const int (&ends)[2], long room) {
+// Makes the pipe one page large and fills it but for `room` bytes; returns
+// how many bytes it wrote, or -1.
+long fillPipe(const int (&ends)[2], long room) {
   if (::fcntl(ends[1], F_SETPIPE_SZ, 4096) < 0) {
-    return false;
+    return -1;
   }
   const long size = ::fcntl(ends[1], F_GETPIPE_SZ);
   if (size < room) {
-    return false;
+    return -1;
   }
   const std::string filler(static_cast<std::size_t>(size - room), '.');
-  return writeAll(ends[1], filler.data(), filler.size()) &&
-         ::fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0;
+  const bool filled = writeAll(ends[1], filler.data(), filler.size()) &&
+                      ::fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0;
+  return filled ? size - room : -1;
 }
 
 }  // namespace
@@ -65,13 +67,11 @@ int main(int argc, char** argv) {
   if (::pipe(ends) != 0) {
     return refuse("pipe");
   }
-  const std::size_t filled =
-      fillPipe(ends, room)
-          ? static_cast<std::size_t>(::fcntl(ends[1], F_GETPIPE_SZ) - room)
-          : 0;
-  if (filled == 0 && room != ::fcntl(ends[1], F_GETPIPE_SZ)) {
+  const long filler = fillPipe(ends, room);
+  if (filler < 0) {
     return refuse("filling the pipe");
   }
+  const auto filled = static_cast<std::size_t>(filler);
   const pid_t child = ::fork();
   if (child < 0) {
     return refuse("fork");
