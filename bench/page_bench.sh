@@ -12,8 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 shape=$(realpath "${1:-$here/../build/bstset-shape}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-awk 'BEGIN { srand(2026); for (i = 0; i < 1000000; i++)
-  print (rand() < 0.7 ? "ADD " : "DEL ") int(rand() * 1000000) }' >"$work/w1.txt"
+"$here/w1.sh" >"$work/w1.txt"
 awk 'BEGIN { for (i = 0; i < 1000000; i++) print "ADD " i }' >"$work/chain.txt"
 for run in w1 chain; do
   start=$(date +%s.%N)

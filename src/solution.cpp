@@ -22,8 +22,10 @@
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
-#include <sys/mman.h>  // madvise(2), for the node slots
-#include <unistd.h>    // write(2), for standard output
+#if defined(__linux__)
+#include <sys/mman.h>  // madvise(2), for the slots
+#endif
+#include <unistd.h>  // write(2), for standard output
 
 #include <algorithm>
 #include <cassert>
@@ -36,6 +38,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <memory>
@@ -1712,14 +1715,21 @@ struct TextPosition {
   unsigned long long column = 0;
 };
 
+// The columns from `first` to `last` (both included) of one line.
+struct TextSpan {
+  unsigned long long line = 0;
+  unsigned long long first = 0;
+  unsigned long long last = 0;
+};
+
 namespace {
 
 constexpr std::size_t commandLength = 3;
 
-// Where the text an operand stream keeps came from. Each span of bytes that
+// Where the text an operand stream keeps came from. Each run of bytes that
 // was copied from the file in one go is kept as the offset of its first
 // byte in the stream, counted over all text ever kept (dropped text
-// included), and the file position of that byte. Spans wholly before the
+// included), and the file position of that byte. Runs wholly before the
 // read position are forgotten.
 class OperandOrigins {
  public:
@@ -1728,26 +1738,78 @@ class OperandOrigins {
   void wrote(std::streamoff at, TextPosition from) {
     const unsigned long long offset =
         base + static_cast<unsigned long long>(at);
-    if (!spans.empty()) {
-      const Span& last = spans.back();
+    if (!runs.empty()) {
+      const Run& last = runs.back();
       if (last.from.line == from.line &&
           last.from.column + (offset - last.offset) == from.column) {
-        return;  // goes straight on from the last span
+        return;  // goes straight on from the last run
       }
     }
-    spans.push_back({offset, from});
+    runs.push_back({offset, from});
+  }
+
+  // The digit at file position `digit` was read but not kept, behind the
+  // text that ends at offset `at`: it still belongs to the number there.
+  void passed(std::streamoff at, TextPosition digit) {
+    if (!runs.empty() && runs.back().from.line == digit.line) {
+      runs.back().dropped = digit.column;
+      return;
+    }
+    runs.push_back({base + static_cast<unsigned long long>(at), digit,
+                    digit.column, true});
+  }
+
+  // The stretches of the file's lines that the text from offset `from` to
+  // `to` came from, one per line, in order; `end` is the offset behind the
+  // text. Digits read but not kept count where they belong.
+  void spans(std::streamoff from, std::streamoff to, std::streamoff end,
+             std::vector<TextSpan>& found) const {
+    found.clear();
+    const unsigned long long first =
+        base + static_cast<unsigned long long>(from);
+    const unsigned long long stop = base + static_cast<unsigned long long>(to);
+    auto run = std::upper_bound(
+        runs.begin(), runs.end(), first,
+        [](unsigned long long o, const Run& r) { return o < r.offset; });
+    assert(run != runs.begin());
+    for (--run; run != runs.end(); ++run) {
+      const bool inside = run->offset < stop ||
+                          (run->keptNothing && run->offset == stop) ||
+                          found.empty();
+      if (!inside) {
+        break;
+      }
+      const unsigned long long start = std::max(first, run->offset);
+      const unsigned long long keptEnd =
+          std::next(run) == runs.end()
+              ? base + static_cast<unsigned long long>(end)
+              : std::next(run)->offset;
+      TextSpan span{run->from.line, run->from.column + (start - run->offset),
+                    run->dropped};
+      if (!run->keptNothing) {
+        span.last =
+            run->from.column + (std::min(keptEnd, stop) - run->offset) - 1;
+        span.last =
+            keptEnd <= stop && run->dropped != 0 ? run->dropped : span.last;
+      }
+      if (!found.empty() && found.back().line == span.line) {
+        found.back().last = span.last;
+      } else {
+        found.push_back(span);
+      }
+    }
   }
 
   // The file position of the byte at offset `at` of the stream's text.
   TextPosition at(std::streamoff at) const {
     const unsigned long long offset =
         base + static_cast<unsigned long long>(at);
-    auto span = std::upper_bound(
-        spans.begin(), spans.end(), offset,
-        [](unsigned long long o, const Span& s) { return o < s.offset; });
-    assert(span != spans.begin());
-    --span;
-    return {span->from.line, span->from.column + (offset - span->offset)};
+    auto run = std::upper_bound(
+        runs.begin(), runs.end(), offset,
+        [](unsigned long long o, const Run& r) { return o < r.offset; });
+    assert(run != runs.begin());
+    --run;
+    return {run->from.line, run->from.column + (offset - run->offset)};
   }
 
   // The stream's text now starts at what was offset `start`.
@@ -1760,18 +1822,22 @@ class OperandOrigins {
   void forgetBefore(std::streamoff at) {
     const unsigned long long offset =
         base + static_cast<unsigned long long>(at);
-    while (spans.size() > 1 && spans[1].offset <= offset) {
-      spans.pop_front();
+    while (runs.size() > 1 && runs[1].offset <= offset) {
+      runs.pop_front();
     }
   }
 
  private:
-  struct Span {
+  struct Run {
     unsigned long long offset;
     TextPosition from;
+    // The column of the last digit read but not kept right behind the run's
+    // text, 0 when none was; and whether the run is only such digits.
+    unsigned long long dropped = 0;
+    bool keptNothing = false;
   };
   unsigned long long base = 0;  // the offset of the text's first byte
-  std::deque<Span> spans;
+  std::deque<Run> runs;
 };
 
 // What an operand stream that does not keep origins keeps of them.
@@ -1842,6 +1908,12 @@ class OperandStream {
         if (!keepsDigit(*c)) {
           keep(c);
           kept = c + 1;
+          if constexpr (keepsOrigins) {
+            origins.passed(
+                operands.tellp(),
+                {from.line,
+                 from.column + static_cast<unsigned long long>(c - text)});
+          }
         }
       } else if (ctype.is(std::ctype_base::space, *c)) {
         digits.open = false;
@@ -1885,6 +1957,7 @@ class OperandStream {
       // No origin is looked up again: every extraction meets the stopper.
       how = Extraction::notANumber;
       origin = leftover;
+      spans.clear();
     }
     return extracted;
   }
@@ -1924,6 +1997,9 @@ class OperandStream {
       how = Extraction::number;
       origin = {from.line,
                 from.column + static_cast<unsigned long long>(start - text)};
+      spans.assign(
+          1, {from.line, origin.column,
+              from.column + static_cast<unsigned long long>(c - text) - 1});
       leftover =
           rest == end
               ? TextPosition{}
@@ -1955,6 +2031,9 @@ class OperandStream {
   Extraction lastExtraction() const { return how; }
   TextPosition lastOrigin() const { return origin; }
   TextPosition lastLeftover() const { return leftover; }
+  // And where in the file the text it consumed stands, one stretch per line
+  // (a number whose digits were appended by several lines spans them all).
+  const std::vector<TextSpan>& lastSpans() const { return spans; }
 
  private:
   // Dead text is dropped once it is both sizeable and at least half of what
@@ -1987,6 +2066,7 @@ class OperandStream {
   Extraction how = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
+  std::conditional_t<keepsOrigins, std::vector<TextSpan>, NoOrigins> spans;
 
   // Whether digit `c`, appended behind the kept text, must be kept.
   bool keepsDigit(char c) {
@@ -2076,6 +2156,11 @@ class OperandStream {
       how = Extraction::outOfRange;
     }
     origin = metText ? origins.at(before.offset) : TextPosition{};
+    if (metText && consumed > 0) {
+      origins.spans(before.offset, after.readPosition, operands.tellp(), spans);
+    } else {
+      spans.clear();
+    }
     leftover = Traits::eq_int_type(after.first, Traits::eof())
                    ? TextPosition{}
                    : origins.at(after.offset);
@@ -2146,7 +2231,13 @@ bool readFailed(const std::istream& in) {
 // mask: the stream then rethrows the buffer's exception, and a std::bad_alloc
 // goes on to the caller while any other exception stays a read error.
 template <class Read>
-void readLettingAllocationFailuresOut(std::istream& in, Read read) {
+void readLettingAllocationFailuresOut([[maybe_unused]] std::istream& in,
+                                      Read read) {
+#if !defined(__cpp_exceptions)
+  // Built without exceptions (the page's WebAssembly), a failed allocation
+  // ends the program where it happens.
+  read();
+#else
   try {
     in.exceptions(std::ios::badbit);
     read();
@@ -2157,6 +2248,7 @@ void readLettingAllocationFailuresOut(std::istream& in, Read read) {
     // A read error; the stream has set badbit, as it does on its own.
   }
   in.exceptions(std::ios::goodbit);
+#endif
 }
 
 // Reads the command file line by line through a buffer of its own. A fill
@@ -2350,6 +2442,8 @@ struct LineSeen {
   Extraction extraction = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
+  // Where the text the extraction consumed stands, one stretch per line.
+  const std::vector<TextSpan>* spans = nullptr;
 };
 
 // Whether a report wants to know where operands came from: it says so with
@@ -2608,6 +2702,7 @@ void noteOrigins(LineSeen& seen, const Operands& operands) {
   seen.extraction = operands.lastExtraction();
   seen.origin = operands.lastOrigin();
   seen.leftover = operands.lastLeftover();
+  seen.spans = &operands.lastSpans();
 }
 
 // Applies every command line of `commands` to `set` (up to `limit` lines),
@@ -2741,6 +2836,10 @@ namespace {
 // lines written before it stay written, as each line is flushed).
 template <class Program>
 int runReportingFailures(Program program) {
+#if !defined(__cpp_exceptions)
+  const int status = program();
+  return std::cout.fail() ? failWith("Can't write standard output") : status;
+#else
   try {
     const int status = program();
     if (std::cout.fail()) {
@@ -2750,6 +2849,7 @@ int runReportingFailures(Program program) {
   } catch (const std::bad_alloc&) {
     return failOutOfMemory();
   }
+#endif
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ struct Diagnostic {
 class TemporaryFile {
  public:
   TemporaryFile() {
+#ifdef __wasi__
+    // WASI has no temporary files: there all of the text stays in memory.
+#else
     const char* const directory = std::getenv("TMPDIR");
     std::string path = directory != nullptr && *directory != '\0'
                            ? std::string(directory)
@@ -45,6 +48,7 @@ class TemporaryFile {
     if (descriptor >= 0) {
       ::unlink(path.c_str());
     }
+#endif
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;

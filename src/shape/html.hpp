@@ -6,6 +6,7 @@
 // Include after src/solution.cpp.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "events.hpp"
 #include "shape_page.hpp"
 
 namespace shape {
@@ -37,8 +39,30 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
   return true;
 }
 static_assert(safeInScript(page::model_js) && safeInScript(page::motion_js) &&
-                  safeInScript(page::view_js),
+                  safeInScript(page::view_js) &&
+                  safeInScript(page::editor_js) &&
+                  safeInScript(page::worker_js),
               "a page script holds </script");
+
+// Whether the page carries the editor's replay (built where the WebAssembly
+// toolchain is found).
+inline bool carriesModule() {
+  return std::any_of(std::begin(page::replay_wasm), std::end(page::replay_wasm),
+                     [](std::string_view piece) { return !piece.empty(); });
+}
+
+// The script sources of the Content-Security-Policy: the page's own
+// scripts by their hashes, and the module, compiled from the page's text.
+inline void writeScriptSources(std::ostream& out) {
+  for (const std::string_view hash :
+       {page::model_js_sha256, page::motion_js_sha256, page::view_js_sha256,
+        page::editor_js_sha256}) {
+    out << "'sha256-" << hash << "' ";
+  }
+  if (carriesModule()) {
+    out << "'wasm-unsafe-eval'";
+  }
+}
 
 // A page source, written piece by piece.
 template <std::size_t pieces>
@@ -74,6 +98,11 @@ inline std::string escaped(std::string_view text) {
 struct Settings {
   std::string title;  // the command file's name
   int levels = defaultLevels;
+  std::string file;  // what the editor needs beside the run's data
+  // A second run beside the first: its file's name and its page data.
+  std::string secondTitle;
+  std::string secondData;
+  std::string secondFile;  // as `file`
 };
 
 // Writes the template from `from` up to the next hole "{{name}}" and
@@ -92,10 +121,36 @@ inline std::string_view copyToHole(std::string_view& rest, std::ostream& out) {
   return name;
 }
 
+// Fills a hole of the editor's: its scripts and module, what it needs of
+// the files, the second run, and the scripts the policy allows.
+inline void writeEditorHole(std::string_view hole, const Settings& settings,
+                            std::ostream& out) {
+  if (hole == "editor_js") {
+    writePieces(page::editor_js, out);
+  } else if (hole == "worker_js") {
+    writePieces(page::worker_js, out);
+  } else if (hole == "replay_wasm") {
+    writePieces(page::replay_wasm, out);
+  } else if (hole == "title_2") {
+    out << escaped(settings.secondTitle);
+  } else if (hole == "hidden_2") {
+    out << (settings.secondData.empty() ? " hidden" : "");
+  } else if (hole == "data_2") {
+    out << (settings.secondData.empty() ? std::string(pageDataMagic)
+                                        : settings.secondData);
+  } else if (hole == "file_2") {
+    out << settings.secondFile;
+  } else if (hole == "file") {
+    out << settings.file;
+  } else if (hole == "script_sources") {
+    writeScriptSources(out);
+  }
+}
+
 }  // namespace html
 
 // Writes the page; `writeData(out)` writes the run's data, which goes into
-// a script element of type text/plain and so must not hold "</script".
+// an element's text and so must hold neither '<' nor '&'.
 template <class WriteData>
 void writeHtml(const html::Settings& settings, WriteData&& writeData,
                std::ostream& out) {
@@ -121,6 +176,8 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       html::writePieces(page::motion_js, out);
     } else if (hole == "view_js") {
       html::writePieces(page::view_js, out);
+    } else {
+      html::writeEditorHole(hole, settings, out);
     }
   }
 }

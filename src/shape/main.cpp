@@ -39,6 +39,7 @@
 #include "html.hpp"
 #include "json.hpp"
 #include "leaves.hpp"
+#include "recorded.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
 #include "trace.hpp"
@@ -65,7 +66,8 @@ constexpr const char* helpText =
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
-    "A COMMAND-FILE of - means standard input.\n"
+    "A COMMAND-FILE of - means standard input. With a SECOND-FILE, html makes\n"
+    "one page of both runs, side by side.\n"
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be read, the output\n"
     "cannot be written or memory runs out, 2 on a usage error, 3 when check\n"
@@ -131,8 +133,9 @@ std::string readableArgument(std::string_view bytes) {
 struct Options {
   unsigned long long afterLines = LineLimit().lines;  // all of them
   Format format = Format::summary;
-  int levels = 0;    // 0: every level
-  std::string path;  // "-": standard input
+  int levels = 0;          // 0: every level
+  std::string path;        // "-": standard input
+  std::string secondPath;  // html: a second run beside the first
   // The file as diagnostics name it.
   std::string name() const {
     return path == "-" ? "<stdin>" : readableArgument(path);
@@ -140,7 +143,15 @@ struct Options {
 };
 
 // What the run ended with, beyond what it wrote.
-enum class Outcome { done, warned, readFailed, writeFailed, heldTextLost };
+enum class Outcome {
+  done,
+  warned,
+  readFailed,
+  writeFailed,
+  heldTextLost,
+  secondOpenFailed,
+  secondReadFailed
+};
 
 Outcome finish(std::istream& commands, std::ostream& out) {
   out.flush();
@@ -150,19 +161,53 @@ Outcome finish(std::istream& commands, std::ostream& out) {
   return out.fail() ? Outcome::writeFailed : Outcome::done;
 }
 
+// The second run of a page of two, beside the first.
+Outcome readSecondRun(const Options& options, html::Settings& settings) {
+  std::ifstream commands(options.secondPath, std::ios::in);
+  if (!commands.is_open()) {
+    return Outcome::secondOpenFailed;
+  }
+  std::ostringstream data;
+  std::string file;
+  RecordingBuffer recording(*commands.rdbuf(), file);
+  std::istream recorded(&recording);
+  writePageData(recorded, LineLimit{options.afterLines}, data);
+  if (readFailed(recorded)) {
+    return Outcome::secondReadFailed;
+  }
+  settings.secondTitle = readableArgument(options.secondPath);
+  settings.secondData = gathered(data);
+  settings.secondFile =
+      textBeyondPageData(firstLines(file, options.afterLines));
+  return Outcome::done;
+}
+
 // The page that steps through the run; nothing is written when reading
 // fails, so the run's data is gathered before the page is written.
 Outcome writePage(std::istream& commands, const Options& options,
                   std::ostream& out) {
   std::ostringstream data;
-  writePageData(commands, LineLimit{options.afterLines}, data);
-  if (readFailed(commands)) {
+  std::string file;  // what was read of it, for the page's editor
+  RecordingBuffer recording(*commands.rdbuf(), file);
+  std::istream recorded(&recording);
+  writePageData(recorded, LineLimit{options.afterLines}, data);
+  if (readFailed(recorded)) {
     return Outcome::readFailed;
   }
   const std::string text = gathered(data);
-  const html::Settings settings{options.name(), options.levels > 0
-                                                    ? options.levels
-                                                    : html::defaultLevels};
+  html::Settings settings{
+      options.name(),
+      options.levels > 0 ? options.levels : html::defaultLevels,
+      textBeyondPageData(firstLines(file, options.afterLines)),
+      {},
+      {},
+      {}};
+  if (!options.secondPath.empty()) {
+    const Outcome second = readSecondRun(options, settings);
+    if (second != Outcome::done) {
+      return second;
+    }
+  }
   writeHtml(
       settings, [&text](std::ostream& page) { page << text; }, out);
   return finish(commands, out);
@@ -378,10 +423,17 @@ Request parseArguments(int argc, char** argv) {
   if (optind == argc) {
     return usageError("no command file given");
   }
-  if (argc - optind > 1) {
-    return usageError("one command file only, but '" +
-                      readableArgument(argv[optind + 1]) + "' follows '" +
-                      readableArgument(argv[optind]) + "'");
+  // A page may show two runs side by side.
+  const bool twoRuns = request.options.format == Format::html;
+  if (argc - optind > (twoRuns ? 2 : 1)) {
+    const int extra = optind + (twoRuns ? 2 : 1);
+    return usageError(std::string(twoRuns ? "two command files at most"
+                                          : "one command file only") +
+                      ", but '" + readableArgument(argv[extra]) +
+                      "' follows '" + readableArgument(argv[extra - 1]) + "'");
+  }
+  if (argc - optind == 2) {
+    request.options.secondPath = argv[optind + 1];
   }
   if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
     return usageError("--levels is for the dot, svg and html formats");
@@ -412,6 +464,12 @@ int describeOpened(std::istream& commands, const Options& options) {
   switch (describe(commands, options, std::cout)) {
     case Outcome::readFailed:
       return fail("can't read '" + options.name() + "': " + errorText(errno));
+    case Outcome::secondOpenFailed:
+      return fail("can't open '" + readableArgument(options.secondPath) +
+                  "': " + errorText(errno));
+    case Outcome::secondReadFailed:
+      return fail("can't read '" + readableArgument(options.secondPath) +
+                  "': " + errorText(errno));
     case Outcome::writeFailed:
       return writeFailed();
     case Outcome::heldTextLost:

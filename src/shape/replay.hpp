@@ -7,6 +7,7 @@
 #ifndef BSTSET_NO_MAIN
 #define BSTSET_NO_MAIN
 #endif
+#include <cstdlib>
 #include <new>
 #include <sstream>
 #include <string>
@@ -78,7 +79,11 @@ class Tally {
 // failed stream here is memory that ran out, never a shorter text.
 inline std::string gathered(const std::ostringstream& text) {
   if (text.fail()) {
+#if defined(__cpp_exceptions)
     throw std::bad_alloc();
+#else
+    std::abort();  // built without exceptions (the page's WebAssembly)
+#endif
   }
   return text.str();
 }

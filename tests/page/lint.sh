@@ -9,4 +9,5 @@ if ! command -v node >/dev/null || [ ! -f "$eslint" ]; then
   exit 77
 fi
 exec node "$eslint" -c tests/page/eslint.config.js --max-warnings 0 \
-  src/shape/page tests/page/*.js bench/page_bench.js bench/model_seek.js docs/page-pictures.js
+  src/shape/page tests/page/*.js bench/page_bench.js bench/model_seek.js docs/page-pictures.js \
+  docs/editor-pictures.js bench/edit_bench.js

@@ -113,6 +113,23 @@ function leafAccount(nodes) {
   return nodes.reduce((sum, node) => sum + (node.kind === 'leaf' ? 1 : node.kind === 'subtree' ? node.leaves : 0), 0);
 }
 
+// What the button `id` would download: its type, bytes and text.
+async function savedFile(page, id) {
+  const saved = await page.evaluate(async (button) => {
+    let blob = null;
+    const create = URL.createObjectURL;
+    const follow = HTMLAnchorElement.prototype.click;
+    URL.createObjectURL = (made) => { blob = made; return create.call(URL, made); };
+    HTMLAnchorElement.prototype.click = function () {}; // no download here
+    document.getElementById(button).click();
+    URL.createObjectURL = create;
+    HTMLAnchorElement.prototype.click = follow;
+    return { type: blob.type, bytes: [...new Uint8Array(await blob.arrayBuffer())] };
+  }, id);
+  const bytes = Buffer.from(saved.bytes);
+  return { type: saved.type, bytes, text: bytes.toString('utf8') };
+}
+
 const cases = [];
 const test = (name, body) => cases.push({ name, body });
 
@@ -269,17 +286,7 @@ test('navigation', async (browser) => {
 test('self-contained page and saved SVG', async (browser) => {
   const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')), { hash: '#line=7' });
   await drawnLine(page, 7);
-  const saved = await page.evaluate(async () => {
-    let blob = null;
-    const create = URL.createObjectURL;
-    const follow = HTMLAnchorElement.prototype.click;
-    URL.createObjectURL = (made) => { blob = made; return create.call(URL, made); };
-    HTMLAnchorElement.prototype.click = function () {}; // no download here
-    document.getElementById('save-svg').click();
-    URL.createObjectURL = create;
-    HTMLAnchorElement.prototype.click = follow;
-    return { type: blob.type, text: await blob.text() };
-  });
+  const saved = await savedFile(page, 'save-svg');
   assert.equal(saved.type, 'image/svg+xml');
   fs.mkdirSync(svgDir, { recursive: true });
   fs.writeFileSync(path.join(svgDir, 'page-tour-line7.svg'), saved.text);
@@ -307,8 +314,10 @@ test('self-contained page and saved SVG', async (browser) => {
     assert.deepEqual(shown, [true, false]);
     await page.emulateMediaType(null);
   }
-  // Firefox does not report the file itself; nothing else is asked for.
-  assert.deepEqual(seen.requests.filter((request) => request !== url.replace(/#.*/, '')), []);
+  // Firefox does not report the file itself; nothing else is asked for but
+  // the editor's worker, made in the page from its own text (a blob: URL).
+  assert.deepEqual(seen.requests.filter((request) =>
+    request !== url.replace(/#.*/, '') && !request.startsWith('blob:null/')), []);
   assert.deepEqual(seen.errors, []);
   await page.close();
 });
@@ -514,6 +523,250 @@ test('--levels sets the levels drawn whole', async (browser) => {
     assert.deepEqual(seen.errors, []);
     await page.close();
   }
+});
+
+// ---- the editor: the replay compiled to WebAssembly, run in the page ----------
+
+// Waits until every edit is replayed and drawn, and bstset's lines for the
+// line shown are there; returns that line.
+async function settled(page) {
+  await page.waitForFunction(() => {
+    const shown = globalThis.bstsetPage;
+    return shown.editor.idle && shown.drawnAll &&
+      document.querySelector('[data-role="output"]').dataset.line === String(shown.position) &&
+      document.querySelector(`#drawing svg[data-line="${shown.position}"]`) !== null;
+  }, { timeout: 30000 });
+  return page.evaluate(() => globalThis.bstsetPage.position);
+}
+
+const editorBytes = (page) => page.evaluate(() => {
+  const shown = globalThis.bstsetPage;
+  return [...shown.editor.bytesOf(document.querySelector('[data-role="editor"]').value)];
+});
+
+// What bstset prints for line n of a command file: its share of bstset's
+// output (the echo, depth and count, or "Omitting input line!"), told by
+// the events, and after the last line the listing.
+function bstsetPrints(commandFile, n) {
+  const events = shapeOut('--format', 'events', commandFile).split('\n').filter(Boolean).map(JSON.parse);
+  const printed = execFileSync(path.join(path.dirname(shape), 'bstset'), [commandFile], { encoding: 'latin1' })
+    .split(/(?<=\n)/);
+  const linesOf = (event) => {
+    if (event.fate === 'short') return 0;
+    if (event.command !== 'ADD' && event.command !== 'DEL') return 1;
+    return event.fate === 'applied' ? 3 : 2;
+  };
+  const from = events.slice(0, n - 1).reduce((sum, event) => sum + linesOf(event), 0);
+  const to = n === events.length ? printed.length : from + linesOf(events[n - 1]);
+  return n === 0 ? '' : printed.slice(from, to).join('');
+}
+
+// The page's drawing, figures' tree and printed lines at the line shown,
+// against the native programs on the editor's bytes.
+async function matchesNative(page, name) {
+  const n = await settled(page);
+  const file = path.join(workDir, name);
+  fs.writeFileSync(file, Buffer.from(await editorBytes(page)));
+  assert.deepEqual((await drawnNodes(page)).map(asTreeLine), treeAfter(file, n), `${name}: the tree after line ${n}`);
+  assert.equal(await page.$eval('[data-role="output"]', (box) => box.textContent), bstsetPrints(file, n),
+    `${name}: what bstset prints for line ${n}`);
+  return { n, file };
+}
+
+const noRequests = (seen, url) =>
+  assert.deepEqual(seen.requests.filter((request) =>
+    request !== url.replace(/#.*/, '') && !request.startsWith('blob:null/')), []);
+
+test('typing into the editor and the command box', async (browser) => {
+  const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')));
+  assert.equal((await matchesNative(page, 'typed-0.cmd')).n, 11);
+  await page.click('#edit-toggle');
+  // A new text typed over the old one: the page shows the caret's line.
+  await page.click('[data-role="editor"]');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  await page.keyboard.type('ADD 5\nADD 3\nADD 8\nDEL 5\nADD 9 4\nDEL\nADD 6');
+  const typed = await matchesNative(page, 'typed-1.cmd');
+  assert.equal(typed.n, 7);
+  assert.equal(await page.$eval('#line-total', (total) => total.textContent), 'of 7');
+  // Back at line 4 the drawing and the printed lines are those of line 4.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.type(' ');
+  assert.equal((await matchesNative(page, 'typed-2.cmd')).n, 4);
+  // The command box appends a line and steps to it.
+  await page.type('[data-role="command"]', 'ADD 42');
+  await page.keyboard.press('Enter');
+  const appended = await matchesNative(page, 'typed-3.cmd');
+  assert.equal(appended.n, 8);
+  assert.match(fs.readFileSync(appended.file, 'latin1'), /ADD 6\nADD 42\n$/);
+  // Stepping back shows each line's own printed lines.
+  await page.evaluate(() => document.activeElement.blur());
+  await press(page, 'ArrowLeft', 7);
+  assert.equal((await matchesNative(page, 'typed-4.cmd')).n, 7);
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+test('a file dropped and downloaded keeps its bytes; #text= gives it back', async (browser) => {
+  const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')));
+  await settled(page);
+  await page.click('#edit-toggle');
+  // Carriage returns, a NUL, bytes that are not UTF-8, UTF-8 and no final
+  // line feed.
+  const bytes = Buffer.concat([Buffer.from('ADD 1\r\nADD 2 3\nDEL\n\u00e9t\u00e9\nADD 7\0\n', 'utf8'),
+    Buffer.from([0x41, 0x44, 0x44, 0x20, 0xff, 0xc3, 0x0a, 0x0d, 0x44, 0x45, 0x4c, 0x20, 0x32]), Buffer.from('\nADD 4')]);
+  await page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(list)], 'dropped.cmd'));
+    document.querySelector('.drawing').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }, [...bytes]);
+  await page.waitForFunction(() => document.querySelector('#line-total').textContent === 'of 8');
+  const dropped = await matchesNative(page, 'dropped.cmd');
+  assert.equal(dropped.n, 8);
+  assert.deepEqual(fs.readFileSync(dropped.file), bytes);
+  assert.deepEqual((await savedFile(page, 'download-file')).bytes, bytes);
+  // A page made of the same bytes (and one of its first lines) starts its
+  // editor with them, a line too long for the run's data included.
+  const long = Buffer.concat([bytes.subarray(0, 8), Buffer.from(`ADD ${'7'.repeat(300)}\n\t \x01\n`), bytes]);
+  const made = path.join(workDir, 'made.cmd');
+  fs.writeFileSync(made, long);
+  for (const [options, wanted] of [[[], long], [['--after', '3'], long.subarray(0, long.indexOf('\x01\n') + 2)]]) {
+    const own = await openPage(browser, pageOf(made, `made${options.length}`, options));
+    await settled(own.page);
+    assert.deepEqual(Buffer.from(await editorBytes(own.page)), wanted, `the page's own text ${options}`);
+    await own.page.close();
+  }
+  // The link holds the text: the same page opened with it shows it.
+  await press(page, 'ArrowLeft', 7);
+  await page.click('#copy-link');
+  await page.waitForFunction(() => /^#line=7&text=[\w-]+$/.test(location.hash));
+  const hash = await page.evaluate(() => location.hash);
+  const again = await openPage(browser, pageOf(source('examples/tour.txt')), { hash });
+  assert.equal((await matchesNative(again.page, 'linked.cmd')).n, 7);
+  assert.deepEqual(Buffer.from(await editorBytes(again.page)), bytes);
+  for (const opened of [{ seen, url }, again]) {
+    noRequests(opened.seen, opened.url);
+    assert.deepEqual(opened.seen.errors, []);
+  }
+  await again.page.close();
+  await page.close();
+});
+
+test('warnings as you type; command text is never markup', async (browser) => {
+  const blank = path.join(workDir, 'blank.html');
+  fs.writeFileSync(blank, execFileSync(shape, ['--format', 'html', '/dev/null']));
+  const { page, seen, url } = await openPage(browser, blank);
+  await settled(page);
+  assert.match(await page.$eval('#sentence', (node) => node.textContent), /type a command such as ADD 42/);
+  for (const command of ['ADD 1 2', 'DEL']) {
+    await page.type('[data-role="command"]', command);
+    await page.keyboard.press('Enter');
+  }
+  const { n, file } = await matchesNative(page, 'warned.cmd');
+  assert.equal(n, 2);
+  let check = '';
+  try {
+    execFileSync(shape, ['--format', 'check', file], { encoding: 'utf8' });
+  } catch (error) {
+    check = error.stdout;
+  }
+  const warningOf = (line) => check.split('\n').filter((said) => said.startsWith(`${file}:${line}:`))
+    .map((said) => said.replace(/^[^:]*:\d+:(\d+): warning: /, 'column $1: ')).join('\n');
+  assert.match(warningOf(2), /DEL/);
+  const marks = await page.$$eval('.line', (rows) => rows.map((row) => [row.dataset.line, row.dataset.warning || '']));
+  assert.deepEqual(marks, [['0', ''], ['1', warningOf(1)], ['2', warningOf(2)]]);
+  assert.match(await page.$eval('#line-warning', (box) => box.textContent), /takes 2 from line 1/);
+  // A command that holds markup is shown as text, and its handler never runs.
+  const injected = 'ADD 3 <img src=x onerror="globalThis.injected=1"><b onclick="globalThis.injected=2">x</b>';
+  await page.type('[data-role="command"]', injected);
+  await page.keyboard.press('Enter');
+  await matchesNative(page, 'injected.cmd');
+  await page.evaluate(() => document.querySelector('.line[data-line="3"]').click());
+  await drawnLine(page, 3);
+  assert.equal(await page.evaluate(() => globalThis.injected), undefined);
+  assert.equal(await page.$$eval('body img, .lines b, .state b', (found) => found.length), 0);
+  assert.match(await page.$eval('.line[data-line="3"] .text', (text) => text.textContent), /onerror/);
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+// The drawing of run 1 or 2, as --format tree lines.
+const drawnTree = (page, run) => page.$$eval(`[data-run="${run}"] .drawing svg [data-kind]`, (nodes) =>
+  nodes.map((node) => `${node.dataset.depth} ${node.dataset.kind} ${node.dataset.value}` +
+    (node.dataset.kind === 'leaf' && node.dataset.count !== '1' ? ` x${node.dataset.count}` : '')));
+
+test('two runs step together; compare draws the same values in other orders', async (browser) => {
+  const [tour, surprise] = [source('examples/tour.txt'), source('examples/surprise.txt')];
+  const both = path.join(workDir, 'two-runs.html');
+  fs.writeFileSync(both, execFileSync(shape, ['--format', 'html', tour, surprise]));
+  const { page, seen, url } = await openPage(browser, both, { hash: '#line=0' });
+  assert.match(await page.$eval('#difference', (box) => box.textContent), /^height0 → 0 \(±0\)leaves0 → 0/);
+  for (let n = 0; n <= 11; n++) {
+    if (n > 0) await page.keyboard.press('ArrowRight');
+    const second = Math.min(n, 6); // the shorter run stays at its last line
+    await page.waitForSelector(`[data-run="1"] svg[data-line="${n}"]`);
+    await page.waitForSelector(`[data-run="2"] svg[data-line="${second}"]`);
+    assert.deepEqual(await drawnTree(page, 1), treeAfter(tour, n), `run 1 after line ${n}`);
+    assert.deepEqual(await drawnTree(page, 2), treeAfter(surprise, second), `run 2 after line ${n}`);
+    for (const run of [1, 2]) {
+      assert.match(await page.$eval(`[data-run="${run}"] .sentence`, (p) => p.textContent), /^Line \d+/);
+    }
+  }
+  // The editor takes the second run's text, and gives the first's back.
+  await page.click('#edit-side');
+  assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(surprise));
+  await page.click('#edit-side');
+  assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(tour));
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+
+  // The tour's five values in each order: the tree that order builds, and
+  // the difference of the figures.
+  const opened = await openPage(browser, pageOf(tour));
+  await settled(opened.page);
+  await opened.page.click('#edit-toggle');
+  const heights = {};
+  for (const [order, seed] of [['ascending', 0], ['descending', 0], ['shuffled', 7], ['balanced', 0]]) {
+    await opened.page.select('#compare-order', order);
+    await opened.page.$eval('#compare-seed', (box, value) => { box.value = value; }, String(seed));
+    await opened.page.$eval('[data-run="2"]', (box) => box.querySelector('svg')?.remove());
+    await opened.page.click('#compare');
+    await opened.page.waitForSelector('[data-run="2"] svg[data-line="5"]');
+    const file = path.join(workDir, `compared-${order}.cmd`);
+    fs.writeFileSync(file, await opened.page.evaluate(() => globalThis.bstsetPage.editor.comparedText));
+    assert.equal(fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => line.slice(4)).sort().join(),
+      ['5', '10', '22', '25', '30'].sort().join(), `${order}: the tour's values`);
+    assert.deepEqual(await drawnTree(opened.page, 2), treeAfter(file, 5), `${order}: the tree`);
+    assert.deepEqual(await drawnTree(opened.page, 1), treeAfter(tour, 11), `${order}: the first run stays`);
+    heights[order] = figuresAfter(file, 5).height;
+    const difference = await opened.page.$eval('#difference', (box) => box.textContent);
+    assert.ok(difference.includes(`height4 → ${heights[order]}`), `${order}: ${difference}`);
+    assert.match(difference, /leaves5 → 5 \(±0\)mean leaf depth3\.60 → \d\.\d\d/);
+  }
+  // Sorted values make a chain; medians first, a tree as low as can be.
+  assert.deepEqual([heights.ascending, heights.descending, heights.balanced], [5, 5, 4]);
+  // The second run edited: a command appended to it, both runs step there.
+  await opened.page.click('#edit-side');
+  const compared = await opened.page.evaluate(() => globalThis.bstsetPage.editor.comparedText);
+  assert.equal(Buffer.from(await editorBytes(opened.page)).toString('latin1'), compared);
+  await opened.page.type('[data-role="command"]', 'ADD 1');
+  await opened.page.keyboard.press('Enter');
+  await opened.page.waitForSelector('[data-run="2"] svg[data-line="6"]');
+  await opened.page.waitForSelector('[data-run="1"] svg[data-line="6"]');
+  const edited = path.join(workDir, 'compared-edited.cmd');
+  fs.writeFileSync(edited, Buffer.from(await editorBytes(opened.page)));
+  assert.equal(fs.readFileSync(edited, 'latin1'), `${compared}ADD 1\n`);
+  assert.deepEqual(await drawnTree(opened.page, 2), treeAfter(edited, 6), 'the second run, edited');
+  assert.deepEqual(await drawnTree(opened.page, 1), treeAfter(tour, 6), 'the first run beside it');
+  noRequests(opened.seen, opened.url);
+  assert.deepEqual(opened.seen.errors, []);
+  await opened.page.close();
 });
 
 runCases(cases, { firefox: inFirefox });

@@ -4,12 +4,22 @@
 // and from the line's event (run.line(n)).
 'use strict';
 
-(function () {
+// The page draws one run, or two side by side (bstset-shape --format html A
+// B, or the page's compare): makeView('') is the first, with the page's
+// controls, keys and address; makeView('2') the second, whose elements'
+// ids end in "-2" and which goes where the first goes.
+function makeView(suffix) {
+  const primary = suffix === '';
+  // An element of this run; the second run has none of the controls, and
+  // gets a stand-in that nobody sees.
+  const byId = (id) => document.getElementById(primary ? id : `${id}-${suffix}`) ||
+    document.createElement(id === 'lines' || id === 'drawing' || id.startsWith('plot') ? 'div' : 'input');
   const SVG = 'http://www.w3.org/2000/svg';
-  const run = globalThis.BstsetRun.fromText(
-    document.getElementById('run-data').textContent);
-  const lastLine = run.lineCount;
-  const fileName = document.body.dataset.file;
+  // The page's editor loads runs of its own text (see load).
+  let run = globalThis.BstsetRun.fromText(
+    byId('run-data').textContent);
+  let lastLine = run.lineCount;
+  const fileName = primary ? document.body.dataset.file : byId('state').dataset.file || '';
 
   // ---- words ---------------------------------------------------------------
 
@@ -125,6 +135,10 @@
 
   // One sentence on what line n did, from its event.
   function sentence(n) {
+    if (n === 0 && lastLine === 0) {
+      return 'An empty file: type a command such as ADD 42 in the box below the lines and press Enter, ' +
+        'or write, paste, open or drop a command file in the editor.';
+    }
     if (n === 0) return 'Line 0: nothing read yet; the set is empty.';
     const line = run.line(n);
     let text;
@@ -797,7 +811,7 @@
 
   // The legend below the drawing on screen, its entries wrapping to the
   // panel's width; drawn anew only when what it lists changes.
-  const legendStrip = { box: document.getElementById('legend'), subtree: null };
+  const legendStrip = { box: byId('legend'), subtree: null };
   function drawLegendStrip(subtree) {
     if (legendStrip.subtree === subtree) return;
     legendStrip.subtree = subtree;
@@ -985,9 +999,9 @@
   // ---- the lines list, drawing only the rows in view ------------------------
 
   const list = {
-    scroll: document.getElementById('lines'),
-    spacer: document.getElementById('lines-spacer'),
-    window: document.getElementById('lines-window'),
+    scroll: byId('lines'),
+    spacer: byId('lines-spacer'),
+    window: byId('lines-window'),
     // The row's height is the style's.
     rowHeight: parseFloat(getComputedStyle(document.body).getPropertyValue('--row')) || 26,
     rows: lastLine + 1, // row 0 is the start, before any line
@@ -1031,6 +1045,7 @@
     }
     if (n === state.position) row.classList.add('current');
     row.title = n === 0 ? '' : `line ${n}: ${fate.textContent}`;
+    if (hooks.row) hooks.row(row, n);
   }
 
   function drawList() {
@@ -1070,10 +1085,14 @@
 
   // ---- the depth plot over the whole run ------------------------------------
 
+  // What the editor adds to the page: to each row of the list, and after
+  // each drawing.
+  const hooks = { row: null, drawn: null };
+
   const plot = {
-    box: document.getElementById('plot'),
-    base: document.getElementById('plot-base'),
-    mark: document.getElementById('plot-mark'),
+    box: byId('plot'),
+    base: byId('plot-base'),
+    mark: byId('plot-mark'),
     deepest: 1,
   };
   for (let i = 0; i <= lastLine; i++) {
@@ -1083,6 +1102,7 @@
   plot.box.setAttribute('aria-valuemax', lastLine);
 
   function drawPlot() {
+    if (!primary && byId('state').hidden) return; // a second run not shown
     const ratio = window.devicePixelRatio || 1;
     const width = plot.box.clientWidth;
     const height = plot.box.clientHeight;
@@ -1178,7 +1198,7 @@
 
   // ---- figures ---------------------------------------------------------------
 
-  const figuresBox = document.getElementById('figures');
+  const figuresBox = byId('figures');
   function drawFigures(n) {
     const counts = run.counts;
     const line = n > 0 ? run.line(n) : null;
@@ -1207,21 +1227,28 @@
   // ---- navigation ------------------------------------------------------------
 
   const state = { position: -1, drawn: -1, wanted: lastLine, frame: null, scheduled: false };
-  const drawing = document.getElementById('drawing');
+  // The last line of the longer run: both step together, and a shorter run
+  // stays at its last line.
+  const lastOfAll = () => Math.max(lastLine, hooks.otherLast ? hooks.otherLast() : 0);
+  const drawing = byId('drawing');
   const controls = {
-    slider: document.getElementById('slider'),
-    box: document.getElementById('line-box'),
-    play: document.getElementById('play'),
-    speed: document.getElementById('speed'),
-    speedShown: document.getElementById('speed-shown'),
+    slider: byId('slider'),
+    box: byId('line-box'),
+    play: byId('play'),
+    speed: byId('speed'),
+    speedShown: byId('speed-shown'),
   };
-  controls.slider.max = lastLine;
-  controls.box.max = lastLine;
-  document.getElementById('line-total').textContent = `of ${grouped(lastLine)}`;
+  function showTotal() {
+    controls.slider.max = lastOfAll();
+    controls.box.max = lastOfAll();
+    byId('line-total').textContent = `of ${grouped(lastOfAll())}`;
+  }
+  showTotal();
 
   function draw() {
     state.scheduled = false;
-    const n = state.wanted;
+    if (!primary && byId('state').hidden) return; // a second run not shown
+    const n = Math.min(lastLine, state.wanted);
     followOpened(state.position, n);
     run.seek(n);
     state.position = n;
@@ -1232,7 +1259,7 @@
     const before = motion ? globalThis.BstsetMotion.snapshot(previous) : null;
     if (previous) globalThis.BstsetMotion.stop(previous);
     state.drawn = n;
-    showText(document.getElementById('sentence'), sentence(n));
+    showText(byId('sentence'), sentence(n));
     if (state.walk && state.walk.line !== n) state.walk = null;
     let box = { width: drawing.clientWidth, height: drawing.clientHeight };
     let picture = drawPicture(n, box);
@@ -1263,20 +1290,21 @@
       keepRouteInView(picture);
     }
     if (before) globalThis.BstsetMotion.play(before, picture.svg, motion);
-    document.getElementById('zoom-shown').textContent =
+    byId('zoom-shown').textContent =
       view.zoom === 1 ? 'fit' : `${Math.round(view.zoom * 100)}%`;
     drawing.setAttribute('aria-label', `the tree after line ${grouped(n)}: ` +
       (run.counts.leaves ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${state.frame.height}` : 'empty'));
-    controls.slider.value = n;
+    controls.slider.value = state.wanted;
     // The box shows the line drawn, unless the reader is typing another.
     if (document.activeElement !== controls.box || controls.box.value === controls.box.dataset.shown) {
-      controls.box.value = n;
+      controls.box.value = state.wanted;
     }
-    controls.box.dataset.shown = String(n);
+    controls.box.dataset.shown = String(state.wanted);
     keepLineInView(n);
     drawList();
     drawPlotMark();
     rememberInAddress();
+    if (hooks.drawn) hooks.drawn(n, state.wanted);
   }
 
   // The whole route stays in view where it fits, else its end does.
@@ -1320,7 +1348,7 @@
 
   function go(n) {
     if (!Number.isFinite(n)) return;
-    state.wanted = Math.min(lastLine, Math.max(0, Math.round(n)));
+    state.wanted = Math.min(lastOfAll(), Math.max(0, Math.round(n)));
     schedule();
   }
 
@@ -1331,11 +1359,20 @@
   // there.
   let addressTimer = 0;
   let addressKnown = location.hash;
+  // What the address holds beside the line (the editor's text=).
+  const address = {
+    more: location.hash.slice(1).split('&').filter((part) => part && !part.startsWith('line=')).join('&'),
+  };
+  function setAddressMore(more) {
+    address.more = more;
+    rememberInAddress();
+  }
   // The first change is written at once, so that a link copied straight
   // after a step names the line shown; later ones within 100 ms wait for
   // its end.
   let addressOwed = false;
   function rememberInAddress() {
+    if (!primary) return;
     if (addressTimer) {
       addressOwed = true;
       return;
@@ -1351,13 +1388,13 @@
   }
   function writeAddress() {
     if (location.hash !== addressKnown) return;
-    const wanted = `#line=${state.position}`;
+    const wanted = `#line=${state.position}${address.more ? `&${address.more}` : ''}`;
     if (location.hash !== wanted) history.replaceState(null, '', wanted);
     addressKnown = wanted;
   }
 
   function lineInAddress() {
-    const match = /^#line=(\d+)$/.exec(location.hash);
+    const match = /^#(?:.*&)?line=(\d+)(?:&|$)/.exec(location.hash);
     return match ? Number(match[1]) : null;
   }
 
@@ -1411,7 +1448,7 @@
     if (steps > 0) {
       player.owed -= steps;
       go(state.wanted + steps);
-      if (state.wanted >= lastLine) setPlaying(false);
+      if (state.wanted >= lastOfAll()) setPlaying(false);
     }
     requestAnimationFrame(playFrame);
   }
@@ -1421,7 +1458,7 @@
     controls.play.setAttribute('aria-label', on ? 'pause' : 'play');
     controls.play.setAttribute('aria-pressed', String(on));
     if (on) {
-      if (state.wanted >= lastLine) go(0);
+      if (state.wanted >= lastOfAll()) go(0);
       player.last = performance.now();
       player.owed = 0;
       requestAnimationFrame(playFrame);
@@ -1432,7 +1469,7 @@
     first: () => go(0),
     back: () => go(state.wanted - 1),
     forward: () => go(state.wanted + 1),
-    last: () => go(lastLine),
+    last: () => go(lastOfAll()),
     play: () => setPlaying(!player.on),
     'zoom-in': () => zoomBy(zoomSteps.factor),
     'zoom-out': () => zoomBy(1 / zoomSteps.factor),
@@ -1445,12 +1482,12 @@
     'jump-on': () => jumpToKind(jumpKind.value, 1),
   };
   for (const [id, action] of Object.entries(buttons)) {
-    document.getElementById(id).addEventListener('click', (event) => {
+    byId(id).addEventListener('click', (event) => {
       action();
       event.currentTarget.blur(); // the keys belong to the page again
     });
   }
-  const levelsBox = document.getElementById('levels');
+  const levelsBox = byId('levels');
   levelsBox.value = settings.levels;
   levelsBox.addEventListener('change', () => {
     const levels = Math.round(Number(levelsBox.value));
@@ -1484,7 +1521,7 @@
     ']': () => jumpToKind(jumpKind.value, 1),
     '[': () => jumpToKind(jumpKind.value, -1),
     Home: () => go(0),
-    End: () => go(lastLine),
+    End: () => go(lastOfAll()),
     ' ': () => setPlaying(!player.on),
     '+': () => zoomBy(zoomSteps.factor),
     '=': () => zoomBy(zoomSteps.factor),
@@ -1499,9 +1536,10 @@
     zoomBy(event.deltaY < 0 ? zoomSteps.factor : 1 / zoomSteps.factor, event.clientX - box.left,
       event.clientY - box.top);
   }, { passive: false });
-  document.addEventListener('keydown', (event) => {
+  if (primary) document.addEventListener('keydown', (event) => {
     const target = event.target;
-    if ((target.tagName === 'INPUT' && target !== controls.slider) || target.tagName === 'SELECT') return;
+    if ((target.tagName === 'INPUT' && target !== controls.slider) || target.tagName === 'SELECT' ||
+      target.tagName === 'TEXTAREA') return;
     const action = keys[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
@@ -1517,7 +1555,7 @@
   // route is the path the replayed tree holds to the leaf the command's
   // event says it reached; the side taken at each node is where that path
   // goes on, and the comparison is written for that side.
-  const walkText = document.getElementById('walk-text');
+  const walkText = byId('walk-text');
   function walkOn() {
     const n = state.position;
     if (state.walk && state.walk.line === n) {
@@ -1590,7 +1628,7 @@
   // The next or the previous line of a kind, chosen in the box or by its
   // key: S splits, C count changes, R removals, K key rewrites, X rejected
   // lines, U where the stream got stuck; with Shift, back.
-  const jumpKind = document.getElementById('jump-kind');
+  const jumpKind = byId('jump-kind');
   const kindKeys = { s: 'split', c: 'count', r: 'removal', k: 'rewrite', x: 'rejected', u: 'stuck' };
   function jumpToKind(kind, step) {
     jumpKind.value = kind;
@@ -1609,14 +1647,14 @@
   function setPresenter(on) {
     presenter.on = on;
     document.body.classList.toggle('presenter', on);
-    document.getElementById('presenter').setAttribute('aria-pressed', String(on));
+    byId('presenter').setAttribute('aria-pressed', String(on));
     afterResize();
   }
 
   const linesShown = () => document.body.classList.contains('lines-open');
   function setLinesShown(on) {
     document.body.classList.toggle('lines-open', on);
-    document.getElementById('show-lines').setAttribute('aria-expanded', String(on));
+    byId('show-lines').setAttribute('aria-expanded', String(on));
     afterResize();
   }
 
@@ -1642,7 +1680,7 @@
   const touch = { x: 0, y: 0, spread: 0, zoomed: false };
   const spreadOf = (touches) =>
     Math.hypot(touches[0].clientX - touches[1].clientX, touches[0].clientY - touches[1].clientY);
-  const stateBox = document.querySelector('.state');
+  const stateBox = primary ? document.querySelector('.state') : byId('state');
   stateBox.addEventListener('touchstart', (event) => {
     const t = event.touches;
     touch.x = t[0].clientX;
@@ -1715,18 +1753,115 @@
     resizeTimer = setTimeout(() => { drawPlot(); drawList(); state.drawn = -1; schedule(); }, 100);
   }
   window.addEventListener('resize', afterResize);
+  // A new run of the same page, from its page data; the line shown goes to
+  // line `n` (the last line when it has fewer).
+  function load(text, n) {
+    run = globalThis.BstsetRun.fromText(text);
+    lastLine = run.lineCount;
+    opened.clear();
+    list.rows = lastLine + 1;
+    list.total = list.rows * list.rowHeight;
+    list.spacer.style.height = `${Math.min(list.total, list.tallest)}px`;
+    plot.deepest = 1;
+    for (let i = 0; i <= lastLine; i++) {
+      if (run.depthAfter[i] > plot.deepest) plot.deepest = run.depthAfter[i];
+    }
+    showTotal();
+    state.position = -1;
+    state.drawn = -1;
+    drawPlot();
+    go(n);
+  }
+
+  // The figures two runs are compared by, of the tree shown: its height,
+  // leaves and mean leaf depth (walked, so only up to a size).
+  const walkedLeaves = 200000;
+  function treeFigures() {
+    const figures = { height: state.frame ? state.frame.height : 0, leaves: run.counts.leaves, meanDepth: null };
+    if (!run.root || figures.leaves > walkedLeaves) return figures;
+    let depths = 0;
+    const stack = [[run.root, 1]];
+    while (stack.length) {
+      const [node, depth] = stack.pop();
+      if (isInner(node)) stack.push([node.left, depth + 1], [node.right, depth + 1]);
+      else depths += depth;
+    }
+    figures.meanDepth = depths / figures.leaves;
+    return figures;
+  }
+
   // Tests and scripts may step the page without keys, and time it.
-  globalThis.bstsetPage = {
+  const shown = {
+    treeFigures,
     go,
-    run,
+    load,
+    hooks,
+    setAddressMore,
+    get run() { return run; },
+    get lastLine() { return lastLine; },
     firstDrawn: 0, // ms from the start of loading to the first drawing's end
     get position() { return state.position; },
-    get drawnAll() { return !state.scheduled && state.position === state.wanted; },
+    get drawnAll() { return !state.scheduled && state.position === Math.min(lastLine, state.wanted); },
+    get wanted() { return state.wanted; },
+    showTotal,
   };
 
   const start = lineInAddress();
   state.wanted = start === null ? lastLine : Math.min(lastLine, start);
   drawPlot();
   draw();
-  globalThis.bstsetPage.firstDrawn = performance.now();
+  shown.firstDrawn = performance.now();
+  return shown;
+}
+
+(function () {
+  const first = makeView('');
+  globalThis.bstsetPage = first;
+  const second = makeView('2');
+  first.second = second;
+  second.shownBeside = !document.getElementById('state-2').hidden;
+  // The two runs step together: the second goes where the first is asked to.
+  first.hooks.otherLast = () => (second.shownBeside ? second.lastLine : 0);
+  first.hooks.drawn = (n, wanted) => {
+    if (!second.shownBeside) return;
+    second.go(wanted);
+    showDifference();
+  };
+  second.hooks.drawn = showDifference;
+  first.showTotal();
+
+  // Both runs' figures, the second's against the first's.
+  function showDifference() {
+    const a = first.treeFigures();
+    const b = second.treeFigures();
+    const signed = (d, digits) => (d > 0 ? '+' : d < 0 ? '−' : '±') + Math.abs(d).toFixed(digits);
+    const row = (name, x, y, digits) => {
+      const entry = document.createElement('div');
+      const term = document.createElement('dt');
+      const data = document.createElement('dd');
+      term.textContent = name;
+      data.textContent = x === null || y === null ? '—'
+        : `${x.toFixed(digits)} → ${y.toFixed(digits)} (${signed(y - x, digits)})`;
+      entry.append(term, data);
+      return entry;
+    };
+    document.getElementById('difference').replaceChildren(
+      row('height', a.height, b.height, 0), row('leaves', a.leaves, b.leaves, 0),
+      row('mean leaf depth', a.meanDepth, b.meanDepth, 2));
+  }
+  // Shows a second run beside the first, or (text null) closes it.
+  first.showSecond = (text, title) => {
+    const box = document.getElementById('state-2');
+    box.hidden = text === null;
+    second.shownBeside = text !== null;
+    if (text !== null) {
+      box.dataset.file = title;
+      document.getElementById('title-2').textContent = title;
+      second.load(text, first.wanted);
+    }
+    first.showTotal();
+    first.go(first.wanted);
+  };
+  document.getElementById('close-2').addEventListener('click', () => first.showSecond(null));
+  if (second.shownBeside) showDifference(); // a page of two runs, drawn already
 })();
