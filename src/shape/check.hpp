@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -254,12 +255,33 @@ inline std::string inQuotes(std::string_view bytes) {
   return "'" + readable(bytes) + "'";
 }
 
+// Longest number a warning quotes whole.
+constexpr std::size_t shownNumberLength = 80;
+
+// A number as a warning quotes it: cut past shownNumberLength bytes, and
+// marked with "…" when cut or when it goes on past the text known of it.
+inline std::string shownNumber(std::string_view digits, bool goesOn) {
+  if (digits.size() > shownNumberLength) {
+    return readable(digits.substr(0, shownNumberLength)) + "\u2026";
+  }
+  return readable(digits) + (goesOn ? "\u2026" : "");
+}
+
+constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
+
+// Characters that begin a comment in other formats, which command files do
+// not have.
+inline bool marksComment(char c) {
+  return std::string_view("#;/%!").find(c) != std::string_view::npos;
+}
+
 // Why a line whose command is neither ADD nor DEL was rejected, told by its
-// first characters.
+// first characters, with what to do about it where that is plain.
 inline std::string unknownCommand(const std::string& text) {
   const std::string command = text.substr(0, commandLength);
-  if (text.rfind("\xef\xbb\xbf", 0) == 0) {
-    return "a byte-order mark before the command: the line is rejected";
+  if (text.rfind(byteOrderMark, 0) == 0) {
+    return "a byte-order mark before the command: the line is rejected; "
+           "save the file without a byte-order mark";
   }
   if (isSpace(text[0])) {
     return std::all_of(text.begin(), text.end(), isSpace)
@@ -273,10 +295,29 @@ inline std::string unknownCommand(const std::string& text) {
   }
   if (upper == "ADD" || upper == "DEL") {
     return inQuotes(command) + " is not " + upper +
-           ": commands are upper case, the line is rejected";
+           ": the line is rejected; commands are upper case: " + upper;
   }
   return inQuotes(command) +
-         " is not a command (ADD or DEL): the line is rejected";
+         " is not a command (ADD or DEL): the line is rejected" +
+         (marksComment(text[0]) ? "; command files have no comments" : "");
+}
+
+// What pushed the letters of a command past its first three characters,
+// when the character at `column` (from 1) of `text` is one of them: white
+// space or a byte-order mark before it. Empty when nothing did.
+inline std::string pushedBy(const std::string& text,
+                            unsigned long long column) {
+  const std::size_t start =
+      text.rfind(byteOrderMark, 0) == 0
+          ? byteOrderMark.size()
+          : std::find_if_not(text.begin(), text.end(), isSpace) - text.begin();
+  const auto at = static_cast<std::size_t>(column - 1);
+  if (start == 0 || at >= text.size() || at >= start + commandLength ||
+      std::isalpha(static_cast<unsigned char>(text[at])) == 0) {
+    return "";
+  }
+  return start == byteOrderMark.size() && text[0] != ' ' ? "the byte-order mark"
+                                                         : "the white space";
 }
 
 // ---- the report
@@ -296,7 +337,7 @@ class CheckReport {
     settle(seen.number);
     if (isCarried(seen)) {
       warnAtStart(seen, command(seen) + " takes " + std::to_string(operand) +
-                            " from line " + std::to_string(seen.origin.line));
+                            fromWhere(seen));
     }
     noteLeftover(seen);
   }
@@ -307,8 +348,7 @@ class CheckReport {
     } else {
       std::string why = unknownCommand(*seen.text);
       if (isCarried(seen) && seen.extraction == Extraction::number) {
-        why += ", yet it takes " + std::to_string(operand) + " from line " +
-               std::to_string(seen.origin.line);
+        why += ", yet it takes " + std::to_string(operand) + fromWhere(seen);
       }
       warnAtStart(seen, why);
     }
@@ -322,11 +362,19 @@ class CheckReport {
     if (stopperWarned) {
       return;
     }
-    const std::string stops =
-        describeStopper(stopper) + " cannot begin a number";
+    std::string stops = describeStopper(stopper) + " cannot begin a number";
+    if (seen.leftover.line == seen.number) {
+      const std::string pusher = pushedBy(*seen.text, seen.leftover.column);
+      stops += pusher.empty()
+                   ? ""
+                   : ", pushed out of the command by " + pusher + " before it";
+    }
     const std::string stuckHere =
-        "the operand stream is stuck here, and no later command takes a "
-        "number";
+        marksComment(stopper)
+            ? "command files have no comments; from here every ADD and DEL "
+              "is rejected"
+            : "the operand stream is stuck here, and no later command takes "
+              "a number";
     if (seen.extraction == Extraction::notANumber &&
         seen.origin.line == seen.number && seen.command != Command::other) {
       warnAtStopper(
@@ -369,6 +417,12 @@ class CheckReport {
   // number when a later line takes it.
   std::string leftoverText;
   unsigned long long leftoverLine = 0;
+  struct KeptHead {
+    unsigned long long line;
+    std::string text;
+  };
+  static constexpr std::size_t joinableKept = 64;
+  std::deque<KeptHead> joinable;
   bool stopperWarned = false;
   // A character that cannot begin a number, left unread by the line
   // `stopperLine` at `stopperColumn`: the stream gets stuck on it at this
@@ -404,8 +458,7 @@ class CheckReport {
   void warnAtOrigin(const LineSeen& seen, const std::string& text,
                     const std::string& carriedText) {
     if (isCarried(seen)) {
-      warnAtStart(
-          seen, carriedText + " from line " + std::to_string(seen.origin.line));
+      warnAtStart(seen, carriedText + fromWhere(seen));
     } else {
       diagnostics.add({seen.number, seen.origin.column, text});
     }
@@ -422,15 +475,91 @@ class CheckReport {
     }
   }
 
-  // The number the extraction read, as it stands in the file, when that
-  // line's text is still known.
-  std::string originNumber(const LineSeen& seen) const {
-    if (!isCarried(seen)) {
-      return numberAt(*seen.text, seen.origin.column);
+  // A stretch of the file as far as its line's text is known: the bytes,
+  // whether the stretch goes on past them, and whether the line is known.
+  struct Part {
+    std::string bytes;
+    bool goesOn = false;
+    bool known = false;
+  };
+
+  Part partOf(const LineSeen& seen, const TextSpan& span) const {
+    const std::string* text = nullptr;
+    if (span.line == seen.number) {
+      text = seen.text;
+    } else if (span.line == leftoverLine) {
+      text = &leftoverText;
+    } else {
+      for (const KeptHead& head : joinable) {
+        text = head.line == span.line ? &head.text : text;
+      }
     }
-    return seen.origin.line == leftoverLine
-               ? numberAt(leftoverText, seen.origin.column)
-               : std::string();
+    Part part;
+    if (text == nullptr || span.first > text->size()) {
+      return part;
+    }
+    part.known = true;
+    part.goesOn = span.last > text->size();
+    part.bytes = text->substr(
+        span.first - 1, std::min<unsigned long long>(span.last, text->size()) -
+                            (span.first - 1));
+    return part;
+  }
+
+  // The number the extraction read, as it stands in the file, when the text
+  // of its lines is still known; empty when it is not.
+  std::string originNumber(const LineSeen& seen) const {
+    std::string digits;
+    for (const TextSpan& span : *seen.spans) {
+      const Part part = partOf(seen, span);
+      if (!part.known) {
+        return "";
+      }
+      digits += part.bytes;
+      if (part.goesOn) {
+        return shownNumber(digits, true);
+      }
+    }
+    return shownNumber(digits, false);
+  }
+
+  // Where a number taken from an earlier line came from: that line, or each
+  // part of a number whose digits several lines wrote.
+  std::string fromWhere(const LineSeen& seen) const {
+    const std::vector<TextSpan>& spans = *seen.spans;
+    if (spans.size() < 2) {
+      return " from line " + std::to_string(seen.origin.line);
+    }
+    std::string text = ", joined from ";
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const TextSpan& span = spans[i];
+      const Part part = partOf(seen, span);
+      text += i == 0 ? "" : i + 1 == spans.size() ? " and " : ", ";
+      text += part.known ? "\"" + shownNumber(part.bytes, part.goesOn) + "\""
+                         : "columns " + std::to_string(span.first) + " to " +
+                               std::to_string(span.last);
+      text += i == 0                  ? " at the end of line "
+              : i + 1 == spans.size() ? " at the start of line "
+                                      : " on line ";
+      text += std::to_string(span.line);
+    }
+    return text;
+  }
+
+  // Keeps the text of a line that a number joined across lines may take a
+  // part of: its operand text begins or ends with a sign or a digit. Only
+  // the latest few are kept; a part of an older one is named by its
+  // columns.
+  void noteJoinable(const LineSeen& seen) {
+    const std::string& text = *seen.text;
+    if (stuckSince.line != 0 || text.size() <= commandLength ||
+        !(beginsNumber(text[commandLength]) || beginsNumber(text.back()))) {
+      return;
+    }
+    if (joinable.size() == joinableKept) {
+      joinable.pop_front();
+    }
+    joinable.push_back({seen.number, text});
   }
 
   void rejectedCommand(const LineSeen& seen, int operand) {
@@ -454,7 +583,8 @@ class CheckReport {
             seen,
             number + " is out of range for an int: " + name + " is rejected",
             name + " is rejected: it takes " + number +
-                ", out of range for an int,");
+                ", out of range for an int" +
+                (seen.spans->size() < 2 ? "," : ""));
         break;
       }
       case Extraction::notANumber:
@@ -472,6 +602,7 @@ class CheckReport {
   // What the line left for later lines: a number, or a character that no
   // extraction can read.
   void noteLeftover(const LineSeen& seen) {
+    noteJoinable(seen);
     if (seen.leftover.line != seen.number) {
       return;
     }
@@ -483,9 +614,11 @@ class CheckReport {
                        "text is left unread, for the next command to take"});
     } else if (beginsNumber(leftoverText[at])) {
       std::string number = numberAt(leftoverText, seen.leftover.column);
+      const bool goesOn =
+          seen.textCut && at + number.size() == leftoverText.size();
       number = number.find_first_of("0123456789") == std::string::npos
                    ? inQuotes(number)  // a sign alone
-                   : number;
+                   : shownNumber(number, goesOn);
       diagnostics.add({seen.number, seen.leftover.column,
                        number + " is left unread, for the next command to "
                                 "take"});
@@ -506,10 +639,14 @@ class CheckReport {
     }
     stopperAhead = false;
     stopperWarned = true;
-    diagnostics.add({stopperLine, stopperColumn,
-                     describeStopper(stopperLeft) +
-                         " cannot begin a number: the next command stops at "
-                         "it, and from then on no command takes a number"});
+    diagnostics.add(
+        {stopperLine, stopperColumn,
+         describeStopper(stopperLeft) + " cannot begin a number: " +
+             (marksComment(stopperLeft)
+                  ? "command files have no comments; from the next command "
+                    "on every ADD and DEL is rejected"
+                  : "the next command stops at it, and from then on no "
+                    "command takes a number")});
   }
 
   // A command that did nothing because the stream is stuck: the first one

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "replay.hpp"
 
@@ -75,6 +76,8 @@ struct LineEvent {
   bool hasOperand = false;  // ADD and DEL lines echo one
   int operand = 0;
   unsigned long long fromLine = 0;  // 0: the operand is the line's own
+  // Every line the operand's digits stand on, when there are two or more.
+  std::vector<unsigned long long> fromLines;
   Reason reason = Reason::none;
   bool stuck = false;  // the stream got stuck at this line's extraction
   char stopper = 0;
@@ -116,6 +119,7 @@ class EventRecorder {
     line.operand = operand;
     const unsigned long long from = operandLine(seen);
     line.fromLine = from == seen.number ? 0 : from;
+    line.fromLines = operandLines;
     lookBefore(operand);
   }
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int operand) {
@@ -141,6 +145,9 @@ class EventRecorder {
       const bool tookNumber = seen.extraction == Extraction::number ||
                               seen.extraction == Extraction::outOfRange;
       line.fromLine = tookNumber && from != seen.number ? from : 0;
+      if (tookNumber) {
+        line.fromLines = operandLines;
+      }
       line.reason = Reason::unknownCommand;
     } else {
       line.reason = reasonFor(seen.extraction);
@@ -193,6 +200,8 @@ class EventRecorder {
   // The line whose text gave the operand its value, 0 when none did (its
   // first value, or 0 set by a failed extraction).
   unsigned long long operandFrom = 0;
+  // The lines its digits stand on, when they are more than one.
+  std::vector<unsigned long long> operandLines;
 
   // After each extraction: the line the operand's value now comes from. An
   // extraction that found nothing leaves the value, and where it came from,
@@ -202,11 +211,18 @@ class EventRecorder {
       case Extraction::number:
       case Extraction::outOfRange:
         operandFrom = seen.origin.line;
+        operandLines.clear();
+        if (seen.spans->size() > 1) {
+          for (const TextSpan& span : *seen.spans) {
+            operandLines.push_back(span.line);
+          }
+        }
         break;
       case Extraction::nothing:
         break;
       default:  // the operand became 0
         operandFrom = 0;
+        operandLines.clear();
         break;
     }
     return operandFrom;
@@ -457,6 +473,18 @@ class JsonWriter {
   JsonWriter& word(const char* name, const char* word) {
     return string(name, word);
   }
+  JsonWriter& numbers(const char* name,
+                      const std::vector<unsigned long long>& values) {
+    key(name);
+    char separator = '[';
+    for (const unsigned long long value : values) {
+      text += separator;
+      text += std::to_string(value);
+      separator = ',';
+    }
+    text += ']';
+    return *this;
+  }
   JsonWriter& truth(const char* name) {
     key(name);
     text += "true";
@@ -541,6 +569,9 @@ inline void writeJsonLine(const LineEvent& line, std::string& text) {
     if (line.fromLine != 0) {
       json.number("from_line", static_cast<long long>(line.fromLine));
     }
+    if (!line.fromLines.empty()) {
+      json.numbers("from_lines", line.fromLines);
+    }
     if (line.reason != Reason::none) {
       json.word("reason", reasonNames[static_cast<std::size_t>(line.reason)]);
     }
@@ -623,7 +654,8 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 // numbers are zigzag coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
 //
 // A record starts with its tag: kind | flags << 4 | del << 7 | textForm << 8
-// | hasFromLine << 11 | stuck << 12 | stuckEarlier << 13. Then, by kind:
+// | hasFromLine << 11 | stuck << 12 | stuckEarlier << 13 | joined << 14. Then,
+// by kind:
 //   0 short line         text
 //   1 unknown command    text, command text
 //   2 rejected ADD/DEL   operand delta, reason
@@ -638,9 +670,10 @@ inline void writeEvents(std::istream& commands, LineLimit limit,
 //                        sibling - parent key, [depth - 2 - rewritten depth]
 //                        (flag 4); flags: 1 the leaf hung on the right,
 //                        2 the sibling is a leaf
-// then the operand's line as a delta (hasFromLine), the byte the stream
-// got stuck on (stuck) and how many lines before this one that byte stands
-// (stuckEarlier).
+// then the operand's line as a delta (hasFromLine); when its digits stand on
+// more lines (joined), their number less 2 and each further line less the
+// one before it, less 1; the byte the stream got stuck on (stuck) and how
+// many lines before this one that byte stands (stuckEarlier).
 // Deltas are against the last value of their kind written: operand, depth
 // and operand line (all start at 0). Text forms: 0 the command, a space and
 // the operand; 1 the same and a carriage return; 2 the text follows; 3 it
@@ -826,7 +859,8 @@ class PageDataSink : public PieceWriter {
     number(kind | flagsOf(line) << 4U | (line.isDel ? 1U : 0U) << 7U |
            textForm << 8U | (line.fromLine != 0 ? 1U : 0U) << 11U |
            (line.stuck ? 1U : 0U) << 12U |
-           (line.stuckFromLine != 0 ? 1U : 0U) << 13U);
+           (line.stuckFromLine != 0 ? 1U : 0U) << 13U |
+           (line.fromLines.empty() ? 0U : 1U) << 14U);
     if (textForm == 2 || textForm == 3) {
       text(line.text);
     }
@@ -835,6 +869,12 @@ class PageDataSink : public PieceWriter {
       signedNumber(static_cast<long long>(line.fromLine) -
                    static_cast<long long>(lastFromLine));
       lastFromLine = line.fromLine;
+    }
+    if (!line.fromLines.empty()) {
+      number(line.fromLines.size() - 2);
+      for (std::size_t i = 1; i < line.fromLines.size(); ++i) {
+        number(line.fromLines[i] - line.fromLines[i - 1] - 1);
+      }
     }
     if (line.stuck) {
       number(static_cast<unsigned char>(line.stopper));

@@ -459,12 +459,27 @@ int writeFailed() {
 // Exit status 3: check found lines worth a warning.
 constexpr int warnedStatus = 3;
 
+// Fails with `message` written to standard error by no stream and with no
+// memory, for failures where neither can be counted on: when memory ran out
+// while sync_with_stdio rebuilt the standard streams, std::cerr is left
+// without a buffer.
+int failPlainly(std::string_view message) {
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, message.data(), message.size());
+  return 1;
+}
+
+int outOfMemory() { return failPlainly("bstset-shape: out of memory\n"); }
+
 int describeOpened(std::istream& commands, const Options& options) {
   errno = 0;
   switch (describe(commands, options, std::cout)) {
     case Outcome::readFailed:
       return fail("can't read '" + options.name() + "': " + errorText(errno));
     case Outcome::secondOpenFailed:
+      if (errno == ENOMEM) {
+        return outOfMemory();  // the file is there; memory is not
+      }
       return fail("can't open '" + readableArgument(options.secondPath) +
                   "': " + errorText(errno));
     case Outcome::secondReadFailed:
@@ -481,18 +496,6 @@ int describeOpened(std::istream& commands, const Options& options) {
       return 0;
   }
 }
-
-// Fails with `message` written to standard error by no stream and with no
-// memory, for failures where neither can be counted on: when memory ran out
-// while sync_with_stdio rebuilt the standard streams, std::cerr is left
-// without a buffer.
-int failPlainly(std::string_view message) {
-  [[maybe_unused]] const ssize_t written =
-      ::write(STDERR_FILENO, message.data(), message.size());
-  return 1;
-}
-
-int outOfMemory() { return failPlainly("bstset-shape: out of memory\n"); }
 
 int runRequest(const Options& options) {
   if (options.path == "-") {

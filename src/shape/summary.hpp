@@ -113,6 +113,15 @@ void writeRunPart(const RunFacts& run, std::ostream& out) {
   }
 }
 
+std::string twoDecimals(double value) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.setf(std::ios::fixed);
+  text.precision(2);
+  text << value;
+  return gathered(text);
+}
+
 void writeSummary(const RunFacts& run, const TreeFigures& tree,
                   std::ostream& out) {
   writeRunPart(run, out);
@@ -124,14 +133,11 @@ void writeSummary(const RunFacts& run, const TreeFigures& tree,
   writeFigure(out, "height", std::to_string(tree.height));
   writeFigure(out, "min leaf depth",
               empty ? "-" : std::to_string(tree.minLeafDepth));
-  std::ostringstream mean;
-  mean.imbue(std::locale::classic());
-  mean.setf(std::ios::fixed);
-  mean.precision(2);
-  if (!empty) {
-    mean << tree.meanLeafDepth();
-  }
-  writeFigure(out, "mean leaf depth", empty ? "-" : gathered(mean));
+  writeFigure(out, "total leaf depth", std::to_string(tree.leafDepthSum));
+  writeFigure(out, "mean leaf depth",
+              empty ? "-" : twoDecimals(tree.meanLeafDepth()));
+  writeFigure(out, "random-order mean",
+              empty ? "-" : twoDecimals(tree.randomMeanLeafDepth()));
   writeFigure(out, "balanced height", std::to_string(tree.balancedHeight()));
   if (empty) {
     writeFigure(out, "leaf depths", "none");

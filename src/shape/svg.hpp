@@ -14,7 +14,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <locale>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,7 +183,8 @@ void writeDepthAxis(std::ostream& out, int height, int step, double right,
 }
 
 // A dashed line at the height a balanced tree would have, when the tree is
-// deeper than that.
+// deeper than that, and beside it a dotted one at the mean leaf depth that
+// as many values in random order would give, when that lies on the axis.
 template <class DepthToY>
 void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
                        DepthToY y) {
@@ -189,7 +192,8 @@ void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
     return;
   }
   const int balanced = tree.balancedHeight();
-  const std::string at = num(y(balanced));
+  const double balancedY = y(balanced);
+  const std::string at = num(balancedY);
   const std::string x = num(right + 6);
   out << "<path d=\"M" << num(marginLeft) << ' ' << at << "H" << num(right)
       << "\" stroke=\"" << accent
@@ -197,6 +201,31 @@ void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
       << "<text y=\"" << at << "\" font-size=\"10\" fill=\"" << accent
       << "\"><tspan x=\"" << x << "\" dy=\"-2\">balanced</tspan><tspan x=\""
       << x << "\" dy=\"11\">height " << balanced << "</tspan></text>\n";
+  const double mean = tree.randomMeanLeafDepth();
+  if (mean > tree.height) {
+    return;
+  }
+  // Depths are evenly spaced, so a depth between two levels lies between
+  // their heights.
+  const auto level = static_cast<int>(mean);
+  const double meanY = y(level) + (mean - level) * (y(level + 1) - y(level));
+  // Two labels of two lines each need this much room between them.
+  constexpr double labelRoom = 26;
+  const double labelY =
+      std::abs(meanY - balancedY) >= labelRoom
+          ? meanY
+          : balancedY + (meanY >= balancedY ? labelRoom : -labelRoom);
+  std::ostringstream shown;
+  shown.imbue(std::locale::classic());
+  shown.setf(std::ios::fixed);
+  shown.precision(1);
+  shown << mean;
+  out << "<path data-line=\"random-mean\" d=\"M" << num(marginLeft) << ' '
+      << num(meanY) << "H" << num(right) << "\" stroke=\"" << muted
+      << "\" stroke-width=\"1\" stroke-dasharray=\"1.5 3\" fill=\"none\"/>\n"
+      << "<text y=\"" << num(labelY) << "\" font-size=\"10\" fill=\"" << muted
+      << "\"><tspan x=\"" << x << "\" dy=\"-2\">random</tspan><tspan x=\"" << x
+      << "\" dy=\"11\">mean " << gathered(shown) << "</tspan></text>\n";
 }
 
 // ---- node by node ---------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -115,6 +116,35 @@ void walkTopLevels(Node* root, int levels, Visitor&& visit) {
       drawn);
 }
 
+// The n-th harmonic number, 1 + 1/2 + ... + 1/n (0 for n = 0): summed for
+// small n, else from its asymptotic series, whose error is then far below a
+// double's.
+inline double harmonic(unsigned long long n) {
+  constexpr unsigned long long summedUpTo = 1000;
+  if (n <= summedUpTo) {
+    double sum = 0;
+    for (unsigned long long k = n; k >= 1; --k) {
+      sum += 1.0 / static_cast<double>(k);
+    }
+    return sum;
+  }
+  const double x = static_cast<double>(n);
+  constexpr double eulerGamma = 0.57721566490153286;
+  return std::log(x) + eulerGamma + 1 / (2 * x) - 1 / (12 * x * x) +
+         1 / (120 * x * x * x * x);
+}
+
+// The total leaf depth expected when n distinct values arrive in random
+// order, each splitting the leaf it reaches (docs/design.md derives it):
+// 2(n+1)H(n+1) - 2H(n-1) - n - 2 - 2/n, and 0 for no value.
+inline double expectedRandomLeafDepthSum(unsigned long long n) {
+  if (n == 0) {
+    return 0;
+  }
+  const double x = static_cast<double>(n);
+  return 2 * (x + 1) * harmonic(n + 1) - 2 * harmonic(n - 1) - x - 2 - 2 / x;
+}
+
 // The shape of a tree in numbers.
 struct TreeFigures {
   unsigned long long leaves = 0;  // as many as distinct values
@@ -141,6 +171,11 @@ struct TreeFigures {
   // Only meaningful with at least one leaf.
   double meanLeafDepth() const {
     return static_cast<double>(leafDepthSum) / static_cast<double>(leaves);
+  }
+  // The mean leaf depth expected had the same distinct values arrived in
+  // random order; only meaningful with at least one leaf.
+  double randomMeanLeafDepth() const {
+    return expectedRandomLeafDepthSum(leaves) / static_cast<double>(leaves);
   }
 };
 

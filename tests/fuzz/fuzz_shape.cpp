@@ -5,7 +5,8 @@
 //   tree     a full binary tree in pre-order, line for line the set's nodes,
 //            indented by depth, leaves in ascending order;
 //   leaves   one row per leaf, ascending, with bstset's depth and count;
-//   trace    its rows, read by their header names, are bstset's lines;
+//   trace    its rows, read by their header names, are bstset's lines,
+//            and the last one's height and leaves are the set's;
 //   events   one JSON object per line of the file, valid UTF-8 without a
 //            control byte, agreeing with bstset's lines;
 //   check    warnings in the compiler form in line order, a right count, and
@@ -550,7 +551,7 @@ void checkTrace(const std::string& out, const Oracle& oracle) {
     column[header[i]] = i;
   }
   for (const char* name : {"line", "command", "operand", "depth", "count",
-                           "result", "depth_before"}) {
+                           "result", "depth_before", "height", "leaves"}) {
     expect(column.count(name) != 0, std::string("trace: no column ") + name);
   }
   SaidLines said(oracle);
@@ -581,6 +582,18 @@ void checkTrace(const std::string& out, const Oracle& oracle) {
     }
   }
   said.end("trace");
+  if (rows.size() > 1) {
+    // No row comes after the last line that changed the set.
+    const std::vector<std::string> last = splitCells(rows.back());
+    int height = 0;
+    for (const NodeLine& node : oracle.nodes) {
+      height = std::max(height, node.depth);
+    }
+    expect(last[column["height"]] == show(height) &&
+               last[column["leaves"]] ==
+                   show(static_cast<long long>(oracle.leaves.size())),
+           "trace: the last row's height and leaves are not the set's");
+  }
 }
 
 // The text of a JSON string member as it was written, quotes left out.

@@ -185,6 +185,7 @@ function roundtrip(file) {
     assert.strictEqual(model.position, n);
     checkLinks(model);
     assert.strictEqual(treeText(model.root), trees.get(n), `forward to line ${n}`);
+    assert.strictEqual(model.leavesAfter[n], model.counts.leaves, `leaves after line ${n}`);
   }
   for (const n of [...trees.keys()].reverse()) {
     while (model.position > n) model.seek(model.position - 1);
@@ -205,7 +206,10 @@ function roundtrip(file) {
 
 // ---- the records ------------------------------------------------------------------
 
-const camel = { line: 'number', from_line: 'fromLine', depth_before: 'depthBefore', stuck_from_line: 'stuckFromLine' };
+const camel = {
+  line: 'number', from_line: 'fromLine', from_lines: 'fromLines', depth_before: 'depthBefore',
+  stuck_from_line: 'stuckFromLine',
+};
 
 // The model gives a byte that is not UTF-8 as U+DC00 plus its value; the
 // events give it as the code point of its value.

@@ -73,16 +73,21 @@ function sentenceWords(n, event) {
       }
     }
   }
-  if (event.from_line) must.push(`line ${event.from_line}`);
+  if (event.from_lines) must.push(`joined from lines ${listed(event.from_lines)}`);
+  else if (event.from_line) must.push(`line ${event.from_line}`);
   if (event.stuck !== undefined) must.push('stuck');
   return { must, mustNot };
 }
+
+// "1 and 2", "1, 2 and 3".
+const listed = (lines) => `${lines.slice(0, -1).join(', ')} and ${lines[lines.length - 1]}`;
 
 // What the list's row of the line says it did: how it starts, and what
 // else it must hold.
 function rowWords(event) {
   const also = [];
-  if (event.from_line) also.push(`operand from line ${event.from_line}`);
+  if (event.from_lines) also.push(`operand joined from lines ${listed(event.from_lines)}`);
+  else if (event.from_line) also.push(`operand from line ${event.from_line}`);
   if (event.fate === 'short') return { starts: 'short line, skipped', also };
   if (event.fate === 'rejected') {
     also.push(event.reason === 'not a number' ? 'stuck' : event.reason);
@@ -155,7 +160,7 @@ async function checkFile(browser, file) {
   try {
     const files = ['examples/tour.txt', 'tests/golden/removals.cmd', 'tests/golden/rewrite_deep_key.cmd',
       'tests/golden/counts.cmd', 'tests/shape/stuck.cmd', 'tests/shape/rejections.cmd',
-      'tests/shape/carried_other_command.cmd'].map((name) => path.join(sourceDir, name));
+      'tests/shape/carried_other_command.cmd', 'tests/shape/joined.cmd'].map((name) => path.join(sourceDir, name));
     for (const file of [...files, randomRun()]) {
       try {
         await checkFile(browser, file);

@@ -240,7 +240,10 @@ test('zoom scales the drawing', async (browser) => {
   assert.ok((await sizeOf(page, node)).width < wheeled.width, 'zoomed out');
   await page.click('[data-role="zoom-fit"]');
   await drawn(page);
-  assert.deepEqual(await sizeOf(page, node), fitted);
+  // Back to the fitted size, to within the rounding of a different scroll.
+  const back = await sizeOf(page, node);
+  assert.ok(Math.abs(back.width - fitted.width) < 0.01 && Math.abs(back.height - fitted.height) < 0.01,
+    `fit: ${JSON.stringify(back)} after ${JSON.stringify(fitted)}`);
   assert.deepEqual((await layoutProblems(page)).outsideDrawing, []);
   assert.deepEqual(errors, []);
   await page.close();
@@ -693,7 +696,8 @@ test('an accessibility audit finds nothing', async (browser) => {
       await page.click(setUp);
       await settled(page);
     }
-    await page.addScriptTag({ content: axe });
+    // Evaluated through the debugger, as the page's policy admits no inline script.
+    await page.evaluate(axe);
     const violations = await page.evaluate(async () => {
       const found = await globalThis.axe.run(document, {
         runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },

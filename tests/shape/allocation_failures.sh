@@ -63,6 +63,7 @@ for format in summary json tree leaves trace dot svg check events html; do
   stdin=/dev/null sweep "$shape" --format "$format" "$examples/tour.txt"
   stdin=$examples/surprise.txt sweep "$shape" --format "$format" -
 done
+stdin=/dev/null sweep "$shape" --format html "$examples/tour.txt" "$examples/surprise.txt"
 stdin=/dev/null sweep "$shape" --help
 oom="Out of memory" oom_status=255
 stdin=/dev/null sweep "$bstset" "$examples/tour.txt"

@@ -59,7 +59,7 @@ const Case cases[] = {
      "DEL 5)\n"},
     {"a comment line of numbers", "# 10 20\nADD 5\nDEL 7\n",
      "1:1: warning: '# 1' is not a command (ADD or DEL): the line is "
-     "rejected\n"
+     "rejected; command files have no comments\n"
      "1:6: warning: 20 is left unread, for the next command to take\n"
      "2:1: warning: ADD takes 20 from line 1\n"
      "2:5: warning: 5 is left unread, for the next command to take\n"
@@ -72,22 +72,66 @@ const Case cases[] = {
      "rejected, yet it takes 6 from line 1\n"},
     {"a leading space", " ADD 5\nADD 6\nDEL 6\n",
      "1:1: warning: white space before the command: the line is rejected\n"
-     "1:4: warning: 'D' cannot begin a number: the operand stream is stuck "
-     "here, and no later command takes a number\n"
+     "1:4: warning: 'D' cannot begin a number, pushed out of the command by "
+     "the white space before it: the operand stream is stuck here, and no "
+     "later command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'D' "
      "from line 1; so does the next command, on line 3\n"},
     {"a byte-order mark",
      "\xef\xbb\xbf"
      "ADD 5\nADD 6\n",
      "1:1: warning: a byte-order mark before the command: the line is "
-     "rejected\n"
-     "1:4: warning: 'A' cannot begin a number: the operand stream is stuck "
-     "here, and no later command takes a number\n"
+     "rejected; save the file without a byte-order mark\n"
+     "1:4: warning: 'A' cannot begin a number, pushed out of the command by "
+     "the byte-order mark before it: the operand stream is stuck here, and "
+     "no later command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'A' "
      "from line 1\n"},
     {"lower case", "add 5\nADD 6\n",
-     "1:1: warning: 'add' is not ADD: commands are upper case, the line is "
-     "rejected\n"},
+     "1:1: warning: 'add' is not ADD: the line is rejected; commands are "
+     "upper case: ADD\n"},
+    {"lower case DEL, and a tab before a command", "Del 5\n\tDEL 6\n",
+     "1:1: warning: 'Del' is not DEL: the line is rejected; commands are "
+     "upper case: DEL\n"
+     "2:1: warning: white space before the command: the line is rejected\n"
+     "2:4: warning: 'L' cannot begin a number, pushed out of the command by "
+     "the white space before it: the operand stream is stuck here, and no "
+     "later command takes a number\n"},
+    {"a comment mark after a number", "ADD 7 # seven\nDEL 7\n",
+     "1:7: warning: '#' cannot begin a number: command files have no "
+     "comments; from the next command on every ADD and DEL is rejected\n"
+     "2:1: warning: DEL does nothing: the operand stream is stuck on '#' "
+     "from line 1\n"},
+    {"a comment mark right behind a command", "ADD; seven\nDEL 7\n",
+     "1:4: warning: ';' cannot begin a number, so ADD is rejected; command "
+     "files have no comments; from here every ADD and DEL is rejected\n"
+     "2:1: warning: DEL does nothing: the operand stream is stuck on ';' "
+     "from line 1\n"},
+    {"a comment line of words", "// seven\nDEL 7\n",
+     "1:1: warning: '// ' is not a command (ADD or DEL): the line is "
+     "rejected; command files have no comments\n"
+     "1:4: warning: 's' cannot begin a number: the operand stream is stuck "
+     "here, and no later command takes a number\n"
+     "2:1: warning: DEL does nothing: the operand stream is stuck on 's' "
+     "from line 1\n"},
+    {"numbers too long to quote whole",
+     "ADD " + std::string(300, '9') + "\nADD 1 -" + std::string(90, '8') +
+         "\nDEL\n",
+     "1:5: warning: " + std::string(80, '9') +
+         "\u2026 is out of range for an int: ADD is rejected\n"
+         "2:7: warning: -" +
+         std::string(79, '8') +
+         "\u2026 is left unread, for the next command to take\n"
+         "3:1: warning: DEL is rejected: it takes -" +
+         std::string(79, '8') +
+         "\u2026, out of range for an int, from line 2\n"},
+    {"a number cut by the end of the text a line's report sees",
+     "ADD 1 " + std::string(200, '7') + "\nDEL\n",
+     "1:7: warning: " + std::string(80, '7') +
+         "\u2026 is left unread, for the next command to take\n"
+         "2:1: warning: DEL is rejected: it takes " +
+         std::string(80, '7') +
+         "\u2026, out of range for an int, from line 1\n"},
     {"white space only", "ADD 5 6\n   \n",
      "1:7: warning: 6 is left unread, for the next command to take\n"
      "2:1: warning: white space only, but 3 characters or more: the line is "
@@ -175,6 +219,115 @@ TEST(Check, ManyWarningsAfterTheStuckStreamKeepTheirOrder) {
                      "stuck on '.' from line 1; so does the next command, on "
                      "line " +
                      std::to_string(unknown + 3) + "\n" + later));
+}
+
+// ---- numbers joined across lines -----------------------------------------
+
+// Each line's operand text is appended to the one stream with nothing
+// between, so a number may take its digits from several lines: check names
+// each part and its line, and the run log names every line.
+struct JoinCase {
+  const char* what;
+  std::string file;
+  std::string warnings;
+  std::string origins;  // per event with from_line: "LINE<FROM[LINES]"
+};
+
+// "LINE<FROM" for each event that has from_line, with its from_lines.
+std::string origins(const std::string& file) {
+  shape::Options options;
+  options.format = shape::Format::events;
+  const std::string events = describeText(file, options);
+  std::string found;
+  std::istringstream lines(events);
+  for (std::string event; std::getline(lines, event);) {
+    const std::size_t from = event.find("\"from_line\":");
+    if (from == std::string::npos) {
+      continue;
+    }
+    found += event.substr(8, event.find(',') - 8) + "<" +
+             event.substr(from + 12, event.find(',', from) - from - 12);
+    const std::size_t joined = event.find("\"from_lines\":");
+    if (joined != std::string::npos) {
+      found += event.substr(joined + 13, event.find(']', joined) - joined - 12);
+    }
+    found += " ";
+  }
+  return found;
+}
+
+const JoinCase joinCases[] = {
+    {"across two lines, and echoed again by a bare DEL", "ADD 1 2\nDEL3\nDEL\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: DEL takes 23, joined from \"2\" at the end of line 1 and "
+     "\"3\" at the start of line 2\n"
+     "3:1: warning: DEL has no number to take: rejected (bstset echoes it as "
+     "DEL 23)\n",
+     "2<1[1,2] 3<1[1,2] "},
+    {"across three lines", "ADD 1 5 2\nDEL3\nDEL4\n",
+     "1:7: warning: 5 is left unread, for the next command to take\n"
+     "2:1: warning: DEL takes 5 from line 1\n"
+     "3:1: warning: DEL takes 234, joined from \"2\" at the end of line 1, "
+     "\"3\" on line 2 and \"4\" at the start of line 3\n",
+     "2<1 3<1[1,2,3] "},
+    {"a later line that only adds a part", "ADD 1 5 7 2\nDEL\nDEL3 4\nDEL\n",
+     "1:7: warning: 5 is left unread, for the next command to take\n"
+     "2:1: warning: DEL takes 5 from line 1\n"
+     "3:1: warning: DEL takes 7 from line 1\n"
+     "4:1: warning: DEL takes 23, joined from \"2\" at the end of line 1 and "
+     "\"3\" at the start of line 3\n",
+     "2<1 3<1 4<1[1,3] "},
+    {"after a sign", "ADD 1 -\nADD5\n",
+     "1:7: warning: '-' is left unread, for the next command to take\n"
+     "2:1: warning: ADD takes -5, joined from \"-\" at the end of line 1 and "
+     "\"5\" at the start of line 2\n",
+     "2<1[1,2] "},
+    {"after leading zeros, a line of zeros the stream keeps none of",
+     "ADD 1 5 0\nDEL00\nDEL07\n",
+     "1:7: warning: 5 is left unread, for the next command to take\n"
+     "2:1: warning: DEL takes 5 from line 1\n"
+     "3:1: warning: DEL takes 7, joined from \"0\" at the end of line 1, "
+     "\"00\" on line 2 and \"07\" at the start of line 3\n",
+     "2<1 3<1[1,2,3] "},
+    {"out of range, past the digits the stream keeps",
+     "ADD 1 5 12345678901\nDEL2345\nDEL6\n",
+     "1:7: warning: 5 is left unread, for the next command to take\n"
+     "2:1: warning: DEL takes 5 from line 1\n"
+     "3:1: warning: DEL is rejected: it takes 1234567890123456, out of range "
+     "for an int, joined from \"12345678901\" at the end of line 1, \"2345\" "
+     "on line 2 and \"6\" at the start of line 3\n",
+     "2<1 3<1[1,2,3] "},
+    {"taken by an unknown command", "ADD 1 2\nXYZ3\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: 'XYZ' is not a command (ADD or DEL): the line is "
+     "rejected, yet it takes 23, joined from \"2\" at the end of line 1 and "
+     "\"3\" at the start of line 2\n",
+     "2<1[1,2] "},
+    {"across the edge of a read block, past the text a line's report sees",
+     "ADD 1 5" + std::string(16382 - 7, ' ') + "123\nDEL4\nDEL\n",
+     "1:7: warning: 5 is left unread, for the next command to take\n"
+     "2:1: warning: DEL takes 5 from line 1\n"
+     "3:1: warning: DEL takes 1234, joined from columns 16383 to 16385 at the "
+     "end of line 1 and \"4\" at the start of line 2\n",
+     "2<1 3<1[1,2] "},
+    {"a part longer than a warning quotes",
+     "ADD 1 5 2\nDEL" + std::string(200, '0') + "7\nDEL\n",
+     "1:7: warning: 5 is left unread, for the next command to take\n"
+     "2:1: warning: DEL takes 5 from line 1\n"
+     "3:1: warning: DEL is rejected: it takes 2" +
+         std::string(79, '0') +
+         "\u2026, out of range for an int, joined from \"2\" at the end of "
+         "line 1 and \"" +
+         std::string(80, '0') + "\u2026\" at the start of line 2\n",
+     "2<1 3<1[1,2] "},
+};
+
+TEST(Check, ANumberJoinedAcrossLinesNamesEachPart) {
+  for (const JoinCase& c : joinCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(check(c.file, true), expected(c.warnings));
+    EXPECT_EQ(origins(c.file), c.origins);
+  }
 }
 
 // Text held back comes out whole and in order, in memory and spilled to a

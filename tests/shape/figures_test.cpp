@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -128,9 +129,14 @@ std::string expectedJson(const Script& script, std::size_t lines) {
        << ",\n  \"inner\": " << (empty ? 0 : depths.size() - 1)
        << ",\n  \"height\": " << height << ",\n  \"min_leaf_depth\": "
        << (empty ? "null" : std::to_string(shallowest))
+       << ",\n  \"total_leaf_depth\": " << depthSum
        << ",\n  \"mean_leaf_depth\": "
        << (empty ? "null"
                  : decimal(static_cast<double>(depthSum) /
+                           static_cast<double>(depths.size())))
+       << ",\n  \"random_mean_leaf_depth\": "
+       << (empty ? "null"
+                 : decimal(shape::expectedRandomLeafDepthSum(depths.size()) /
                            static_cast<double>(depths.size())))
        << ",\n  \"balanced_height\": " << balanced
        << ",\n  \"depth_histogram\": [";
@@ -233,19 +239,53 @@ TEST(Leaves, AreTheCheckersLeavesWithTheirDepths) {
   });
 }
 
-// Each command's row: the depth of its value after it and, last, before
+// Ascending additions, a chain, then random removals and additions of the
+// same values, each of which lifts or splits deep in it.
+Script chainScript(std::mt19937& random, int values, int lines) {
+  Script script;
+  std::uniform_int_distribution<int> value(1, values);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int i = 0; i < values + lines; ++i) {
+    const char* command = i < values             ? "ADD"
+                          : percent(random) < 60 ? "DEL"
+                                                 : "ADD";
+    script.commands.emplace_back(command);
+    script.values.push_back(i < values ? i + 1 : value(random));
+    script.file +=
+        command + (" " + std::to_string(script.values.back())) + "\n";
+  }
+  return script;
+}
+
+// Each command's row: the depth of its value after it and, then, before
 // it, both as the checker's walk finds them (-1 when not held); a rejected
-// line leaves them empty. Cut by --after, the trace is the same rows up to
-// that line.
+// line leaves them empty. Every row ends with the height and the leaves of
+// the checker's walk after the line. Cut by --after, the trace is the same
+// rows up to that line.
 TEST(TraceDepths, AreTheCheckersDepthsBeforeAndAfterEachCommand) {
+  std::vector<std::pair<RandomRun, Script>> scripts;
   for (const RandomRun& run : runs) {
     std::mt19937 random(run.seed);
-    const Script script = randomScript(random, run.lines, run.low, run.high);
+    scripts.emplace_back(run,
+                         randomScript(random, run.lines, run.low, run.high));
+  }
+  std::mt19937 chainRandom(5);
+  scripts.emplace_back(RandomRun{5, 700, 1, 300},
+                       chainScript(chainRandom, 300, 400));
+  // Many small trees, where every kind of lift and rewrite comes up.
+  for (std::uint32_t seed = 100; seed < 300; ++seed) {
+    std::mt19937 random(seed);
+    scripts.emplace_back(RandomRun{seed, 60, 0, 20},
+                         randomScript(random, 60, 0, 20));
+  }
+  for (const auto& [run, script] : scripts) {
+    std::mt19937 random(run.seed);
     BSTSET set;
     std::map<int, int> model;
     // rows[0] is the header, rows[i] the row of line i.
     std::vector<std::string> rows{
-        "line\tcommand\toperand\tdepth\tcount\tresult\tdepth_before\n"};
+        "line\tcommand\toperand\tdepth\tcount\tresult\tdepth_before\theight\t"
+        "leaves\n"};
     const auto depthIn = [](const Walked& walked, int v) {
       const auto found = walked.depths.find(v);
       return std::to_string(found == walked.depths.end() ? -1 : found->second);
@@ -254,16 +294,22 @@ TEST(TraceDepths, AreTheCheckersDepthsBeforeAndAfterEachCommand) {
       const int v = script.values[i];
       const std::string before = depthIn(walkChecked(set, model), v);
       std::string row = std::to_string(i + 1) + "\t" + script.commands[i];
-      if (applyLine(script, i, set, model)) {
+      const bool applied = applyLine(script, i, set, model);
+      const Walked after = walkChecked(set, model);
+      if (applied) {
         const auto held = model.find(v);
-        row += "\t" + std::to_string(v) + "\t" +
-               depthIn(walkChecked(set, model), v) + "\t" +
+        row += "\t" + std::to_string(v) + "\t" + depthIn(after, v) + "\t" +
                std::to_string(held == model.end() ? 0 : held->second) +
-               "\tapplied\t" + before + "\n";
+               "\tapplied\t" + before;
       } else {
-        row += "\t\t\t\trejected\t\n";
+        row += "\t\t\t\trejected\t";
       }
-      rows.push_back(row);
+      int height = 0;
+      for (const auto& at : after.depths) {
+        height = std::max(height, at.second);
+      }
+      rows.push_back(row + "\t" + std::to_string(height) + "\t" +
+                     std::to_string(after.depths.size()) + "\n");
     }
     for (const std::size_t lines : somePoints(run, random)) {
       SCOPED_TRACE("seed " + std::to_string(run.seed) + " after " +
@@ -274,6 +320,109 @@ TEST(TraceDepths, AreTheCheckersDepthsBeforeAndAfterEachCommand) {
       }
       ASSERT_EQ(programOutput(script, lines, shape::Format::trace), expected);
     }
+  }
+}
+
+// ---- the depth random order gives ------------------------------------------
+
+// The mean leaf depth of the set after adding `values` in that order.
+double meanDepthAfterAdding(const std::vector<int>& values) {
+  BSTSET set;
+  for (int v : values) {
+    set << v;
+  }
+  return shape::measureTree(set).meanLeafDepth();
+}
+
+// Over all n! orders of n distinct values, the total leaf depth averages
+// exactly what the formula gives.
+TEST(RandomOrderDepth, IsTheAverageOverEveryOrderOfFewValues) {
+  for (int n = 1; n <= 7; ++n) {
+    std::vector<int> values(static_cast<std::size_t>(n));
+    std::iota(values.begin(), values.end(), 1);
+    double sum = 0;
+    double orders = 0;
+    do {
+      sum += meanDepthAfterAdding(values) * n;
+      orders += 1;
+    } while (std::next_permutation(values.begin(), values.end()));
+    EXPECT_NEAR(shape::expectedRandomLeafDepthSum(static_cast<unsigned>(n)),
+                sum / orders, 1e-9)
+        << n << " values";
+  }
+}
+
+// The total leaf depth after adding 0 .. n-1 in the order `values`, by
+// the rule alone: a new value splits the leaf of the largest value below
+// it, or the smallest leaf when there is none, and both leaves lie one
+// level deeper than it did. Each value's neighbours at the time it came are
+// found backwards, deleting from a list of all values in order, so a tree
+// costs O(n).
+unsigned long long simulatedDepthSum(const std::vector<int>& values) {
+  const std::size_t n = values.size();
+  std::vector<int> below(n);
+  std::vector<int> above(n);
+  std::vector<int> reached(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    below[v] = static_cast<int>(v) - 1;
+    above[v] = v + 1 < n ? static_cast<int>(v) + 1 : -1;
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    const auto v = static_cast<std::size_t>(values[i]);
+    reached[v] = below[v] >= 0 ? below[v] : above[v];
+    if (below[v] >= 0) {
+      above[static_cast<std::size_t>(below[v])] = above[v];
+    }
+    if (above[v] >= 0) {
+      below[static_cast<std::size_t>(above[v])] = below[v];
+    }
+  }
+  std::vector<unsigned long long> depth(n, 0);
+  unsigned long long sum = 1;
+  depth[static_cast<std::size_t>(values[0])] = 1;
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto v = static_cast<std::size_t>(values[i]);
+    const auto leaf = static_cast<std::size_t>(reached[v]);
+    sum += depth[leaf] + 2;
+    depth[v] = depth[leaf] = depth[leaf] + 1;
+  }
+  return sum;
+}
+
+// The simulation is the tree's own rule: on random orders it gives the
+// total leaf depth of the set itself.
+TEST(RandomOrderDepth, TheSimulationIsTheTreesRule) {
+  std::mt19937 random(18);
+  std::vector<int> values(1000);
+  std::iota(values.begin(), values.end(), 0);
+  for (int t = 0; t < 20; ++t) {
+    std::shuffle(values.begin(), values.end(), random);
+    BSTSET set;
+    for (int v : values) {
+      set << v;
+    }
+    EXPECT_EQ(simulatedDepthSum(values), shape::measureTree(set).leafDepthSum);
+  }
+}
+
+// Random orders of many values: the mean leaf depth of simulated trees is
+// within 1 % of the formula's (the spread of one tree's mean is about 0.65,
+// so the trees' average is well within that).
+TEST(RandomOrderDepth, IsWithinOnePercentOfSimulatedTrees) {
+  std::mt19937 random(19);
+  for (const auto& [n, trees] :
+       {std::pair<int, int>{1000, 2000}, std::pair<int, int>{100000, 200}}) {
+    std::vector<int> values(static_cast<std::size_t>(n));
+    std::iota(values.begin(), values.end(), 0);
+    double sum = 0;
+    for (int t = 0; t < trees; ++t) {
+      std::shuffle(values.begin(), values.end(), random);
+      sum += static_cast<double>(simulatedDepthSum(values)) / n;
+    }
+    shape::TreeFigures figures;
+    figures.leaves = static_cast<unsigned long long>(n);
+    const double expected = figures.randomMeanLeafDepth();
+    EXPECT_NEAR(sum / trees, expected, expected / 100) << n << " values";
   }
 }
 

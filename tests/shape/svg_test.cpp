@@ -371,8 +371,16 @@ double balancedLineY(const std::string& svg) {
   return std::stod(between(svg.substr(path + 9), " ", "H").at(0));
 }
 
+// The height of the dotted line at the mean leaf depth of random order.
+double randomMeanLineY(const std::string& svg) {
+  const std::size_t line = svg.find("data-line=\"random-mean\" d=\"M");
+  EXPECT_NE(line, std::string::npos);
+  return std::stod(between(svg.substr(line + 27), " ", "H").at(0));
+}
+
 // A chain 700 deep: 700 columns, leaf i at depth i + 2 but the last two,
-// both at the bottom; the axis labels depth 1 and every hundredth.
+// both at the bottom; the axis labels depth 1 and every hundredth; the
+// balanced height and the mean depth of random order on that axis.
 TEST(SvgPositions, SilhouetteOfAChain) {
   std::vector<int> added(700);
   std::iota(added.begin(), added.end(), 1);
@@ -383,6 +391,9 @@ TEST(SvgPositions, SilhouetteOfAChain) {
   const std::map<int, double> axis = axisLabels(svg);
   const double perLevel = (axis.at(700) - axis.at(1)) / 699;
   EXPECT_NEAR(balancedLineY(svg), axis.at(1) + 10 * perLevel, written);
+  // (2 * 701 * H(701) - 2 * H(699) - 700 - 2 - 2 / 700) / 700 = 13.258
+  EXPECT_NEAR(randomMeanLineY(svg), axis.at(1) + (13.258 - 1) * perLevel,
+              written);
   const std::vector<Column> columns = silhouetteColumns(svg);
   ASSERT_EQ(columns.size(), 700U);
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -409,6 +420,10 @@ TEST(SvgPositions, AxisOfATallTreeDrawnNodeByNode) {
         << node.kind << " " << node.value;
   }
   EXPECT_NEAR(balancedLineY(svg), axis.at(1) + 8 * perLevel, written);
+  EXPECT_NEAR(randomMeanLineY(svg),
+              axis.at(1) +
+                  (shape::expectedRandomLeafDepthSum(200) / 200 - 1) * perLevel,
+              written);
 }
 
 // The silhouette says what it spans: the smallest value under its left

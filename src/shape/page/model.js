@@ -8,7 +8,8 @@
 //   run.lineCount                         lines in the file
 //   run.line(n)                           line n (1..lineCount) as
 //       --format events writes it, names in camelCase: {number, text, cut,
-//       fate, command, operand, fromLine, reason, stuck, stuckFromLine, reached,
+//       fate, command, operand, fromLine, fromLines, reason, stuck,
+//       stuckFromLine, reached,
 //       depthBefore, depth, count, change}; members that do not apply are
 //       left out, as there; in texts a byte that is not UTF-8 is the code
 //       point U+DC00 plus its value
@@ -18,6 +19,8 @@
 //   run.depthAfter                        Int32Array(lineCount + 1): the
 //       depth after each applied command (-1 when its value is not held
 //       then), 0 for every other line and for line 0
+//   run.leavesAfter                       Int32Array(lineCount + 1): the
+//       leaves of the tree after each line
 //   run.nearestOfKind(kind, from, step)   the first line after `from` (step
 //       1) or before it (step -1) whose event is of `kind`: 'split',
 //       'count' (a count changed), 'removal' (a leaf went), 'rewrite' (a
@@ -369,11 +372,14 @@
         Int32Array, Int32Array, Int32Array, Int32Array, Int32Array, Float64Array]
         .map((Type) => new Column(Type));
       const [tags, operands, ids, a, b, c, d, after, texts, fromLines] = columns;
+      const leavesAfter = new Column(Int32Array);
+      let leaves = 0;
       // Texts written out stay in the data, read again when a line is asked
       // for: `texts` holds where they start. The stream gets stuck once.
       this.data = text;
       this.stuckLine = 0;
       this.stuckText = undefined;
+      this.joinedLines = new Map();
       this.stuckFromLine = 0; // the line whose text the stream is stuck on, when earlier
       const index = new ValueIndex();
       let lastOperand = 0;
@@ -447,6 +453,14 @@
           }
         }
         if (tag & 2048) fromLines.set(n, (lastFromLine += reader.signed()));
+        if (tag & 16384) {
+          // Every line the operand's digits stand on.
+          const joined = [lastFromLine];
+          for (let k = reader.number() + 1; k > 0; k--) {
+            joined.push(joined[joined.length - 1] + 1 + reader.number());
+          }
+          this.joinedLines.set(n, joined);
+        }
         if (tag & 4096) {
           this.stuckLine = n;
           this.stuckText = String.fromCharCode(reader.number());
@@ -454,6 +468,9 @@
         if (tag & 8192) this.stuckFromLine = n - reader.number();
         tags.set(n, tag);
         after.set(n, depthAfter);
+        if (kind === KIND.root || kind === KIND.split) leaves++;
+        if (kind === KIND.unroot || kind === KIND.lift) leaves--;
+        leavesAfter.set(n, leaves);
       }
       this.lineCount = n;
       this.tags = tags.trimmed(n + 1);
@@ -466,6 +483,7 @@
       this.texts = texts.trimmed(n + 1);
       this.fromLines = fromLines.trimmed(n + 1);
       this.depthAfter = after.trimmed(n + 1);
+      this.leavesAfter = leavesAfter.trimmed(n + 1);
       this.values = index.values.trimmed(index.size);
       this.index = index;
       this.tree = new Tree(this.values);
@@ -498,6 +516,7 @@
       record.command = command;
       if (kind !== KIND.unknown) record.operand = v;
       if (this.fromLines[n] !== 0) record.fromLine = this.fromLines[n];
+      if (this.joinedLines.has(n)) record.fromLines = this.joinedLines.get(n).slice();
       const reason = kind === KIND.unknown ? 1
         : kind === KIND.rejected ? this.a[n] : 0;
       if (reason !== 0) record.reason = REASONS[reason];

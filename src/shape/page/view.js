@@ -70,6 +70,11 @@ function makeView(suffix) {
     return line.operand === undefined ? command : `${command} ${line.operand}`;
   }
 
+  // "1 and 2", "1, 2 and 3".
+  function listed(numbers) {
+    return `${numbers.slice(0, -1).join(', ')} and ${numbers[numbers.length - 1]}`;
+  }
+
   // What the lines list says a line did.
   function fateText(line) {
     let text;
@@ -87,7 +92,8 @@ function makeView(suffix) {
       const gone = line.change && (line.change.type === 'lift' || line.change.type === 'unroot');
       text = gone ? 'removed' : 'not held';
     }
-    if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
+    if (line.fromLines) text += ` · operand joined from lines ${listed(line.fromLines)}`;
+    else if (line.fromLine) text += ` · operand from line ${line.fromLine}`;
     if (line.stuck) text += ` · then stuck on “${visible(line.stuck)}”`;
     if (line.number === run.stuckFromLine) text += ` · leaves “${visible(run.stuckText)}” that stops the stream`;
     return text;
@@ -152,7 +158,11 @@ function makeView(suffix) {
     } else {
       text = line.change ? changeSentence(line) : unchangedSentence(line);
     }
-    if (line.fromLine) text += ` (its operand comes from line ${line.fromLine})`;
+    if (line.fromLines) {
+      text += ` (its operand's digits are joined from lines ${listed(line.fromLines)})`;
+    } else if (line.fromLine) {
+      text += ` (its operand comes from line ${line.fromLine})`;
+    }
     text += '.';
     if (line.stuck) {
       const where = line.stuckFromLine ? `, left by line ${line.stuckFromLine},` : '';
@@ -496,7 +506,7 @@ function makeView(suffix) {
   const colours = {
     ink: '#0f172a', muted: '#64748b', grid: '#eef2f7', edge: '#94a3b8',
     leaf: '#0f766e', subtree: '#e2e8f0', subtreeEdge: '#64748b',
-    route: '#facc15',
+    route: '#facc15', balanced: '#c2410c',
   };
   // Each change: a colour that reads for colour-blind readers, an outline
   // pattern and a symbol, so that it also reads in black and white.
@@ -893,7 +903,7 @@ function makeView(suffix) {
     // scales it further; never smaller than the least scale, so that
     // browser zoom only ever makes text larger.
     const fitted = Math.min(mostScale(), (box.width - 4) / natural, (box.height - 4) / shownHeight);
-    const zoom = Math.max(least, fitted * view.zoom);
+    const zoom = Math.max(least, fitted) * view.zoom;
     const width = Math.max(natural, (box.width - 4) / zoom);
     const svg = el('svg', { xmlns: SVG, width: width * zoom, height: shownHeight * zoom,
       viewBox: `0 ${screenCut.top} ${width} ${shownHeight}`,
@@ -1127,6 +1137,7 @@ function makeView(suffix) {
     plot.columns = columns;
     if (lastLine + 1 <= columns / 4) {
       drawFewDepths(g, y);
+      drawReferenceLines(g, y);
       drawPlotMark();
       return;
     }
@@ -1144,7 +1155,52 @@ function makeView(suffix) {
       }
       if (high > 0) g.fillRect(plotLeft + 1 + c, y(low) - 1, 1, Math.max(2, y(high) - y(low) + 2));
     }
+    drawReferenceLines(g, y);
     drawPlotMark();
+  }
+
+  // The n-th harmonic number, summed for small n, else from its series.
+  function harmonic(n) {
+    if (n <= 1000) {
+      let sum = 0;
+      for (let k = n; k >= 1; k--) sum += 1 / k;
+      return sum;
+    }
+    return Math.log(n) + 0.5772156649015329 + 1 / (2 * n) - 1 / (12 * n * n);
+  }
+
+  // The mean leaf depth n distinct values in random order give (as
+  // bstset-shape's summary; docs/design.md derives it).
+  function randomMeanDepth(n) {
+    return (2 * (n + 1) * harmonic(n + 1) - 2 * harmonic(n - 1) - n - 2 - 2 / n) / n;
+  }
+
+  // Over the run, for the leaves after each line: the height of a balanced
+  // tree of as many leaves (dashed) and the mean leaf depth of random order
+  // (dotted), where they lie within the plot.
+  function drawReferenceLines(g, y) {
+    const lines = [
+      { colour: colours.balanced, dash: [5, 4], depth: (n) => Math.ceil(Math.log2(n)) + 1 },
+      { colour: colours.muted, dash: [1.5, 3], depth: randomMeanDepth },
+    ];
+    const steps = Math.min(lastLine + 1, plot.columns);
+    for (const line of lines) {
+      g.strokeStyle = line.colour;
+      g.setLineDash(line.dash);
+      g.beginPath();
+      let joined = false;
+      for (let s = 0; s < steps; s++) {
+        const n = Math.round(s * lastLine / Math.max(1, steps - 1));
+        const leaves = run.leavesAfter[n];
+        const depth = leaves > 0 ? line.depth(leaves) : 0;
+        const inside = depth >= 1 && depth <= plot.deepest;
+        if (inside && joined) g.lineTo(plotX(n), y(depth));
+        else if (inside) g.moveTo(plotX(n), y(depth));
+        joined = inside;
+      }
+      g.stroke();
+    }
+    g.setLineDash([]);
   }
 
   // Few lines: one dot each, joined where one applied command follows another.

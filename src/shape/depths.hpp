@@ -1,0 +1,333 @@
+// The tree's height and leaves after every command, kept up to date at the
+// cost of O(log n) a command, for the trace. A removal lifts a whole subtree
+// one level, which may be most of the tree (a chain), so the depths are not
+// kept per node but in a treap of the distinct values with a pending depth
+// change per subtree.
+// Part of the one translation unit that src/shape/main.cpp builds.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "replay.hpp"
+
+namespace shape {
+
+// Read in order, the tree is leaf, inner, leaf, inner, ... and the inner node
+// just before the leaf of value v is the one keyed v (the smallest value of
+// its right subtree). So each distinct value stands for its leaf and, but
+// for the smallest, for the inner node keyed with it; the treap keeps both
+// depths per value. The subtree a removal lifts is a run of values: those
+// beside the parent whose inner nodes lie deeper than it.
+class TreeDepths {
+ public:
+  // Before a command on `v` changes `set`: what its route reaches.
+  void before(const BSTSET& set, int v) {
+    seen = Seen();
+    seen.leaf = set.routeEnd(v, seen.depth);
+    if (seen.leaf == nullptr) {
+      return;
+    }
+    seen.value = seen.leaf->value;
+    seen.last = seen.value == v && seen.leaf->count() == 1;
+    const BSTSET::Node* const parent = seen.leaf->parent;
+    seen.hasParent = parent != nullptr;
+    if (seen.hasParent) {
+      seen.onLeft = parent->left == seen.leaf;
+      seen.parentKey = parent->value;
+    }
+  }
+
+  // After an ADD of `v` that was applied.
+  void added(int v) {
+    if (seen.leaf == nullptr) {
+      insert({v, none, 1});
+    } else if (seen.value != v) {
+      // The leaf reached splits: both leaves one level down, the new inner
+      // node keyed with the larger value where the leaf stood.
+      const int deeper = seen.depth + 1;
+      insert({v, none, deeper});
+      update(seen.value, [deeper](Node& node) { node.leaf = deeper; });
+      update(std::max(v, seen.value),
+             [this](Node& node) { node.inner = seen.depth; });
+    }
+  }
+
+  // After a DEL of `v` that was applied.
+  void removed(int v) {
+    if (seen.leaf == nullptr || seen.value != v || !seen.last) {
+      return;  // not held, or only its count went down
+    }
+    if (!seen.hasParent) {
+      erase(v);
+      return;
+    }
+    const int parentDepth = seen.depth - 1;
+    if (seen.onLeft) {
+      // The parent is the inner node keyed with the next value w; its right
+      // subtree, from w on, rises. The key that named v now names w.
+      const int w = seen.parentKey;
+      const int innerOfV = valueOf(v).inner;
+      lift(w, true, parentDepth);
+      update(w, [innerOfV](Node& node) { node.inner = innerOfV; });
+    } else {
+      // The parent is the inner node keyed with v; its left subtree, which
+      // ends just before v, rises.
+      lift(v, false, parentDepth);
+    }
+    erase(v);
+  }
+
+  int height() const { return root == nil ? 0 : nodes[root].deepestLeaf; }
+  unsigned long long leafCount() const { return leaves; }
+
+ private:
+  static constexpr int nil = -1;
+  // The depth of the inner node of the smallest value, which has none: as
+  // shallow as can be, so that every search for a shallow inner node stops
+  // at it.
+  static constexpr int none = INT_MIN / 2;
+
+  struct Entry {
+    int value;
+    int inner;
+    int leaf;
+  };
+  struct Node {
+    int value;
+    int inner;
+    int leaf;
+    std::uint32_t priority;
+    int left = nil;
+    int right = nil;
+    int pending = 0;  // still to be added to every depth below this node
+    int deepestLeaf;  // of this subtree, its own pending change included
+    int shallowestInner;
+  };
+
+  struct Seen {
+    BSTSET::Node* leaf = nullptr;
+    int value = 0;
+    int depth = 0;
+    bool last = false;  // the leaf holds v once
+    bool hasParent = false;
+    bool onLeft = false;
+    int parentKey = 0;
+  } seen;
+
+  std::vector<Node> nodes;
+  std::vector<int> freed;
+  int root = nil;
+  unsigned long long leaves = 0;
+  std::uint32_t state = 2463534242U;  // for the priorities
+  std::vector<int> path;
+
+  std::uint32_t nextPriority() {
+    state ^= state << 13U;
+    state ^= state >> 17U;
+    state ^= state << 5U;
+    return state;
+  }
+
+  void shift(int at, int by) {
+    if (at == nil) {
+      return;
+    }
+    Node& node = nodes[static_cast<std::size_t>(at)];
+    node.inner += by;
+    node.leaf += by;
+    node.deepestLeaf += by;
+    node.shallowestInner += by;
+    node.pending += by;
+  }
+
+  void pushDown(int at) {
+    Node& node = nodes[static_cast<std::size_t>(at)];
+    if (node.pending != 0) {
+      shift(node.left, node.pending);
+      shift(node.right, node.pending);
+      node.pending = 0;
+    }
+  }
+
+  void pull(int at) {
+    Node& node = nodes[static_cast<std::size_t>(at)];
+    node.deepestLeaf = node.leaf;
+    node.shallowestInner = node.inner;
+    for (const int child : {node.left, node.right}) {
+      if (child != nil) {
+        const Node& below = nodes[static_cast<std::size_t>(child)];
+        node.deepestLeaf = std::max(node.deepestLeaf, below.deepestLeaf);
+        node.shallowestInner =
+            std::min(node.shallowestInner, below.shallowestInner);
+      }
+    }
+  }
+
+  void pullPath() {
+    for (auto at = path.rbegin(); at != path.rend(); ++at) {
+      pull(*at);
+    }
+    path.clear();
+  }
+
+  // Splits `tree` into the values below `key` (or up to it, with
+  // `orEqual`) and the rest.
+  std::pair<int, int> split(int tree, int key, bool orEqual) {
+    int low = nil;
+    int high = nil;
+    int* lowHook = &low;
+    int* highHook = &high;
+    while (tree != nil) {
+      pushDown(tree);
+      path.push_back(tree);
+      Node& node = nodes[static_cast<std::size_t>(tree)];
+      if (node.value < key || (orEqual && node.value == key)) {
+        *lowHook = tree;
+        lowHook = &node.right;
+        tree = node.right;
+      } else {
+        *highHook = tree;
+        highHook = &node.left;
+        tree = node.left;
+      }
+    }
+    *lowHook = nil;
+    *highHook = nil;
+    pullPath();
+    return {low, high};
+  }
+
+  // Joins two treaps, every value of `low` below every value of `high`.
+  int merge(int low, int high) {
+    int joined = nil;
+    int* hook = &joined;
+    while (low != nil && high != nil) {
+      Node& a = nodes[static_cast<std::size_t>(low)];
+      Node& b = nodes[static_cast<std::size_t>(high)];
+      if (a.priority > b.priority) {
+        pushDown(low);
+        path.push_back(low);
+        *hook = low;
+        hook = &a.right;
+        low = a.right;
+      } else {
+        pushDown(high);
+        path.push_back(high);
+        *hook = high;
+        hook = &b.left;
+        high = b.left;
+      }
+    }
+    *hook = low != nil ? low : high;
+    pullPath();
+    return joined;
+  }
+
+  void insert(const Entry& entry) {
+    int at = 0;
+    if (freed.empty()) {
+      at = static_cast<int>(nodes.size());
+      nodes.emplace_back();
+    } else {
+      at = freed.back();
+      freed.pop_back();
+    }
+    Node& node = nodes[static_cast<std::size_t>(at)];
+    node = Node{entry.value, entry.inner, entry.leaf, nextPriority(), nil,
+                nil,         0,           entry.leaf, entry.inner};
+    const auto [low, high] = split(root, entry.value, false);
+    root = merge(merge(low, at), high);
+    ++leaves;
+  }
+
+  void erase(int v) {
+    const auto [low, rest] = split(root, v, false);
+    const auto [single, high] = split(rest, v, true);
+    if (single != nil) {
+      freed.push_back(single);
+      --leaves;
+    }
+    root = merge(low, high);
+  }
+
+  // Changes the node of `v` by `change(Node&)`.
+  template <class Change>
+  void update(int v, Change change) {
+    for (int at = root; at != nil;) {
+      pushDown(at);
+      path.push_back(at);
+      Node& node = nodes[static_cast<std::size_t>(at)];
+      if (node.value == v) {
+        change(node);
+        break;
+      }
+      at = v < node.value ? node.left : node.right;
+    }
+    pullPath();  // the node found, then every node above it
+  }
+
+  Entry valueOf(int v) {
+    Entry entry{v, none, 0};
+    update(v, [&entry](Node& node) {
+      entry = {node.value, node.inner, node.leaf};
+    });
+    return entry;
+  }
+
+  // The first node of `tree` (from the left, or with `fromRight` from the
+  // right) whose inner node lies no deeper than `depth`; nil if none.
+  int firstShallow(int tree, int depth, bool fromRight) {
+    while (tree != nil) {
+      pushDown(tree);
+      const Node& node = nodes[static_cast<std::size_t>(tree)];
+      const int nearSide = fromRight ? node.right : node.left;
+      if (nearSide != nil &&
+          nodes[static_cast<std::size_t>(nearSide)].shallowestInner <= depth) {
+        tree = nearSide;
+      } else if (node.inner <= depth) {
+        return tree;
+      } else {
+        tree = fromRight ? node.left : node.right;
+      }
+    }
+    return nil;
+  }
+
+  // Lifts the subtree beside the parent at `parentDepth` by one level: with
+  // `fromStart` the run of values from `edge` up to the first later one
+  // whose inner node is no deeper than the parent, else the run that ends
+  // just before `edge` and starts at the last earlier such value. Every
+  // inner node of the run rises but that of its first value, which lies
+  // outside the subtree.
+  void lift(int edge, bool fromStart, int parentDepth) {
+    auto [low, high] = split(root, edge, false);
+    int run = nil;
+    int first = edge;
+    if (fromStart) {
+      const auto [first, later] = split(high, edge, true);
+      const int stop = firstShallow(later, parentDepth, false);
+      const auto [inside, outside] =
+          stop == nil
+              ? std::pair<int, int>{later, nil}
+              : split(later, nodes[static_cast<std::size_t>(stop)].value,
+                      false);
+      run = merge(first, inside);
+      high = outside;
+    } else {
+      first =
+          nodes[static_cast<std::size_t>(firstShallow(low, parentDepth, true))]
+              .value;
+      const auto [before, inside] = split(low, first, false);
+      run = inside;
+      low = before;
+    }
+    shift(run, -1);
+    root = merge(merge(low, run), high);
+    update(first, [](Node& node) { ++node.inner; });
+  }
+};
+
+}  // namespace shape
