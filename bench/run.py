@@ -25,18 +25,24 @@ floor and its ratio to the naive peer.
 
 The floor writes bstset's own output one write(2) per line
 (bench/write_floor.c), as any program that flushes every line must at least
-do. bstset, the floor and the naive peer alternate, best of three (of one for
+do. Each workload is timed with standard output sent to each of three
+targets, one row each: a file (truncated before each run, in bench/out), a
+pipe (read by cat, which writes to /dev/null) and /dev/null; a write(2)
+costs each of them something else. bstset, the floor and the naive peer alternate, best of three (of one for
 the files of 200 MB and more). The naive peer descends from the root for
 every command, so on the shapes that build deep chains it takes hours at a
 million lines: there it is not timed, and its output is compared with
 bstset's on the same family at 30,000 lines instead. Wherever it runs, its
 output must equal bstset's. The deep shapes run under a 256 KiB stack.
 
-Usage: bench/run.py [--quick] [--timeout SECONDS] [--baseline REV] [NAME...]
+Usage: bench/run.py [--quick] [--timeout SECONDS] [--baseline REV]
+                    [--targets LIST] [NAME...]
   --quick       workloads a tenth of the size
   --timeout     the longest a single run may take (default 600); a run that
                 takes longer is reported as such
   --baseline    W1 also alternates with a build of commit REV
+  --targets     the output targets, a comma-separated list of file, pipe
+                and null (default: all three)
   NAME...       only the workloads whose names start with one of these
 Needs cmake, git, tar, a C++17 compiler and a C compiler.
 """
@@ -59,6 +65,8 @@ NAIVE = os.path.join(OUT, "naive")
 DEEP_STACK = 256 * 1024  # bytes of stack for the deep shapes, as in tests/scale
 CHECK_LINES = 30_000     # the size at which the naive peer checks deep shapes
 BIG_FILE = 200_000_000   # bytes from which a file is timed once
+TARGETS = ("file", "pipe", "null")
+OUTPUT_FILE = os.path.join(OUT, "output-target.txt")
 
 
 def cmake_build(source, build_dir):
@@ -95,34 +103,49 @@ class TimedOut(Exception):
     pass
 
 
-def measure(argv, stdout_path=os.devnull, stack=None, timeout=None):
+def measure(argv, stdout_path=os.devnull, stack=None, timeout=None, target=None):
     """Runs argv under bench/measure.c, with a stack limit of `stack` bytes
-    if given; returns (wall seconds, peak RSS in MiB, exit status)."""
+    if given, its standard output to `stdout_path` or, given a target, to
+    that target; returns (wall seconds, peak RSS in MiB, exit status)."""
+    if target == "pipe":
+        sink = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        try:
+            return measure_into(argv, sink.stdin, stack, timeout)
+        finally:
+            sink.stdin.close()
+            sink.wait()
+    if target == "file":
+        stdout_path = OUTPUT_FILE
+    with open(stdout_path, "wb") as out:
+        return measure_into(argv, out, stack, timeout)
+
+
+def measure_into(argv, out, stack, timeout):
     def set_up():
         os.setsid()  # a group of its own, so that a timeout ends all of it
         if stack is not None:
             hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
             resource.setrlimit(resource.RLIMIT_STACK, (stack, hard))
-    with open(stdout_path, "wb") as out:
-        run = subprocess.Popen([MEASURE] + argv, stdout=out, stdin=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, preexec_fn=set_up)
-        try:
-            _, err = run.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            os.killpg(run.pid, signal.SIGKILL)
-            run.communicate()
-            raise TimedOut()
+    run = subprocess.Popen([MEASURE] + argv, stdout=out, stdin=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, preexec_fn=set_up)
+    try:
+        _, err = run.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(run.pid, signal.SIGKILL)
+        run.communicate()
+        raise TimedOut()
     wall, rss, status = err.decode().split()[-3:]
     return float(wall), int(rss) / 1024.0, int(status)
 
 
-def alternate(commands, rounds, timeout):
-    """Runs each (argv, stack) in turn, `rounds` times over, so that all see
-    the same machine; returns the best run of each."""
+def alternate(commands, rounds, timeout, target):
+    """Runs each (argv, stack) in turn, `rounds` times over, its output to
+    `target`, so that all see the same machine; returns the best run of
+    each."""
     runs = [[] for _ in commands]
     for _ in range(rounds):
         for i, (argv, stack) in enumerate(commands):
-            runs[i].append(measure(argv, stack=stack, timeout=timeout))
+            runs[i].append(measure(argv, stack=stack, timeout=timeout, target=target))
     return [min(r) for r in runs]
 
 
@@ -292,15 +315,15 @@ def same_output(bstset, path, stack, timeout):
 
 # ---- the table ----------------------------------------------------------------
 
-HEADER = "%-27s %8s %9s %9s %8s %9s %8s  %s"
-ROW = "%-27s %8.1f %9.3f %9.1f %8s %9s %8s  %s"
+HEADER = "%-27s %-6s %8s %9s %9s %8s %9s %8s  %s"
+ROW = "%-27s %-6s %8.1f %9.3f %9.1f %8s %9s %8s  %s"
 
 
 def ratio(a, b):
     return "%.2f" % (a / b) if b else "-"
 
 
-def run_workload(bstset, baseline, workload, timeout):
+def run_workload(bstset, baseline, workload, timeout, targets):
     name, path, naive_timed, stack, check = workload
     size = os.path.getsize(path)
     notes = []
@@ -308,34 +331,22 @@ def run_workload(bstset, baseline, workload, timeout):
     try:
         measure([bstset, path], captured, stack, timeout)
     except TimedOut:
-        print(HEADER % (name, "%.1f" % (size / 1e6), "> %d" % timeout, "-", "-", "-", "-",
+        print(HEADER % (name, "-", "%.1f" % (size / 1e6), "> %d" % timeout, "-", "-", "-", "-",
                         "bstset took longer than the timeout"))
         return
     if name == "sorted":
         lines = sum(1 for _ in open(path)) // 2
         if not matches(captured, sorted_expected(lines)):
             notes.append("OUTPUT DIFFERS FROM THE CHAIN'S ARITHMETIC")
-    commands = [([bstset, path], stack), ([FLOOR, captured], None)]
-    if naive_timed:
-        commands.append(([NAIVE, path], stack))
-    if name == "W1" and baseline:
-        commands.append(([baseline[0], path], stack))
-    rounds = 1 if size >= BIG_FILE // 10 else 3
-    try:
-        results = alternate(commands, rounds, timeout)
-    except TimedOut:
-        results = alternate(commands[:2], rounds, timeout)
-        notes.append("the naive peer took longer than %d s" % timeout)
-        naive_timed = False
-    (wall, rss, status), (floor, _, _) = results[:2]
-    naive = results[2][0] if naive_timed else None
-    if status != 0:
-        notes.append("exit status %d" % status)
     if naive_timed:
         naive_out = path + ".naive.out"
-        measure([NAIVE, path], naive_out, stack, timeout)
-        if not filecmp.cmp(captured, naive_out, shallow=False):
-            notes.append("OUTPUT DIFFERS FROM THE NAIVE PEER'S")
+        try:
+            measure([NAIVE, path], naive_out, stack, timeout)
+            if not filecmp.cmp(captured, naive_out, shallow=False):
+                notes.append("OUTPUT DIFFERS FROM THE NAIVE PEER'S")
+        except TimedOut:
+            notes.append("the naive peer took longer than %d s" % timeout)
+            naive_timed = False
         os.remove(naive_out)
     elif check:
         if same_output(bstset, check, stack, timeout):
@@ -343,14 +354,36 @@ def run_workload(bstset, baseline, workload, timeout):
                          % CHECK_LINES)
         else:
             notes.append("OUTPUT DIFFERS FROM THE NAIVE PEER'S at %d lines" % CHECK_LINES)
+    commands = [([bstset, path], stack), ([FLOOR, captured], None)]
+    if naive_timed:
+        commands.append(([NAIVE, path], stack))
     if name == "W1" and baseline:
-        notes.append("%.2f of %s" % (wall / results[-1][0], baseline[1]))
-    # A floor of a few lines says nothing: the ratio is shown for real output.
-    print(ROW % (name, size / 1e6, wall, rss, ratio(wall, floor) if floor >= 0.01 else "-",
-                 "%.3f" % naive if naive else "-", ratio(wall, naive) if naive else "-",
-                 "; ".join(notes)))
-    sys.stdout.flush()
+        commands.append(([baseline[0], path], stack))
+    rounds = 1 if size >= BIG_FILE // 10 else 3
+    for target in targets:
+        row_notes = list(notes)
+        timed = naive_timed
+        try:
+            results = alternate(commands, rounds, timeout, target)
+        except TimedOut:
+            results = alternate(commands[:2], rounds, timeout, target)
+            row_notes.append("the naive peer took longer than %d s" % timeout)
+            timed = False
+        (wall, rss, status), (floor, _, _) = results[:2]
+        naive = results[2][0] if timed else None
+        if status != 0:
+            row_notes.append("exit status %d" % status)
+        if name == "W1" and baseline:
+            row_notes.append("%.2f of %s" % (wall / results[-1][0], baseline[1]))
+        # A floor of a few lines says nothing: the ratio is shown for real output.
+        print(ROW % (name, target, size / 1e6, wall, rss,
+                     ratio(wall, floor) if floor >= 0.01 else "-",
+                     "%.3f" % naive if naive else "-", ratio(wall, naive) if naive else "-",
+                     "; ".join(row_notes)))
+        sys.stdout.flush()
     os.remove(captured)
+    if os.path.exists(OUTPUT_FILE):
+        os.remove(OUTPUT_FILE)
 
 
 def main():
@@ -358,6 +391,7 @@ def main():
     scale = 10 if "--quick" in args else 1
     timeout = 600
     baseline_rev = None
+    targets = list(TARGETS)
     names = []
     i = 0
     while i < len(args):
@@ -366,6 +400,11 @@ def main():
             i += 1
         elif args[i] == "--baseline":
             baseline_rev = args[i + 1]
+            i += 1
+        elif args[i] == "--targets":
+            targets = args[i + 1].split(",")
+            if not targets or any(t not in TARGETS for t in targets):
+                sys.exit("--targets takes a list of: " + ", ".join(TARGETS))
             i += 1
         elif args[i] != "--quick":
             names.append(args[i])
@@ -378,10 +417,10 @@ def main():
     with open("/proc/cpuinfo") as f:
         model = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "?")
     print("cpu: %s" % model)
-    print(HEADER % ("workload", "input MB", "wall s", "peak MiB", "/ floor", "naive s",
-                    "/ naive", "notes"))
+    print(HEADER % ("workload", "output", "input MB", "wall s", "peak MiB", "/ floor",
+                    "naive s", "/ naive", "notes"))
     for workload in workloads:
-        run_workload(bstset, baseline, workload, timeout)
+        run_workload(bstset, baseline, workload, timeout, targets)
 
 
 if __name__ == "__main__":

@@ -7,9 +7,24 @@
 // The whole program is this one file. Tests and the fuzzer include it with
 // BSTSET_NO_MAIN defined, which leaves out `main` and nothing else, so they
 // exercise exactly the code the executable runs.
+//
+// The file, in order:
+//   slots           storage for nodes and index blocks, one size a kind
+//   index           LeafBPlusTree, the B+tree of the leaves beside the tree
+//   BSTSET          the set's class, its nodes and its iterator declared
+//   nodes, set operations, iterator    their definitions
+//   operand stream  the one stream all operands are read from
+//   line reader     the command file in lines and pieces
+//   report protocol what a report hears of each line (LineSeen, Command)
+//   writer          lines to standard output, and bstset's own report
+//   run loop        runLines, the closing listing, and `test`
+//   program         how the programs fail, and `main`
 
 // The tree's structural checks must stay on in every build, release included.
 #undef NDEBUG
+#if defined(__linux__)
+#include <sys/mman.h>  // madvise(2), for the slots
+#endif
 #include <unistd.h>  // write(2), for standard output
 
 #include <algorithm>
@@ -28,6 +43,7 @@
 #include <locale>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -61,15 +77,19 @@
 #define BSTSET_INDEX_FANOUT 32
 #endif
 
-// Storage for the tree's nodes, which come and go by the million and are all
-// of one small size: slots cut from blocks that grow from a few slots to
-// some thousands, a freed slot kept for the next node. A node then costs a
-// few instructions and no header, where the general allocator spends about a
-// hundred instructions and 8 to 16 bytes on each. Every block goes back once
-// the last node is gone. For one thread, as the program is.
-class NodeSlots {
+// ---- slots ----------------------------------------------------------------
+
+// Storage for things of one size that come and go by the million, the
+// tree's nodes and the blocks of its index: slots cut from chunks that grow
+// from a few slots to a huge page, a freed slot kept for the next. A node
+// then costs a few instructions and no header, where the general allocator
+// spends about a hundred instructions and 8 to 16 bytes on each. Every chunk
+// goes back once the last slot of its size is free. For one thread, as the
+// program is.
+template <std::size_t bytesEach>
+class Slots {
  public:
-  static constexpr std::size_t slotSize = 48;
+  static constexpr std::size_t slotSize = bytesEach;
 
   static void* take() {
     if (freed != nullptr) {
@@ -80,7 +100,7 @@ class NodeSlots {
       return slot;
     }
     if (unused == unusedEnd) {
-      addBlock();  // throws std::bad_alloc, having changed nothing
+      addChunk();  // throws std::bad_alloc, having changed nothing
     }
     void* slot = unused;
     BSTSET_SLOTS_USABLE(slot, slotSize);
@@ -95,7 +115,7 @@ class NodeSlots {
     BSTSET_SLOTS_UNUSABLE(slot, slotSize);
     freed = slot;
     if (--live == 0) {
-      releaseBlocks();
+      releaseChunks();
     }
   }
 
@@ -103,48 +123,1085 @@ class NodeSlots {
   struct Slot {
     Slot* next;
   };
-  struct Block {
-    Block* next;
+  struct Chunk {
+    Chunk* next;
     std::size_t size;  // in bytes, the header's included
   };
-  // The block's header, padded so that its slots are aligned for any node.
+  // A chunk's header, padded so that its slots are aligned for any node.
   static constexpr std::size_t headerSize = alignof(std::max_align_t);
-  static_assert(sizeof(Block) <= headerSize, "a block's header fits");
-  static constexpr std::size_t firstBlockSlots = 16;
-  static constexpr std::size_t mostBlockSlots = 4096;
+  static_assert(sizeof(Chunk) <= headerSize, "a chunk's header fits");
+  static_assert(slotSize % headerSize == 0, "every slot is aligned");
+  // The first chunk is small, as many sets are: 16 nodes, or one of the
+  // index's larger blocks.
+  static constexpr std::size_t firstChunkBytes = std::size_t{16} * 48;
+  static constexpr std::size_t firstChunkSlots =
+      std::max<std::size_t>(1, firstChunkBytes / slotSize);
+  // The largest chunks are each a huge page of its own, which the system is
+  // asked to back as one: the nodes of a large set then take few entries of
+  // the processor's address translation cache, where with small pages
+  // nearly every node reached anew missed it.
+  static constexpr std::size_t hugePage = std::size_t{2} << 20;
+  static constexpr std::size_t mostChunkSlots =
+      (hugePage - headerSize) / slotSize;
 
   static inline Slot* freed = nullptr;
-  static inline char* unused = nullptr;  // the newest block's unused slots
+  static inline char* unused = nullptr;  // the newest chunk's unused slots
   static inline char* unusedEnd = nullptr;
-  static inline Block* blocks = nullptr;
+  static inline Chunk* chunks = nullptr;
   static inline std::size_t live = 0;
-  static inline std::size_t nextBlockSlots = firstBlockSlots;
+  static inline std::size_t nextChunkSlots = firstChunkSlots;
 
-  static void addBlock() {
-    const std::size_t size = headerSize + nextBlockSlots * slotSize;
-    void* memory = ::operator new(size);
-    auto* block = static_cast<Block*>(memory);
-    block->next = blocks;
-    block->size = size;
-    blocks = block;
+  static void addChunk() {
+    const std::size_t slotsSize = nextChunkSlots * slotSize;
+    const bool huge = nextChunkSlots == mostChunkSlots;
+    const std::size_t bytes = huge ? hugePage : headerSize + slotsSize;
+    void* memory = huge ? ::operator new (bytes, std::align_val_t{hugePage})
+                        : ::operator new(bytes);
+#ifdef MADV_HUGEPAGE
+    if (huge) {
+      static_cast<void>(::madvise(memory, bytes, MADV_HUGEPAGE));  // a hint
+    }
+#endif
+    auto* chunk = static_cast<Chunk*>(memory);
+    chunk->next = chunks;
+    chunk->size = bytes;
+    chunks = chunk;
     unused = static_cast<char*>(memory) + headerSize;
-    unusedEnd = unused + nextBlockSlots * slotSize;
-    BSTSET_SLOTS_UNUSABLE(unused, nextBlockSlots * slotSize);
-    nextBlockSlots = std::min(2 * nextBlockSlots, mostBlockSlots);
+    unusedEnd = unused + slotsSize;
+    BSTSET_SLOTS_UNUSABLE(unused, slotsSize);
+    nextChunkSlots = std::min(2 * nextChunkSlots, mostChunkSlots);
   }
 
-  static void releaseBlocks() noexcept {
-    while (blocks != nullptr) {
-      Block* next = blocks->next;
-      BSTSET_SLOTS_USABLE(blocks, blocks->size);
-      ::operator delete(blocks);
-      blocks = next;
+  static void releaseChunks() noexcept {
+    while (chunks != nullptr) {
+      Chunk* next = chunks->next;
+      BSTSET_SLOTS_USABLE(chunks, chunks->size);
+      if (chunks->size == hugePage) {
+        ::operator delete (chunks, std::align_val_t{hugePage});
+      } else {
+        ::operator delete(chunks);
+      }
+      chunks = next;
     }
     freed = nullptr;
     unused = unusedEnd = nullptr;
-    nextBlockSlots = firstBlockSlots;
+    nextChunkSlots = firstChunkSlots;
   }
 };
+
+// The slots of the tree's nodes.
+using NodeSlots = Slots<48>;
+
+// The room a slot needs for an object of `size` bytes.
+constexpr std::size_t slotFor(std::size_t size) {
+  constexpr std::size_t alignment = alignof(std::max_align_t);
+  return (size + alignment - 1) / alignment * alignment;
+}
+
+// ---- index: a B+tree of the tree's leaves ---------------------------------
+
+// The tree is never rebalanced, so a path from its root can be as long as the
+// set is large. Beside it the set keeps this index of its leaves in ascending
+// order, a B+tree that answers every question a command asks in logarithmic
+// time whatever the tree's shape. It holds the tree's nodes as opaque handles
+// and never follows them.
+//
+// Read in order, the tree is leaf 1, inner 2, leaf 2, inner 3, ... where
+// inner i is the node whose key is the value of leaf i (the nearest ancestor
+// that has leaf i in its right subtree; the first leaf has none). The index
+// holds one entry per leaf: its value, the leaf, inner i and that node's
+// depth. A leaf hangs under the deeper of the two inner nodes beside it in
+// that order, so its depth is one more than that one's. These fix the tree,
+// and so:
+//  - v's route ends at the entry with the largest value <= v, or at the
+//    first entry;
+//  - a split puts a new entry beside the old one;
+//  - when a leaf L at depth d leaves, its sibling subtree, which is lifted by
+//    one, is the stretch of entries beside L's parent whose inner depths are
+//    at least d, ended by the first shallower inner node.
+//
+// Entries lie in runs (the blocks of level 0), runs under branches (the
+// blocks above). A branch keeps for each child the smallest value below it,
+// a depth offset added to every depth below it (so a lift of a long stretch
+// costs one addition per level), and the least inner depth below it (so the
+// end of a lifted subtree is found by climbing and descending once).
+//
+// Costs, for n entries, R entries a run and F children a branch (the height
+// h is log_F(n / R) + 1):
+//  - route: O(h log F + log R); leafDepth: O(1), O(h) at a run's end;
+//  - addOnly, addAbove, addBelowAll: O(R + h F), amortised O(R + F);
+//  - removeLeftChild, removeRightChild: O(R + h F), and every 2^26 removals
+//    one O(n) pass that settles the depth offsets;
+//  - removeOnly: O(1); checkInvariants: O(n).
+// What cannot fail: reserve() takes every block that one addition may need,
+// and may throw std::bad_alloc having changed nothing else; after it, and
+// once the tree has changed, addOnly, addAbove and addBelowAll take no memory
+// and cannot fail. No removal takes memory, so none can fail.
+template <class NodeHandle>
+class LeafBPlusTree {
+  friend struct BSTSETAccess;
+
+ public:
+  // Entries per run and children per branch.
+  static constexpr int runSize = BSTSET_INDEX_RUN_SIZE;
+  static constexpr int fanout = BSTSET_INDEX_FANOUT;
+  static_assert(runSize >= 2 && fanout >= 3, "blocks must be able to split");
+
+  struct Run;
+  struct Branch;
+  struct Block {
+    Branch* up = nullptr;
+    int size = 0;
+    int position = 0;  // among the children of `up`
+    int level = 0;     // runs are at level 0, their branches at 1, ...
+
+    Run* asRun() {
+      assert(level == 0);
+      return static_cast<Run*>(this);
+    }
+    const Run* asRun() const {
+      assert(level == 0);
+      return static_cast<const Run*>(this);
+    }
+    Branch* asBranch() {
+      assert(level > 0);
+      return static_cast<Branch*>(this);
+    }
+    const Branch* asBranch() const {
+      assert(level > 0);
+      return static_cast<const Branch*>(this);
+    }
+  };
+  // Stored depths are relative: the true depth adds the depth offset of
+  // every branch above, and the index's base offset.
+  struct Run : Block {
+    static void* operator new(std::size_t /*size*/) {
+      return Slots<slotFor(sizeof(Run))>::take();
+    }
+    static void operator delete(void* run) noexcept {
+      if (run != nullptr) {
+        Slots<slotFor(sizeof(Run))>::give(run);
+      }
+    }
+
+    int value[runSize];
+    int innerDepth[runSize];  // noInner for the first leaf of the set
+    NodeHandle leaf[runSize];
+    NodeHandle inner[runSize];  // null for the first leaf of the set
+  };
+  struct Branch : Block {
+    static void* operator new(std::size_t /*size*/) {
+      return Slots<slotFor(sizeof(Branch))>::take();
+    }
+    static void operator delete(void* branch) noexcept {
+      if (branch != nullptr) {
+        Slots<slotFor(sizeof(Branch))>::give(branch);
+      }
+    }
+
+    int smallest[fanout];     // the smallest value below each child
+    int depthOffset[fanout];  // added to every depth below the child
+    int leastDepth[fanout];   // depthOffset + the least inner depth below
+    Block* child[fanout];
+  };
+  // An entry, with the sum of the depth offsets above its run.
+  struct Place {
+    Run* run;
+    int position;
+    int depthOffset;
+
+    NodeHandle leaf() const { return run->leaf[position]; }
+    NodeHandle inner() const { return run->inner[position]; }
+    int innerDepth() const { return run->innerDepth[position] + depthOffset; }
+  };
+  // One entry as a run stores it, or, as checkInvariants lists it, with its
+  // true inner depth.
+  struct Entry {
+    int value;
+    int innerDepth;
+    NodeHandle leaf;
+    NodeHandle inner;
+  };
+
+  LeafBPlusTree() = default;
+  LeafBPlusTree(const LeafBPlusTree&) = delete;
+  LeafBPlusTree& operator=(const LeafBPlusTree&) = delete;
+  ~LeafBPlusTree() {
+    if (top != nullptr) {
+      release(top);
+    }
+    delete spareRun;
+    for (Branch* spare : spareBranches) {
+      delete spare;
+    }
+  }
+
+  // The entry at the end of v's route; the index must not be empty.
+  Place route(int v) const {
+    Block* block = top;
+    int offset = baseOffset;
+    while (block->level > 0) {
+      ++visits;
+      Branch* branch = block->asBranch();
+      const int c = lastAtMost(branch->smallest, branch->size, v);
+      offset += branch->depthOffset[c];
+      block = branch->child[c];
+    }
+    ++visits;
+    Run* run = block->asRun();
+    return {run, lastAtMost(run->value, run->size, v), offset};
+  }
+
+  // One more than the deeper of the inner nodes before and after the leaf in
+  // order; the first leaf has none before it, the last none after it.
+  int leafDepth(const Place& at) const {
+    auto depthOf = [](const Run* run, int position, int offset) {
+      const int depth = run->innerDepth[position];
+      return depth == noInner ? 0 : depth + offset;
+    };
+    int deeper = depthOf(at.run, at.position, at.depthOffset);
+    if (at.position + 1 < at.run->size) {
+      deeper =
+          std::max(deeper, depthOf(at.run, at.position + 1, at.depthOffset));
+    } else if (Run* next = nextRun(at.run); next != nullptr) {
+      deeper = std::max(deeper, depthOf(next, 0, offsetOf(next)));
+    }
+    return deeper + 1;
+  }
+
+  // Takes now the blocks that one addition may need: it splits at most one
+  // block per level and may add a level.
+  void reserve() {
+    if (spareRun == nullptr) {
+      spareRun = new Run;
+    }
+    const auto needed = static_cast<std::size_t>(height()) + 1;
+    spareBranches.reserve(needed);
+    while (spareBranches.size() < needed) {
+      spareBranches.push_back(new Branch);
+    }
+  }
+
+  // The set's first leaf.
+  void addOnly(int v, NodeHandle leaf) {
+    top = takeRun();
+    baseOffset = 0;
+    insert({top->asRun(), 0, 0}, {v, noInner, leaf, nullptr});
+  }
+
+  // `at`'s leaf, at `depth`, has split into `inner` over itself and `fresh`,
+  // which holds v, greater than `at`'s value. The new inner node stands at
+  // the old leaf's depth, and both leaves below it.
+  void addAbove(const Place& at, int depth, int v, NodeHandle fresh,
+                NodeHandle inner) {
+    insert({at.run, at.position + 1, at.depthOffset}, {v, depth, fresh, inner});
+  }
+
+  // The same, v smaller than every value: `fresh` is on the left.
+  void addBelowAll(const Place& at, int depth, int v, NodeHandle fresh,
+                   NodeHandle inner) {
+    at.run->innerDepth[at.position] = depth - at.depthOffset;
+    at.run->inner[at.position] = inner;
+    if (depth - at.depthOffset < recordedLeast(at.run)) {
+      refresh(at.run);
+    }
+    insert(at, {v, noInner, fresh, nullptr});
+  }
+
+  // `at`'s leaf, at depth d, has left the tree with its parent, and the
+  // sibling subtree moved up. Here the leaf was a left child: the subtree
+  // stood right of it, from the next entry up to the first inner node
+  // shallower than the leaf. The leaf's parent is the next entry's inner
+  // node; the removed leaf's own inner node, whose key is rewritten, now
+  // stands before the next leaf. So the entry keeps its inner node and takes
+  // the next entry's leaf, and the next entry goes.
+  void removeLeftChild(const Place& at, int d) {
+    const Place next = after(at);
+    if (const std::optional<Place> end = shallowFrom(next, 1, d)) {
+      addDepths(next, *end, -1);
+    } else {
+      // Everything from the next entry on: all entries but the ones before.
+      --baseOffset;
+      addDepths(first(), next, 1);
+    }
+    at.run->value[at.position] = next.run->value[next.position];
+    at.run->leaf[at.position] = next.run->leaf[next.position];
+    if (at.position == 0) {
+      renewSmallest(at.run);
+    }
+    erase(next.run, next.position);
+    lifted();
+  }
+
+  // The same for a right child: the sibling subtree stood left of the leaf,
+  // back to the entry whose inner node is shallower than the leaf (that
+  // inner node stays where it is); the leaf's parent was its own entry's
+  // inner node.
+  void removeRightChild(const Place& at, int d) {
+    const std::optional<Place> shallower = shallowFrom(at, -1, d);
+    const Place start = shallower ? *shallower : first();
+    addDepths(start, at, -1);
+    int& depth = start.run->innerDepth[start.position];
+    if (depth != noInner) {
+      if (depth++ <= recordedLeast(start.run)) {
+        refresh(start.run);
+      }
+    }
+    erase(at.run, at.position);
+    lifted();
+  }
+
+  // The set's last leaf has gone.
+  void removeOnly() { erase(firstRun(), 0); }
+
+  // Three steps that bring into the cache what a coming route to v will
+  // read, each taking what the step before brought: the run where it ends
+  // (whose values come next), the entry in it (its leaf, inner node and
+  // depths), and the tree's nodes there (the leaf, and its parent, the
+  // deeper of the inner nodes beside it). A hint only, which changes
+  // nothing; the index must not change between the steps.
+  // The run is not read here, only asked for: it is the one block of the
+  // route that is seldom in the cache already.
+  const Run* prefetchRun(int v) const {
+    if (top->level == 0) {
+      return top->asRun();
+    }
+    Branch* branch = top->asBranch();
+    for (;;) {
+      Block* child =
+          branch->child[lastAtMost(branch->smallest, branch->size, v)];
+      if (branch->level == 1) {
+        const auto* run = static_cast<const Run*>(child);
+        const auto* bytes = reinterpret_cast<const char*>(run);
+        const auto* valuesEnd =
+            reinterpret_cast<const char*>(run->value + runSize);
+        for (const char* line = bytes; line < valuesEnd; line += cacheLine) {
+          __builtin_prefetch(line);
+        }
+        return run;
+      }
+      branch = child->asBranch();
+    }
+  }
+  static int prefetchEntry(const Run* run, int v) {
+    const int p = lastAtMost(run->value, run->size, v);
+    __builtin_prefetch(run->innerDepth + p);
+    __builtin_prefetch(run->leaf + p);
+    __builtin_prefetch(run->inner + p);
+    return p;
+  }
+  // An entry, for a walk in order that only looks ahead; past the last
+  // entry, no run.
+  struct Cursor {
+    const Run* run = nullptr;
+    int position = 0;
+  };
+  Cursor firstEntry() const {
+    return top == nullptr ? Cursor{} : Cursor{firstRun(), 0};
+  }
+  // Prefetches the leaf and inner node of `at`'s entry and moves it on.
+  void prefetchAndStep(Cursor& at) const {
+    if (at.run == nullptr) {
+      return;
+    }
+    __builtin_prefetch(at.run->leaf[at.position]);
+    __builtin_prefetch(at.run->inner[at.position]);
+    if (++at.position == at.run->size) {
+      at = {nextRun(at.run), 0};
+    }
+  }
+
+  static void prefetchNodes(const Run* run, int p) {
+    __builtin_prefetch(run->leaf[p]);
+    __builtin_prefetch(run->inner[p]);
+    if (p + 1 < run->size) {
+      __builtin_prefetch(run->inner[p + 1]);
+    }
+  }
+
+  // Checks every block: its size, its link up and level, and the smallest
+  // value and least inner depth its branch records for it. Returns an empty
+  // string when all hold, else the first that does not. Lists the entries in
+  // order into `entries` when given, with their true inner depths. Recurses
+  // once per level.
+  std::string checkInvariants(std::vector<Entry>* entries = nullptr) const {
+    if (top == nullptr) {
+      return "";
+    }
+    if (top->up != nullptr) {
+      return "a link up from the top";
+    }
+    std::vector<Entry> listed;
+    int least = 0;
+    std::string broken = checkBelow(top, baseOffset, &listed, &least);
+    if (entries != nullptr) {
+      *entries = std::move(listed);
+    }
+    return broken;
+  }
+
+ private:
+  // The inner depth of the first entry: deeper than any node, so that no
+  // search for a shallow inner node stops there.
+  static constexpr int noInner = INT_MAX / 2;
+  // Each lift adds -1 somewhere and stored depths drift the other way; every
+  // so many lifts they are settled, long before an int could overflow or the
+  // first entry's noInner could read as shallow.
+  static constexpr unsigned settleEvery = 1U << 26;
+  static constexpr int cacheLine = 64;
+
+  Block* top = nullptr;
+  int baseOffset = 0;  // added to every depth
+  unsigned liftsSinceSettled = 0;
+  Run* spareRun = nullptr;
+  std::vector<Branch*> spareBranches;
+  // Blocks visited, for tests that bound the work of a command.
+  mutable unsigned long long visits = 0;
+
+  int height() const { return top == nullptr ? 0 : top->level; }
+
+  // Recurses once per level of the index.
+  static void release(Block* block) {
+    if (block->level == 0) {
+      delete block->asRun();
+      return;
+    }
+    Branch* branch = block->asBranch();
+    for (int c = 0; c < branch->size; ++c) {
+      release(branch->child[c]);
+    }
+    delete branch;
+  }
+
+  // The last position whose value is <= v, or 0 when there is none.
+  static int lastAtMost(const int* values, int size, int v) {
+    int low = 0;
+    int high = size;  // values[high..] > v
+    while (low < high) {
+      const int middle = (low + high) / 2;
+      if (values[middle] <= v) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low == 0 ? 0 : low - 1;
+  }
+
+  // A run's stored inner depths, or a branch's least depths.
+  static const int* depthsOf(const Block* block) {
+    return block->level == 0 ? block->asRun()->innerDepth
+                             : block->asBranch()->leastDepth;
+  }
+
+  static int leastOf(const Block* block) {
+    const int* depths = depthsOf(block);
+    int least = INT_MAX;
+    for (int i = 0; i < block->size; ++i) {
+      least = std::min(least, depths[i]);
+    }
+    return least;
+  }
+
+  static int smallestOf(const Block* block) {
+    return block->level == 0 ? block->asRun()->value[0]
+                             : block->asBranch()->smallest[0];
+  }
+
+  // The least stored inner depth that the branch above records for `run`;
+  // none (INT_MAX) at the top.
+  static int recordedLeast(const Run* run) {
+    const Branch* up = run->up;
+    return up == nullptr
+               ? INT_MAX
+               : up->leastDepth[run->position] - up->depthOffset[run->position];
+  }
+
+  // The sum of the depth offsets above `run`.
+  int offsetOf(const Run* run) const {
+    int offset = baseOffset;
+    const Block* below = run;
+    for (const Branch* up = run->up; up != nullptr; up = up->up) {
+      ++visits;
+      offset += up->depthOffset[below->position];
+      below = up;
+    }
+    return offset;
+  }
+
+  Run* firstRun() const {
+    Block* block = top;
+    while (block->level > 0) {
+      ++visits;
+      block = block->asBranch()->child[0];
+    }
+    return block->asRun();
+  }
+
+  // The first entry.
+  Place first() const {
+    Block* block = top;
+    int offset = baseOffset;
+    while (block->level > 0) {
+      ++visits;
+      Branch* branch = block->asBranch();
+      offset += branch->depthOffset[0];
+      block = branch->child[0];
+    }
+    return {block->asRun(), 0, offset};
+  }
+
+  // The run after `run`, or null after the last.
+  Run* nextRun(const Run* run) const {
+    const Block* below = run;
+    for (const Branch* up = run->up; up != nullptr; up = up->up) {
+      ++visits;
+      const int c = below->position;
+      if (c + 1 < up->size) {
+        Block* block = up->child[c + 1];
+        while (block->level > 0) {
+          ++visits;
+          block = block->asBranch()->child[0];
+        }
+        return block->asRun();
+      }
+      below = up;
+    }
+    return nullptr;
+  }
+
+  // The entry after `at`, which must not be the last.
+  Place after(const Place& at) const {
+    if (at.position + 1 < at.run->size) {
+      return {at.run, at.position + 1, at.depthOffset};
+    }
+    Run* next = nextRun(at.run);
+    return {next, 0, offsetOf(next)};
+  }
+
+  // The first position from `from` on, going right (step 1) or left (step
+  // -1), whose value is less than `bound`; -1 or `size` when there is none.
+  // Looks at eight values at a time without a branch, which compilers
+  // vectorise.
+  static int seekBelow(const int* values, int size, int from, int step,
+                       int bound) {
+    constexpr int lanes = 8;
+    int i = from;
+    if (step > 0) {
+      for (; i + lanes <= size; i += lanes) {
+        bool any = false;
+        for (int k = 0; k < lanes; ++k) {
+          any |= values[i + k] < bound;
+        }
+        if (any) {
+          break;
+        }
+      }
+    } else {
+      for (; i - lanes >= -1; i -= lanes) {
+        bool any = false;
+        for (int k = 0; k < lanes; ++k) {
+          any |= values[i - k] < bound;
+        }
+        if (any) {
+          break;
+        }
+      }
+    }
+    while (i >= 0 && i < size && values[i] >= bound) {
+      i += step;
+    }
+    return i;
+  }
+
+  // The nearest entry past `from`, going right (step 1) or left (step -1),
+  // whose inner depth is less than `depth`; none when there is none.
+  std::optional<Place> shallowFrom(const Place& from, int step,
+                                   int depth) const {
+    Run* run = from.run;
+    int offset = from.depthOffset;
+    const int p = seekBelow(run->innerDepth, run->size, from.position + step,
+                            step, depth - offset);
+    if (p >= 0 && p < run->size) {
+      return Place{run, p, offset};
+    }
+    for (const Block* below = run; below->up != nullptr; below = below->up) {
+      ++visits;
+      Branch* up = below->up;
+      const int c = below->position;
+      offset -= up->depthOffset[c];
+      const int next =
+          seekBelow(up->leastDepth, up->size, c + step, step, depth - offset);
+      if (next >= 0 && next < up->size) {
+        return shallowest(up, next, offset, depth, step);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Below child `c` of `branch` (`offset` the sum of the depth offsets above
+  // it) lies an entry with inner depth < `depth`: the first such entry (step
+  // 1), or the last (step -1).
+  Place shallowest(Branch* branch, int c, int offset, int depth,
+                   int step) const {
+    for (;;) {
+      ++visits;
+      offset += branch->depthOffset[c];
+      Block* block = branch->child[c];
+      const int i =
+          seekBelow(depthsOf(block), block->size,
+                    step > 0 ? 0 : block->size - 1, step, depth - offset);
+      if (block->level == 0) {
+        return {block->asRun(), i, offset};
+      }
+      branch = block->asBranch();
+      c = i;
+    }
+  }
+
+  Run* takeRun() {
+    Run* run = spareRun;
+    spareRun = nullptr;
+    run->up = nullptr;
+    run->size = 0;
+    run->level = 0;
+    return run;
+  }
+
+  Branch* takeBranch(int level) {
+    Branch* branch = spareBranches.back();
+    spareBranches.pop_back();
+    branch->up = nullptr;
+    branch->size = 0;
+    branch->level = level;
+    return branch;
+  }
+
+  static void putIn(Run* run, int p, const Entry& entry) {
+    const int n = run->size;
+    std::copy_backward(run->value + p, run->value + n, run->value + n + 1);
+    std::copy_backward(run->innerDepth + p, run->innerDepth + n,
+                       run->innerDepth + n + 1);
+    std::copy_backward(run->leaf + p, run->leaf + n, run->leaf + n + 1);
+    std::copy_backward(run->inner + p, run->inner + n, run->inner + n + 1);
+    run->value[p] = entry.value;
+    run->innerDepth[p] = entry.innerDepth;
+    run->leaf[p] = entry.leaf;
+    run->inner[p] = entry.inner;
+    ++run->size;
+  }
+
+  static Entry takeOut(Run* run, int p) {
+    const Entry entry{run->value[p], run->innerDepth[p], run->leaf[p],
+                      run->inner[p]};
+    const int n = run->size;
+    std::copy(run->value + p + 1, run->value + n, run->value + p);
+    std::copy(run->innerDepth + p + 1, run->innerDepth + n,
+              run->innerDepth + p);
+    std::copy(run->leaf + p + 1, run->leaf + n, run->leaf + p);
+    std::copy(run->inner + p + 1, run->inner + n, run->inner + p);
+    --run->size;
+    return entry;
+  }
+
+  // Moves the entries of `from` from `begin` on to the empty run `to`.
+  static void moveTail(Run* from, int begin, Run* to) {
+    const int n = from->size;
+    std::copy(from->value + begin, from->value + n, to->value);
+    std::copy(from->innerDepth + begin, from->innerDepth + n, to->innerDepth);
+    std::copy(from->leaf + begin, from->leaf + n, to->leaf);
+    std::copy(from->inner + begin, from->inner + n, to->inner);
+    to->size = n - begin;
+    from->size = begin;
+  }
+
+  // Makes room in the full run of `at` for an entry at its position by
+  // passing one entry to a neighbour under the same branch that has room,
+  // which keeps runs fuller than splitting alone: the last entry to the
+  // right neighbour (or the new entry itself, when it would be the last), or
+  // the first to the left one. `at` then tells where the new entry goes, and
+  // `renew` whether it changes that run's smallest value. False if neither
+  // neighbour has room.
+  bool shiftToSibling(Place& at, bool& renew) {
+    Branch* up = at.run->up;
+    if (up == nullptr) {
+      return false;
+    }
+    ++visits;
+    const int c = at.run->position;
+    auto moved = [](Entry entry, int shift) {
+      if (entry.innerDepth != noInner) {
+        entry.innerDepth += shift;
+      }
+      return entry;
+    };
+    if (c + 1 < up->size && up->child[c + 1]->size < runSize) {
+      Run* right = up->child[c + 1]->asRun();
+      const int shift = up->depthOffset[c] - up->depthOffset[c + 1];
+      if (at.position == runSize) {
+        at = {right, 0, at.depthOffset - shift};
+        renew = true;
+        return true;
+      }
+      putIn(right, 0, moved(takeOut(at.run, runSize - 1), shift));
+      renewSmallest(right);
+      refresh(right);
+      return true;
+    }
+    if (c > 0 && at.position > 0 && up->child[c - 1]->size < runSize) {
+      Run* left = up->child[c - 1]->asRun();
+      putIn(left, left->size,
+            moved(takeOut(at.run, 0),
+                  up->depthOffset[c] - up->depthOffset[c - 1]));
+      refresh(left);
+      --at.position;
+      renew = true;
+      return true;
+    }
+    return false;
+  }
+
+  // Puts an entry, its inner depth a true one, at `at`. A full run passes an
+  // entry to a neighbour, or else splits in two: in the middle, or, when the
+  // entry goes to an end, with the full part kept whole, so that the runs of
+  // a chain stay full.
+  void insert(Place at, Entry entry) {
+    Run* fresh = nullptr;  // the right half of a split, linked below
+    bool renew = at.position == 0;
+    const bool full = at.run->size == runSize;
+    if (full && !shiftToSibling(at, renew)) {
+      const int split = at.position == runSize ? runSize
+                        : at.position == 0     ? 0
+                                               : runSize / 2;
+      fresh = takeRun();
+      moveTail(at.run, split, fresh);
+    }
+    Run* run = at.run;
+    Run* target = run;
+    int position = at.position;
+    if (fresh != nullptr && (position > run->size || run->size == runSize)) {
+      target = fresh;
+      position -= run->size;
+      renew = false;  // linking `fresh` records its smallest value
+    }
+    if (entry.innerDepth != noInner) {
+      entry.innerDepth -= at.depthOffset;
+    }
+    putIn(target, position, entry);
+    if (renew) {
+      renewSmallest(target);
+    }
+    if (fresh != nullptr) {
+      linkBeside(run, fresh);
+      refresh(fresh, true);
+      refresh(run, true);
+    } else if (full || entry.innerDepth < recordedLeast(run)) {
+      refresh(run);  // lost an entry to a neighbour, or got a shallower one
+    }
+  }
+
+  // Puts the new block `fresh`, whose values follow those of `left`, beside
+  // `left` in the branch above, splitting full branches up to the top and
+  // adding a level when the top splits. It takes the same depth offset as
+  // `left`, so every entry keeps its depth.
+  void linkBeside(Block* left, Block* fresh) {
+    for (;;) {
+      ++visits;
+      Branch* up = left->up;
+      if (up == nullptr) {
+        Branch* newTop = takeBranch(left->level + 1);
+        newTop->size = 2;
+        newTop->child[0] = left;
+        newTop->child[1] = fresh;
+        newTop->smallest[0] = smallestOf(left);
+        newTop->smallest[1] = smallestOf(fresh);
+        newTop->depthOffset[0] = newTop->depthOffset[1] = 0;
+        newTop->leastDepth[0] = leastOf(left);
+        newTop->leastDepth[1] = leastOf(fresh);
+        left->up = fresh->up = newTop;
+        left->position = 0;
+        fresh->position = 1;
+        top = newTop;
+        return;
+      }
+      int c = left->position + 1;  // where `fresh` goes
+      const int offset = up->depthOffset[c - 1];
+      // `left` may have lost children to the split below, which the blocks
+      // refreshed after the insertion need not pass.
+      up->leastDepth[c - 1] = offset + leastOf(left);
+      Branch* target = up;
+      Branch* freshUp = nullptr;
+      if (up->size == fanout) {
+        const int split = c == fanout ? fanout : fanout / 2;
+        freshUp = takeBranch(up->level);
+        freshUp->size = fanout - split;
+        std::copy(up->smallest + split, up->smallest + fanout,
+                  freshUp->smallest);
+        std::copy(up->depthOffset + split, up->depthOffset + fanout,
+                  freshUp->depthOffset);
+        std::copy(up->leastDepth + split, up->leastDepth + fanout,
+                  freshUp->leastDepth);
+        std::copy(up->child + split, up->child + fanout, freshUp->child);
+        for (int i = 0; i < freshUp->size; ++i) {
+          freshUp->child[i]->up = freshUp;
+          freshUp->child[i]->position = i;
+        }
+        up->size = split;
+        if (c > split || split == fanout) {
+          target = freshUp;
+          c -= split;
+        }
+      }
+      const int n = target->size;
+      std::copy_backward(target->smallest + c, target->smallest + n,
+                         target->smallest + n + 1);
+      std::copy_backward(target->depthOffset + c, target->depthOffset + n,
+                         target->depthOffset + n + 1);
+      std::copy_backward(target->leastDepth + c, target->leastDepth + n,
+                         target->leastDepth + n + 1);
+      std::copy_backward(target->child + c, target->child + n,
+                         target->child + n + 1);
+      target->smallest[c] = smallestOf(fresh);
+      target->depthOffset[c] = offset;
+      target->leastDepth[c] = offset + leastOf(fresh);
+      target->child[c] = fresh;
+      ++target->size;
+      fresh->up = target;
+      for (int i = c; i < target->size; ++i) {
+        target->child[i]->position = i;
+      }
+      if (freshUp == nullptr) {
+        return;
+      }
+      left = up;
+      fresh = freshUp;
+    }
+  }
+
+  void erase(Run* run, int position) {
+    const int depth = takeOut(run, position).innerDepth;
+    if (run->size == 0) {
+      unlinkEmpty(run);
+      return;
+    }
+    if (position == 0) {
+      renewSmallest(run);
+    }
+    if (depth <= recordedLeast(run)) {
+      refresh(run);  // it may have been the least
+    }
+  }
+
+  // Takes an empty block out of the branch above, and that branch too if it
+  // is left empty.
+  void unlinkEmpty(Block* block) {
+    for (;;) {
+      ++visits;
+      Branch* up = block->up;
+      const int c = block->position;
+      if (block->level == 0) {
+        delete block->asRun();
+      } else {
+        delete block->asBranch();
+      }
+      if (up == nullptr) {
+        top = nullptr;
+        return;
+      }
+      const int n = up->size;
+      std::copy(up->smallest + c + 1, up->smallest + n, up->smallest + c);
+      std::copy(up->depthOffset + c + 1, up->depthOffset + n,
+                up->depthOffset + c);
+      std::copy(up->leastDepth + c + 1, up->leastDepth + n, up->leastDepth + c);
+      std::copy(up->child + c + 1, up->child + n, up->child + c);
+      --up->size;
+      for (int i = c; i < up->size; ++i) {
+        up->child[i]->position = i;
+      }
+      if (up->size != 0) {
+        if (c == 0) {
+          renewSmallest(up);
+        }
+        refresh(up);
+        return;
+      }
+      block = up;
+    }
+  }
+
+  // After the smallest value of `block` changed: the branches above that
+  // record it.
+  void renewSmallest(Block* block) {
+    for (Branch* up = block->up; up != nullptr; up = up->up) {
+      ++visits;
+      const int c = block->position;
+      up->smallest[c] = smallestOf(block);
+      if (c != 0) {
+        return;
+      }
+      block = up;
+    }
+  }
+
+  // After the depths in `block` changed: the least inner depth recorded for
+  // it and for the branches above. Where only `block` changed, the climb
+  // ends at the first record that stays as it was; after changes to the
+  // records of the branches on the way (`whole`), it goes to the top.
+  void refresh(Block* block, bool whole = false) {
+    for (Branch* up = block->up; up != nullptr; up = up->up) {
+      ++visits;
+      const int c = block->position;
+      const int least = up->depthOffset[c] + leastOf(block);
+      if (!whole && up->leastDepth[c] == least) {
+        return;
+      }
+      up->leastDepth[c] = least;
+      block = up;
+    }
+  }
+
+  // Adds `delta` to the inner depths of the entries from `from` up to, not
+  // including, `to`: each end's run entry by entry, between them whole
+  // children at once.
+  void addDepths(const Place& from, const Place& to, int delta) {
+    auto addEntries = [delta](Run* run, int begin, int end) {
+      for (int p = begin; p < end; ++p) {
+        if (run->innerDepth[p] != noInner) {
+          run->innerDepth[p] += delta;
+        }
+      }
+    };
+    // A run's record changes only where some entry has an inner node.
+    auto onlyFirst = [](const Place& from, const Place& to) {
+      return from.run == to.run && from.position == 0 && to.position <= 1 &&
+             from.run->inner[0] == nullptr;
+    };
+    auto addChildren = [delta](Branch* branch, int begin, int end) {
+      for (int c = begin; c < end; ++c) {
+        branch->depthOffset[c] += delta;
+        branch->leastDepth[c] += delta;
+      }
+    };
+    if (from.run == to.run) {
+      addEntries(from.run, from.position, to.position);
+      if (!onlyFirst(from, to)) {
+        refresh(from.run);
+      }
+      return;
+    }
+    addEntries(from.run, from.position, from.run->size);
+    addEntries(to.run, 0, to.position);
+    const Block* left = from.run;
+    const Block* right = to.run;
+    for (;;) {
+      visits += 2;
+      Branch* leftUp = left->up;
+      Branch* rightUp = right->up;
+      const int l = left->position;
+      const int r = right->position;
+      if (leftUp == rightUp) {
+        addChildren(leftUp, l + 1, r);
+        break;
+      }
+      addChildren(leftUp, l + 1, leftUp->size);
+      addChildren(rightUp, 0, r);
+      left = leftUp;
+      right = rightUp;
+    }
+    refresh(from.run, true);
+    refresh(to.run, true);
+  }
+
+  void lifted() {
+    if (++liftsSinceSettled == settleEvery) {
+      settle();
+    }
+  }
+
+  // Moves every pending depth offset down into the stored depths, which are
+  // then the true ones.
+  void settle() {
+    liftsSinceSettled = 0;
+    if (top != nullptr) {
+      settleBelow(top, baseOffset);
+    }
+    baseOffset = 0;
+  }
+
+  // Recurses once per level of the index.
+  static void settleBelow(Block* block, int offset) {
+    if (block->level == 0) {
+      Run* run = block->asRun();
+      for (int p = 0; p < run->size; ++p) {
+        if (run->innerDepth[p] != noInner) {
+          run->innerDepth[p] += offset;
+        }
+      }
+      return;
+    }
+    Branch* branch = block->asBranch();
+    for (int c = 0; c < branch->size; ++c) {
+      settleBelow(branch->child[c], offset + branch->depthOffset[c]);
+      branch->depthOffset[c] = 0;
+      branch->leastDepth[c] = leastOf(branch->child[c]);
+    }
+  }
+
+  // Checks `block` and everything below it for checkInvariants, `offset`
+  // being the sum of the depth offsets above it; appends its entries and
+  // sets `least` to its least stored inner depth, as the branch above
+  // records it.
+  static std::string checkBelow(const Block* block, int offset,
+                                std::vector<Entry>* entries, int* least) {
+    if (block->level == 0) {
+      const Run* run = block->asRun();
+      if (run->size < 1 || run->size > runSize) {
+        return "a run of " + std::to_string(run->size) + " entries";
+      }
+      *least = leastOf(run);
+      for (int p = 0; p < run->size; ++p) {
+        const int depth = run->innerDepth[p];
+        entries->push_back({run->value[p],
+                            run->inner[p] == nullptr ? depth : depth + offset,
+                            run->leaf[p], run->inner[p]});
+      }
+      return "";
+    }
+    const Branch* branch = block->asBranch();
+    if (branch->size < 1 || branch->size > fanout) {
+      return "a branch of " + std::to_string(branch->size) + " children";
+    }
+    *least = INT_MAX;
+    for (int c = 0; c < branch->size; ++c) {
+      const Block* child = branch->child[c];
+      const std::string at = " at child " + std::to_string(c) + " of level " +
+                             std::to_string(branch->level);
+      if (child->up != branch || child->position != c) {
+        return "wrong link up" + at;
+      }
+      if (child->level != branch->level - 1) {
+        return "a child of level " + std::to_string(child->level) + at;
+      }
+      const std::size_t firstEntry = entries->size();
+      int childLeast = 0;
+      std::string broken = checkBelow(child, offset + branch->depthOffset[c],
+                                      entries, &childLeast);
+      if (!broken.empty()) {
+        return broken;
+      }
+      if (branch->smallest[c] != (*entries)[firstEntry].value) {
+        return "wrong smallest value" + at;
+      }
+      if (branch->leastDepth[c] != branch->depthOffset[c] + childLeast) {
+        return "wrong least inner depth" + at;
+      }
+      *least = std::min(*least, branch->leastDepth[c]);
+    }
+    return "";
+  }
+};
+
+// ---- BSTSET ---------------------------------------------------------------
 
 class BSTSET {
   // Lets tests and the fuzzer look at the tree; defined only there.
@@ -249,7 +1306,7 @@ class BSTSET {
 
   // Adds one occurrence unless the value is already held as often as an int
   // can count; tells whether it added.
-  bool tryAdd(int& v);
+  bool tryAdd(int v);
 
   iterator begin() { return iterator(*this); }
   static iterator end() { return {}; }
@@ -261,158 +1318,32 @@ class BSTSET {
   Node* routeEnd(int v, int& depth) const;
   Node* innerWithKey(int v, int& depth) const;
 
- private:
-  // The tree is never rebalanced, so a path from the root can be as long as
-  // the set is large. Beside the tree stands an index of its leaves in
-  // ascending order, balanced, that answers every question a command asks in
-  // logarithmic time whatever the tree's shape.
-  //
-  // Read in order, the tree is leaf 1, inner 2, leaf 2, inner 3, ... where
-  // inner i is the node whose key is the value of leaf i (the nearest
-  // ancestor that has leaf i in its right subtree; the first leaf has none).
-  // The index holds one entry per leaf: its value, the leaf, inner i and
-  // its depth. A leaf hangs under the deeper of the two inner nodes beside
-  // it in that order, so its depth is one more than that one's. These fix
-  // the tree, and so:
-  //  - v's route ends at the entry with the largest value <= v, or at the
-  //    first entry;
-  //  - a split puts a new entry beside the old one;
-  //  - when a leaf L at depth d leaves, its sibling subtree, which is lifted
-  //    by one, is the run of elements beside L's parent whose inner depths
-  //    are at least d, ended by the first shallower inner node.
-  // Entries lie in runs, runs under branches (a B+tree). A branch keeps for
-  // each child the smallest value below it, a depth to add to everything
-  // below it (so a lift of a long run costs one add per level), and the least
-  // inner depth below it (so the end of a lifted subtree is found by
-  // climbing and descending once).
-  class Index {
-    friend struct BSTSETAccess;
-
+  // Readies the route of a value that a coming command will take, a step at
+  // a time (see LeafBPlusTree::prefetchRun); the set must not change
+  // between the steps. Changes nothing that anything reads.
+  class RouteAhead {
    public:
-    // Entries per run and children per branch.
-    static constexpr int runSize = BSTSET_INDEX_RUN_SIZE;
-    static constexpr int fanout = BSTSET_INDEX_FANOUT;
-    static_assert(runSize >= 2 && fanout >= 3, "blocks must be able to split");
-
-    struct Branch;
-    struct Block {
-      Branch* up = nullptr;
-      int size = 0;
-      int slot = 0;  // its place among the children of `up`
-    };
-    // Stored depths are relative: the true depth adds the `add` of every
-    // branch above.
-    struct Run : Block {
-      int value[runSize];
-      int innerDepth[runSize];  // noInner for the first leaf of the set
-      Node* leaf[runSize];
-      Node* inner[runSize];  // null for the first leaf of the set
-    };
-    // Its children are runs at height 1, branches above.
-    struct Branch : Block {
-      int first[fanout];  // the smallest value below each child
-      int add[fanout];    // added to every depth below the child
-      int low[fanout];    // add + the least stored inner depth below
-      Block* child[fanout];
-    };
-    // An entry, with the sum of the adds above its run.
-    struct Place {
-      Run* run;
-      int slot;
-      int frame;
-
-      Node* leaf() const { return run->leaf[slot]; }
-      Node* inner() const { return run->inner[slot]; }
-      int innerDepth() const { return run->innerDepth[slot] + frame; }
-    };
-
-    Index() = default;
-    Index(const Index&) = delete;
-    Index& operator=(const Index&) = delete;
-    ~Index();
-
-    // The entry at the end of v's route; the index must not be empty.
-    Place route(int v) const;
-    int leafDepth(const Place& at) const;
-
-    // Takes now the blocks that one addition may need, so that the addition
-    // itself cannot fail once the tree has changed.
-    void reserve();
-    // The set's first leaf.
-    void addOnly(int v, Node* leaf);
-    // `at`'s leaf, at `depth`, has split into `inner` over itself and
-    // `fresh`, which holds v: greater than `at`'s value (`fresh` on the
-    // right), or smaller than every value (on the left).
-    void addAbove(const Place& at, int depth, int v, Node* fresh, Node* inner);
-    void addBelowAll(const Place& at, int depth, int v, Node* fresh,
-                     Node* inner);
-    // `at`'s leaf, at depth d, has left the tree with its parent, and the
-    // sibling subtree moved up: on the right of the leaf (it was a left
-    // child) or on its left.
-    void removeLeftChild(const Place& at, int d);
-    void removeRightChild(const Place& at, int d);
-    void removeOnly() { erase(firstRun(), 0); }
+    explicit RouteAhead(int v = 0) : value(v) {}
+    int value;
 
    private:
-    // The inner depth of the first entry: deeper than any node, so that no
-    // search for a shallow inner node stops there.
-    static constexpr int noInner = INT_MAX / 2;
-
-    // One entry as a run stores it.
-    struct Entry {
-      int value;
-      int innerDepth;
-      Node* leaf;
-      Node* inner;
-    };
-    static void putIn(Run* run, int slot, const Entry& entry);
-    static Entry takeOut(Run* run, int slot);
-    static void moveTail(Run* from, int begin, Run* to);
-    static int recordedLeast(const Run* run);
-    static int seekBelow(const int* values, int size, int from, int step,
-                         int bound);
-
-    Block* top = nullptr;
-    int height = 0;  // of `top`; runs are at height 0
-    int base = 0;    // added to every depth
-    // Each lift adds -1 somewhere and stored depths drift the other way;
-    // every so many lifts they are settled, long before an int could
-    // overflow or the first entry's noInner could read as shallow.
-    static constexpr unsigned settleEvery = 1U << 26;
-    unsigned liftsSinceSettled = 0;
-    Run* spareRun = nullptr;
-    std::vector<Branch*> spareBranches;
-    // Blocks visited, for tests that bound the work of a command.
-    mutable unsigned long long visits = 0;
-
-    static int lastAtMost(const int* values, int size, int v);
-    static int indexIn(const Branch* up, const Block* child);
-    static int leastOf(const Block* block, int height);
-    static int firstOf(const Block* block, int height);
-    static void release(Block* block, int height);
-
-    int frameOf(const Run* run) const;
-    Run* firstRun() const;
-    Run* nextRun(const Run* run) const;
-    Place after(const Place& at) const;
-    Place shallowFrom(Run* run, int slot, int step, int depth) const;
-    Place shallowest(Branch* branch, int child, int frame, int height,
-                     int depth, int step) const;
-
-    void insert(Run* run, int slot, int frame, Entry entry);
-    bool shiftToSibling(Run*& run, int& slot, int& frame, bool& renew);
-    Run* takeRun();
-    Branch* takeBranch();
-    void linkBeside(Block* left, Block* fresh);
-    void erase(Run* run, int slot);
-    void unlinkEmpty(Block* block);
-    void renewFirst(Block* block);
-    void refresh(Block* block, int height, bool whole = false);
-    void addDepths(const Place& from, const Place& to, int delta);
-    void lifted();
-    void settle();
-    static void settleBelow(Block* block, int height, int frame);
+    friend class BSTSET;
+    int stepsTaken = 0;
+    const LeafBPlusTree<Node*>::Run* run = nullptr;
+    int position = 0;
   };
+  void prefetchStep(RouteAhead& ahead) const;
+
+  // For a walk over the values in order: prefetches the nodes that an
+  // iterator will reach a few values ahead, one value a call.
+  using LeavesAhead = LeafBPlusTree<Node*>::Cursor;
+  LeavesAhead leavesAhead() const { return index.firstEntry(); }
+  void prefetchAhead(LeavesAhead& ahead) const { index.prefetchAndStep(ahead); }
+
+ private:
+  // The index of the tree's leaves, which answers every question a command
+  // asks in logarithmic time whatever the tree's shape.
+  using Index = LeafBPlusTree<Node*>;
 
   // The answer to the queries on the value that the last change was about,
   // which the driver asks right after it.
@@ -531,7 +1462,7 @@ BSTSET::~BSTSET() {
 // The index gets what it needs before the tree changes, and the tree's own
 // change (Leaf::add) either completes or leaves the tree as it was, so a
 // failed allocation leaves the two agreeing.
-bool BSTSET::tryAdd(int& v) {
+bool BSTSET::tryAdd(int v) {
   last.known = false;
   if (root == nullptr) {
     index.reserve();
@@ -628,6 +1559,25 @@ BSTSET::Node* BSTSET::innerWithKey(int v, int& depth) const {
   return at.inner();
 }
 
+void BSTSET::prefetchStep(RouteAhead& ahead) const {
+  if (root == nullptr) {
+    return;
+  }
+  switch (ahead.stepsTaken++) {
+    case 0:
+      ahead.run = index.prefetchRun(ahead.value);
+      break;
+    case 1:
+      ahead.position = Index::prefetchEntry(ahead.run, ahead.value);
+      break;
+    case 2:
+      Index::prefetchNodes(ahead.run, ahead.position);
+      break;
+    default:
+      break;
+  }
+}
+
 // The link that holds `node`: the root, or its parent's left or right.
 BSTSET::Node** BSTSET::linkTo(Node* node) {
   Node* parent = node->parent;
@@ -706,697 +1656,6 @@ void BSTSET::fixMinimum(Node* node, int& oldMinimum, int& newMinimum) {
   }
 }
 
-// ---- index ----------------------------------------------------------------
-
-BSTSET::Index::~Index() {
-  if (top != nullptr) {
-    release(top, height);
-  }
-  delete spareRun;
-  for (Branch* spare : spareBranches) {
-    delete spare;
-  }
-}
-
-// Recurses once per level of the index, which is logarithmic in its size.
-void BSTSET::Index::release(Block* block, int height) {
-  if (height == 0) {
-    delete static_cast<Run*>(block);
-    return;
-  }
-  auto* branch = static_cast<Branch*>(block);
-  for (int c = 0; c < branch->size; ++c) {
-    release(branch->child[c], height - 1);
-  }
-  delete branch;
-}
-
-// The last position whose value is <= v, or 0 when there is none.
-int BSTSET::Index::lastAtMost(const int* values, int size, int v) {
-  int low = 0;
-  int high = size;  // values[high..] > v
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    if (values[middle] <= v) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low == 0 ? 0 : low - 1;
-}
-
-int BSTSET::Index::indexIn(const Branch* /*up*/, const Block* child) {
-  return child->slot;
-}
-
-int BSTSET::Index::leastOf(const Block* block, int height) {
-  const int* values = height == 0 ? static_cast<const Run*>(block)->innerDepth
-                                  : static_cast<const Branch*>(block)->low;
-  int least = INT_MAX;
-  for (int i = 0; i < block->size; ++i) {
-    least = std::min(least, values[i]);
-  }
-  return least;
-}
-
-int BSTSET::Index::firstOf(const Block* block, int height) {
-  return height == 0 ? static_cast<const Run*>(block)->value[0]
-                     : static_cast<const Branch*>(block)->first[0];
-}
-
-BSTSET::Index::Place BSTSET::Index::route(int v) const {
-  const Block* block = top;
-  int frame = base;
-  for (int h = height; h > 0; --h) {
-    ++visits;
-    const auto* branch = static_cast<const Branch*>(block);
-    const int c = lastAtMost(branch->first, branch->size, v);
-    frame += branch->add[c];
-    block = branch->child[c];
-  }
-  ++visits;
-  // The index's own blocks are not the set's state; a const route may hand
-  // out a place to change.
-  auto* run = const_cast<Run*>(static_cast<const Run*>(block));
-  return {run, lastAtMost(run->value, run->size, v), frame};
-}
-
-// One more than the deeper of the inner nodes before and after the leaf in
-// order; the first leaf has none before it, the last none after it.
-int BSTSET::Index::leafDepth(const Place& at) const {
-  auto depthOf = [](const Run* run, int slot, int frame) {
-    const int depth = run->innerDepth[slot];
-    return depth == noInner ? 0 : depth + frame;
-  };
-  int deeper = depthOf(at.run, at.slot, at.frame);
-  if (at.slot + 1 < at.run->size) {
-    deeper = std::max(deeper, depthOf(at.run, at.slot + 1, at.frame));
-  } else if (Run* next = nextRun(at.run); next != nullptr) {
-    deeper = std::max(deeper, depthOf(next, 0, frameOf(next)));
-  }
-  return deeper + 1;
-}
-
-int BSTSET::Index::frameOf(const Run* run) const {
-  int frame = base;
-  const Block* below = run;
-  for (const Branch* up = run->up; up != nullptr; up = up->up) {
-    ++visits;
-    frame += up->add[indexIn(up, below)];
-    below = up;
-  }
-  return frame;
-}
-
-BSTSET::Index::Run* BSTSET::Index::firstRun() const {
-  Block* block = top;
-  for (int h = height; h > 0; --h) {
-    ++visits;
-    block = static_cast<Branch*>(block)->child[0];
-  }
-  return static_cast<Run*>(block);
-}
-
-// The run after `run`, or null after the last.
-BSTSET::Index::Run* BSTSET::Index::nextRun(const Run* run) const {
-  const Block* below = run;
-  int h = 0;
-  for (const Branch* up = run->up; up != nullptr; up = up->up, ++h) {
-    ++visits;
-    const int c = indexIn(up, below);
-    if (c + 1 < up->size) {
-      Block* block = up->child[c + 1];
-      for (; h > 0; --h) {
-        ++visits;
-        block = static_cast<Branch*>(block)->child[0];
-      }
-      return static_cast<Run*>(block);
-    }
-    below = up;
-  }
-  return nullptr;
-}
-
-// The entry after `at`, which must not be the last; its frame is not set.
-BSTSET::Index::Place BSTSET::Index::after(const Place& at) const {
-  if (at.slot + 1 < at.run->size) {
-    return {at.run, at.slot + 1, 0};
-  }
-  return {nextRun(at.run), 0, 0};
-}
-
-// The first position from `from` on, going right (step 1) or left (step -1),
-// whose value is less than `bound`; -1 or `size` when there is none. Looks
-// at eight values at a time without a branch, which compilers vectorise.
-int BSTSET::Index::seekBelow(const int* values, int size, int from, int step,
-                             int bound) {
-  constexpr int lanes = 8;
-  int i = from;
-  if (step > 0) {
-    for (; i + lanes <= size; i += lanes) {
-      bool any = false;
-      for (int k = 0; k < lanes; ++k) {
-        any |= values[i + k] < bound;
-      }
-      if (any) {
-        break;
-      }
-    }
-  } else {
-    for (; i - lanes >= -1; i -= lanes) {
-      bool any = false;
-      for (int k = 0; k < lanes; ++k) {
-        any |= values[i - k] < bound;
-      }
-      if (any) {
-        break;
-      }
-    }
-  }
-  while (i >= 0 && i < size && values[i] >= bound) {
-    i += step;
-  }
-  return i;
-}
-
-// The nearest entry from (run, slot) on, going right (step 1) or left (step
-// -1), whose inner depth is less than `depth`; a null run when there is
-// none. `slot` may lie just outside the run.
-BSTSET::Index::Place BSTSET::Index::shallowFrom(Run* run, int slot, int step,
-                                                int depth) const {
-  int frame = frameOf(run);
-  const int s =
-      seekBelow(run->innerDepth, run->size, slot, step, depth - frame);
-  if (s >= 0 && s < run->size) {
-    return {run, s, frame};
-  }
-  const Block* below = run;
-  for (int h = 1; below->up != nullptr; ++h) {
-    ++visits;
-    Branch* up = below->up;
-    const int c = indexIn(up, below);
-    frame -= up->add[c];
-    const int next =
-        seekBelow(up->low, up->size, c + step, step, depth - frame);
-    if (next >= 0 && next < up->size) {
-      return shallowest(up, next, frame, h, depth, step);
-    }
-    below = up;
-  }
-  return {nullptr, 0, 0};
-}
-
-// Below child `c` of `branch` (at height h, `frame` the adds above it) lies
-// an entry with inner depth < `depth`: the first such entry (step 1), or
-// the last (step -1).
-BSTSET::Index::Place BSTSET::Index::shallowest(Branch* branch, int c, int frame,
-                                               int h, int depth,
-                                               int step) const {
-  for (;;) {
-    ++visits;
-    frame += branch->add[c];
-    Block* block = branch->child[c];
-    const int* depths = h == 1 ? static_cast<Run*>(block)->innerDepth
-                               : static_cast<Branch*>(block)->low;
-    const int i = seekBelow(depths, block->size, step > 0 ? 0 : block->size - 1,
-                            step, depth - frame);
-    if (h == 1) {
-      return {static_cast<Run*>(block), i, frame};
-    }
-    branch = static_cast<Branch*>(block);
-    c = i;
-    --h;
-  }
-}
-
-// An addition splits at most one block per level and may add a level.
-void BSTSET::Index::reserve() {
-  if (spareRun == nullptr) {
-    spareRun = new Run;
-  }
-  const auto needed = static_cast<std::size_t>(height) + 1;
-  spareBranches.reserve(needed);
-  while (spareBranches.size() < needed) {
-    spareBranches.push_back(new Branch);
-  }
-}
-
-BSTSET::Index::Run* BSTSET::Index::takeRun() {
-  Run* run = spareRun;
-  spareRun = nullptr;
-  run->up = nullptr;
-  run->size = 0;
-  return run;
-}
-
-BSTSET::Index::Branch* BSTSET::Index::takeBranch() {
-  Branch* branch = spareBranches.back();
-  spareBranches.pop_back();
-  branch->up = nullptr;
-  branch->size = 0;
-  return branch;
-}
-
-void BSTSET::Index::addOnly(int v, Node* leaf) {
-  top = takeRun();
-  height = 0;
-  base = 0;
-  insert(static_cast<Run*>(top), 0, 0, {v, noInner, leaf, nullptr});
-}
-
-// The new inner node stands at the old leaf's depth, and both leaves below
-// it.
-void BSTSET::Index::addAbove(const Place& at, int depth, int v, Node* fresh,
-                             Node* inner) {
-  insert(at.run, at.slot + 1, at.frame, {v, depth, fresh, inner});
-}
-
-void BSTSET::Index::addBelowAll(const Place& at, int depth, int v, Node* fresh,
-                                Node* inner) {
-  at.run->innerDepth[at.slot] = depth - at.frame;
-  at.run->inner[at.slot] = inner;
-  if (depth - at.frame < recordedLeast(at.run)) {
-    refresh(at.run, 0);
-  }
-  insert(at.run, at.slot, at.frame, {v, noInner, fresh, nullptr});
-}
-
-void BSTSET::Index::putIn(Run* run, int slot, const Entry& entry) {
-  const int n = run->size;
-  std::copy_backward(run->value + slot, run->value + n, run->value + n + 1);
-  std::copy_backward(run->innerDepth + slot, run->innerDepth + n,
-                     run->innerDepth + n + 1);
-  std::copy_backward(run->leaf + slot, run->leaf + n, run->leaf + n + 1);
-  std::copy_backward(run->inner + slot, run->inner + n, run->inner + n + 1);
-  run->value[slot] = entry.value;
-  run->innerDepth[slot] = entry.innerDepth;
-  run->leaf[slot] = entry.leaf;
-  run->inner[slot] = entry.inner;
-  ++run->size;
-}
-
-BSTSET::Index::Entry BSTSET::Index::takeOut(Run* run, int slot) {
-  const Entry entry{run->value[slot], run->innerDepth[slot], run->leaf[slot],
-                    run->inner[slot]};
-  const int n = run->size;
-  std::copy(run->value + slot + 1, run->value + n, run->value + slot);
-  std::copy(run->innerDepth + slot + 1, run->innerDepth + n,
-            run->innerDepth + slot);
-  std::copy(run->leaf + slot + 1, run->leaf + n, run->leaf + slot);
-  std::copy(run->inner + slot + 1, run->inner + n, run->inner + slot);
-  --run->size;
-  return entry;
-}
-
-// Moves the entries of `from` from `begin` on to the empty run `to`.
-void BSTSET::Index::moveTail(Run* from, int begin, Run* to) {
-  const int n = from->size;
-  std::copy(from->value + begin, from->value + n, to->value);
-  std::copy(from->innerDepth + begin, from->innerDepth + n, to->innerDepth);
-  std::copy(from->leaf + begin, from->leaf + n, to->leaf);
-  std::copy(from->inner + begin, from->inner + n, to->inner);
-  to->size = n - begin;
-  from->size = begin;
-}
-
-// Makes room in the full `run` for an entry at `slot` by passing one entry
-// to a neighbour under the same branch that has room, which keeps runs
-// fuller than splitting alone: the last entry to the right neighbour (or the
-// new entry itself, when it would be the last), or the first to the left
-// one. `run`, `slot` and `frame` then tell where the new entry goes, and
-// `renew` whether it changes that run's smallest value. False if neither
-// neighbour has room.
-bool BSTSET::Index::shiftToSibling(Run*& run, int& slot, int& frame,
-                                   bool& renew) {
-  Branch* up = run->up;
-  if (up == nullptr) {
-    return false;
-  }
-  ++visits;
-  const int c = indexIn(up, run);
-  auto moved = [](Entry entry, int shift) {
-    if (entry.innerDepth != noInner) {
-      entry.innerDepth += shift;
-    }
-    return entry;
-  };
-  if (c + 1 < up->size && up->child[c + 1]->size < runSize) {
-    auto* right = static_cast<Run*>(up->child[c + 1]);
-    const int shift = up->add[c] - up->add[c + 1];
-    if (slot == runSize) {
-      run = right;
-      slot = 0;
-      frame -= shift;
-      renew = true;
-      return true;
-    }
-    putIn(right, 0, moved(takeOut(run, runSize - 1), shift));
-    renewFirst(right);
-    refresh(right, 0);
-    return true;
-  }
-  if (c > 0 && slot > 0 && up->child[c - 1]->size < runSize) {
-    auto* left = static_cast<Run*>(up->child[c - 1]);
-    putIn(left, left->size,
-          moved(takeOut(run, 0), up->add[c] - up->add[c - 1]));
-    refresh(left, 0);
-    --slot;
-    renew = true;
-    return true;
-  }
-  return false;
-}
-
-// Puts an entry, its inner depth a true one, at `slot` of `run` (whose adds
-// above sum to `frame`). A full run passes an entry to a neighbour, or else
-// splits in two: in the middle, or, when the entry goes to an end, with the
-// full part kept whole, so that the runs of a chain stay full.
-void BSTSET::Index::insert(Run* run, int slot, int frame, Entry entry) {
-  Run* fresh = nullptr;  // the right half of a split, linked below
-  bool renew = slot == 0;
-  const bool full = run->size == runSize;
-  if (full && !shiftToSibling(run, slot, frame, renew)) {
-    const int split = slot == runSize ? runSize : slot == 0 ? 0 : runSize / 2;
-    fresh = takeRun();
-    moveTail(run, split, fresh);
-  }
-  Run* target = run;
-  if (fresh != nullptr && (slot > run->size || run->size == runSize)) {
-    target = fresh;
-    slot -= run->size;
-    renew = false;  // linking `fresh` records its smallest value
-  }
-  if (entry.innerDepth != noInner) {
-    entry.innerDepth -= frame;
-  }
-  putIn(target, slot, entry);
-  if (renew) {
-    renewFirst(target);
-  }
-  if (fresh != nullptr) {
-    linkBeside(run, fresh);
-    refresh(fresh, 0, true);
-    refresh(run, 0, true);
-  } else if (full || entry.innerDepth < recordedLeast(run)) {
-    refresh(run, 0);  // lost an entry to a neighbour, or got a shallower one
-  }
-}
-
-// The least stored inner depth that the branch above records for `run`;
-// none (INT_MAX) at the top.
-int BSTSET::Index::recordedLeast(const Run* run) {
-  const Branch* up = run->up;
-  return up == nullptr ? INT_MAX : up->low[run->slot] - up->add[run->slot];
-}
-
-// Puts the new block `fresh`, whose values follow those of `left`, beside
-// `left` in the branch above, splitting full branches up to the top and
-// adding a level when the top splits. It takes the same add as `left`, so
-// every entry keeps its depth.
-void BSTSET::Index::linkBeside(Block* left, Block* fresh) {
-  for (int h = 0;; ++h) {
-    ++visits;
-    Branch* up = left->up;
-    if (up == nullptr) {
-      Branch* newTop = takeBranch();
-      newTop->size = 2;
-      newTop->child[0] = left;
-      newTop->child[1] = fresh;
-      newTop->first[0] = firstOf(left, h);
-      newTop->first[1] = firstOf(fresh, h);
-      newTop->add[0] = newTop->add[1] = 0;
-      newTop->low[0] = leastOf(left, h);
-      newTop->low[1] = leastOf(fresh, h);
-      left->up = fresh->up = newTop;
-      left->slot = 0;
-      fresh->slot = 1;
-      top = newTop;
-      height = h + 1;
-      return;
-    }
-    int c = indexIn(up, left) + 1;  // where `fresh` goes
-    const int add = up->add[c - 1];
-    // `left` may have lost children to the split below, which the blocks
-    // refreshed after the insertion need not pass.
-    up->low[c - 1] = add + leastOf(left, h);
-    Branch* target = up;
-    Branch* freshUp = nullptr;
-    if (up->size == fanout) {
-      const int split = c == fanout ? fanout : fanout / 2;
-      freshUp = takeBranch();
-      freshUp->size = fanout - split;
-      std::copy(up->first + split, up->first + fanout, freshUp->first);
-      std::copy(up->add + split, up->add + fanout, freshUp->add);
-      std::copy(up->low + split, up->low + fanout, freshUp->low);
-      std::copy(up->child + split, up->child + fanout, freshUp->child);
-      for (int i = 0; i < freshUp->size; ++i) {
-        freshUp->child[i]->up = freshUp;
-        freshUp->child[i]->slot = i;
-      }
-      up->size = split;
-      if (c > split || split == fanout) {
-        target = freshUp;
-        c -= split;
-      }
-    }
-    const int n = target->size;
-    std::copy_backward(target->first + c, target->first + n,
-                       target->first + n + 1);
-    std::copy_backward(target->add + c, target->add + n, target->add + n + 1);
-    std::copy_backward(target->low + c, target->low + n, target->low + n + 1);
-    std::copy_backward(target->child + c, target->child + n,
-                       target->child + n + 1);
-    target->first[c] = firstOf(fresh, h);
-    target->add[c] = add;
-    target->low[c] = add + leastOf(fresh, h);
-    target->child[c] = fresh;
-    ++target->size;
-    fresh->up = target;
-    for (int i = c; i < target->size; ++i) {
-      target->child[i]->slot = i;
-    }
-    if (freshUp == nullptr) {
-      return;
-    }
-    left = up;
-    fresh = freshUp;
-  }
-}
-
-void BSTSET::Index::erase(Run* run, int slot) {
-  const int depth = takeOut(run, slot).innerDepth;
-  if (run->size == 0) {
-    unlinkEmpty(run);
-    return;
-  }
-  if (slot == 0) {
-    renewFirst(run);
-  }
-  if (depth <= recordedLeast(run)) {
-    refresh(run, 0);  // it may have been the least
-  }
-}
-
-// Takes an empty block out of the branch above, and that branch too if it
-// is left empty.
-void BSTSET::Index::unlinkEmpty(Block* block) {
-  for (int h = 0;; ++h) {
-    ++visits;
-    Branch* up = block->up;
-    const int c = up == nullptr ? 0 : indexIn(up, block);
-    if (h == 0) {
-      delete static_cast<Run*>(block);
-    } else {
-      delete static_cast<Branch*>(block);
-    }
-    if (up == nullptr) {
-      top = nullptr;
-      height = 0;
-      return;
-    }
-    const int n = up->size;
-    std::copy(up->first + c + 1, up->first + n, up->first + c);
-    std::copy(up->add + c + 1, up->add + n, up->add + c);
-    std::copy(up->low + c + 1, up->low + n, up->low + c);
-    std::copy(up->child + c + 1, up->child + n, up->child + c);
-    --up->size;
-    for (int i = c; i < up->size; ++i) {
-      up->child[i]->slot = i;
-    }
-    if (up->size != 0) {
-      if (c == 0) {
-        renewFirst(up);
-      }
-      refresh(up, h + 1);
-      return;
-    }
-    block = up;
-  }
-}
-
-// After the smallest value of `block` changed: the branches above that
-// record it.
-void BSTSET::Index::renewFirst(Block* block) {
-  int h = 0;
-  for (Branch* up = block->up; up != nullptr; up = up->up, ++h) {
-    ++visits;
-    const int c = indexIn(up, block);
-    up->first[c] = firstOf(block, h);
-    if (c != 0) {
-      return;
-    }
-    block = up;
-  }
-}
-
-// After the depths in `block` (at height h) changed: the least inner depth
-// recorded for it and for the branches above. Where only `block` changed,
-// the climb ends at the first record that stays as it was; after changes to
-// the records of the branches on the way (`whole`), it goes to the top.
-void BSTSET::Index::refresh(Block* block, int h, bool whole) {
-  for (Branch* up = block->up; up != nullptr; up = up->up, ++h) {
-    ++visits;
-    const int c = indexIn(up, block);
-    const int low = up->add[c] + leastOf(block, h);
-    if (!whole && up->low[c] == low) {
-      return;
-    }
-    up->low[c] = low;
-    block = up;
-  }
-}
-
-// Adds `delta` to the inner depths of the entries from `from` up to, not
-// including, `to`: each end's run entry by entry, between them whole
-// children at once.
-void BSTSET::Index::addDepths(const Place& from, const Place& to, int delta) {
-  auto addEntries = [delta](Run* run, int begin, int end) {
-    for (int s = begin; s < end; ++s) {
-      if (run->innerDepth[s] != noInner) {
-        run->innerDepth[s] += delta;
-      }
-    }
-  };
-  // A run's record changes only where some entry has an inner node.
-  auto onlyFirst = [](const Place& from, const Place& to) {
-    return from.run == to.run && from.slot == 0 && to.slot <= 1 &&
-           from.run->inner[0] == nullptr;
-  };
-  auto addChildren = [delta](Branch* branch, int begin, int end) {
-    for (int c = begin; c < end; ++c) {
-      branch->add[c] += delta;
-      branch->low[c] += delta;
-    }
-  };
-  if (from.run == to.run) {
-    addEntries(from.run, from.slot, to.slot);
-    if (!onlyFirst(from, to)) {
-      refresh(from.run, 0);
-    }
-    return;
-  }
-  addEntries(from.run, from.slot, from.run->size);
-  addEntries(to.run, 0, to.slot);
-  const Block* left = from.run;
-  const Block* right = to.run;
-  for (;;) {
-    visits += 2;
-    Branch* leftUp = left->up;
-    Branch* rightUp = right->up;
-    const int l = indexIn(leftUp, left);
-    const int r = indexIn(rightUp, right);
-    if (leftUp == rightUp) {
-      addChildren(leftUp, l + 1, r);
-      break;
-    }
-    addChildren(leftUp, l + 1, leftUp->size);
-    addChildren(rightUp, 0, r);
-    left = leftUp;
-    right = rightUp;
-  }
-  refresh(from.run, 0, true);
-  refresh(to.run, 0, true);
-}
-
-// The leaf's sibling subtree stood right of it, from the next entry up to
-// the first inner node shallower than the leaf. The leaf's parent is the
-// next entry's inner node; the removed leaf's own inner node, whose key is
-// rewritten, now stands before the next leaf. So the entry keeps its inner
-// node and takes the next entry's leaf, and the next entry goes.
-void BSTSET::Index::removeLeftChild(const Place& at, int d) {
-  const Place next = after(at);
-  const Place end = shallowFrom(next.run, next.slot + 1, 1, d);
-  if (end.run != nullptr) {
-    addDepths(next, end, -1);
-  } else {
-    // Everything from the next entry on: all entries but the ones before.
-    --base;
-    addDepths({firstRun(), 0, 0}, next, 1);
-  }
-  at.run->value[at.slot] = next.run->value[next.slot];
-  at.run->leaf[at.slot] = next.run->leaf[next.slot];
-  if (at.slot == 0) {
-    renewFirst(at.run);
-  }
-  erase(next.run, next.slot);
-  lifted();
-}
-
-// The sibling subtree stood left of the leaf, back to the entry whose inner
-// node is shallower than the leaf (that inner node stays where it is); the
-// leaf's parent was its own entry's inner node.
-void BSTSET::Index::removeRightChild(const Place& at, int d) {
-  Place start = shallowFrom(at.run, at.slot - 1, -1, d);
-  if (start.run == nullptr) {
-    start = {firstRun(), 0, 0};
-  }
-  addDepths(start, at, -1);
-  int& depth = start.run->innerDepth[start.slot];
-  if (depth != noInner) {
-    if (depth++ <= recordedLeast(start.run)) {
-      refresh(start.run, 0);
-    }
-  }
-  erase(at.run, at.slot);
-  lifted();
-}
-
-void BSTSET::Index::lifted() {
-  if (++liftsSinceSettled == settleEvery) {
-    settle();
-  }
-}
-
-// Moves every pending add down into the stored depths, which are then the
-// true ones.
-void BSTSET::Index::settle() {
-  liftsSinceSettled = 0;
-  if (top != nullptr) {
-    settleBelow(top, height, base);
-  }
-  base = 0;
-}
-
-// Recurses once per level of the index.
-void BSTSET::Index::settleBelow(Block* block, int height, int frame) {
-  if (height == 0) {
-    auto* run = static_cast<Run*>(block);
-    for (int s = 0; s < run->size; ++s) {
-      if (run->innerDepth[s] != noInner) {
-        run->innerDepth[s] += frame;
-      }
-    }
-    return;
-  }
-  auto* branch = static_cast<Branch*>(block);
-  for (int c = 0; c < branch->size; ++c) {
-    settleBelow(branch->child[c], height - 1, frame + branch->add[c]);
-    branch->add[c] = 0;
-    branch->low[c] = leastOf(branch->child[c], height - 1);
-  }
-}
-
 // ---- iterator -------------------------------------------------------------
 
 int BSTSET::iterator::operator*() const {
@@ -1440,27 +1699,7 @@ void BSTSET::iterator::bubbleUp() {
   }
 }
 
-// ---- driver ---------------------------------------------------------------
-
-// How every program of the project fails: a message on standard error and
-// status -1 (255 to a shell). Outside the unnamed namespace below, as builds
-// without `main` may leave it unused.
-constexpr int failureStatus = -1;
-
-inline int failWith(const char* message, const char* detail = "") {
-  std::cerr << message << detail << std::endl;
-  return failureStatus;
-}
-
-// "Out of memory", written with no memory and no stream: std::cerr is left
-// without a buffer when memory ran out while sync_with_stdio rebuilt the
-// standard streams.
-inline int failOutOfMemory() {
-  constexpr char message[] = "Out of memory\n";
-  [[maybe_unused]] const ssize_t written =
-      ::write(STDERR_FILENO, message, sizeof message - 1);
-  return failureStatus;
-}
+// ---- operand stream -------------------------------------------------------
 
 // How one extraction of an operand went: it read a number, found no text
 // left, stopped at a character that cannot begin a number, read a sign with
@@ -1486,68 +1725,6 @@ struct TextSpan {
 namespace {
 
 constexpr std::size_t commandLength = 3;
-
-// Lines are read in pieces of at most this many bytes, so that no line,
-// however long, is ever held whole.
-constexpr std::size_t linePieceSize = 4096;
-// The first piece of a line, which its report sees as the line's text, is
-// no longer than this.
-constexpr std::size_t lineHeadSize = 128;
-static_assert(lineHeadSize >= commandLength, "a line's head holds its command");
-
-// A failure other than reaching the end of the file.
-bool readFailed(const std::istream& in) {
-  return in.bad() || (in.fail() && !in.eof());
-}
-
-// A stream operation catches whatever its buffer throws and only sets badbit,
-// so an allocation failure inside a read would pass for a read error. Here
-// `read` runs on `in` (whose exception mask is empty) with badbit in the
-// mask: the stream then rethrows the buffer's exception, and a std::bad_alloc
-// goes on to the caller while any other exception stays a read error.
-template <class Read>
-void readLettingAllocationFailuresOut([[maybe_unused]] std::istream& in,
-                                      Read read) {
-#if !defined(__cpp_exceptions)
-  // Built without exceptions (the page's WebAssembly), a failed allocation
-  // ends the program where it happens.
-  read();
-#else
-  try {
-    in.exceptions(std::ios::badbit);
-    read();
-  } catch (const std::bad_alloc&) {
-    in.exceptions(std::ios::goodbit);
-    throw;
-  } catch (...) {
-    // A read error; the stream has set badbit, as it does on its own.
-  }
-  in.exceptions(std::ios::goodbit);
-#endif
-}
-
-// Runs `program`, which gives the exit status, and ends it as every program
-// of the project ends: on an allocation failure anywhere with "Out of
-// memory", and after a failed write to standard output with "Can't write
-// standard output" (a program stops writing at its first failed write; the
-// lines written before it stay written, as each line is flushed).
-template <class Program>
-int runReportingFailures(Program program) {
-#if !defined(__cpp_exceptions)
-  const int status = program();
-  return std::cout.fail() ? failWith("Can't write standard output") : status;
-#else
-  try {
-    const int status = program();
-    if (std::cout.fail()) {
-      return failWith("Can't write standard output");
-    }
-    return status;
-  } catch (const std::bad_alloc&) {
-    return failOutOfMemory();
-  }
-#endif
-}
 
 // Where the text an operand stream keeps came from. Each run of bytes that
 // was copied from the file in one go is kept as the offset of its first
@@ -1671,8 +1848,8 @@ struct NoOrigins {};
 // earlier lines left unread, and each extraction goes on where the last one
 // stopped. Only text that an extraction may still read is kept:
 //  - text before the read position is dropped;
-//  - a run of white space reads like one white-space character, so one is
-//    kept;
+//  - a stretch of white space reads like one white-space character, so one
+//    is kept;
 //  - an extraction never consumes a character that is neither white space,
 //    a digit nor a sign, so nothing behind the first such character is kept
 //    (the stream is sealed), and once the read position stands at it (the
@@ -1712,7 +1889,7 @@ class OperandStream {
     if (sealed) {
       return;
     }
-    const char* kept = text;  // start of the run of text to keep
+    const char* kept = text;  // start of the stretch of text to keep
     const char* const end = text + size;
     const auto keep = [&](const char* to) {
       if constexpr (keepsOrigins) {
@@ -1867,12 +2044,13 @@ class OperandStream {
   std::stringstream operands{std::ios::out | std::ios::in};
   const std::ctype<char>& ctype;
   bool lastKeptIsSpace = false;
-  // The run of digits the kept text ends with, while it is still to be read.
+  // The string of digits the kept text ends with, while it is still to be
+  // read.
   // A number is bounded by what it means, not by how it is written: of its
   // leading zeros one is kept, and of its other digits the first
   // mostSignificantDigits, more than any int has. The digits dropped change
   // neither the value read nor, past the range of an int, the failure.
-  struct DigitRun {
+  struct DigitString {
     bool open = false;
     int significant = 0;  // digits kept after the leading zeros
   } digits;
@@ -2028,17 +2206,62 @@ class OperandStream {
   }
 };
 
-// Reads the command file line by line through a block of its own. A block
+}  // namespace
+
+// ---- line reader ----------------------------------------------------------
+
+namespace {
+
+// Lines are read in pieces of at most this many bytes, so that no line,
+// however long, is ever held whole.
+constexpr std::size_t linePieceSize = 4096;
+// The first piece of a line, which its report sees as the line's text, is
+// no longer than this.
+constexpr std::size_t lineHeadSize = 128;
+static_assert(lineHeadSize >= commandLength, "a line's head holds its command");
+
+// A failure other than reaching the end of the file.
+bool readFailed(const std::istream& in) {
+  return in.bad() || (in.fail() && !in.eof());
+}
+
+// A stream operation catches whatever its buffer throws and only sets badbit,
+// so an allocation failure inside a read would pass for a read error. Here
+// `read` runs on `in` (whose exception mask is empty) with badbit in the
+// mask: the stream then rethrows the buffer's exception, and a std::bad_alloc
+// goes on to the caller while any other exception stays a read error.
+template <class Read>
+void readLettingAllocationFailuresOut([[maybe_unused]] std::istream& in,
+                                      Read read) {
+#if !defined(__cpp_exceptions)
+  // Built without exceptions (the page's WebAssembly), a failed allocation
+  // ends the program where it happens.
+  read();
+#else
+  try {
+    in.exceptions(std::ios::badbit);
+    read();
+  } catch (const std::bad_alloc&) {
+    in.exceptions(std::ios::goodbit);
+    throw;
+  } catch (...) {
+    // A read error; the stream has set badbit, as it does on its own.
+  }
+  in.exceptions(std::ios::goodbit);
+#endif
+}
+
+// Reads the command file line by line through a buffer of its own. A fill
 // takes only what the stream already holds (at least one byte, waiting for
 // it if need be), so that a program that writes the commands one by one
 // gets each answer before it writes the next. A line is handed over in
 // pieces of at most linePieceSize bytes, so that no line, however long, is
 // ever held whole. The first piece of a line, at most lineHeadSize bytes,
 // stays in `text` until the next line; the later ones are read in place in
-// the block.
+// the buffer.
 class LineReader {
  public:
-  explicit LineReader(std::istream& in) : in(in), block(blockSize) {}
+  explicit LineReader(std::istream& in) : in(in), buffer(bufferSize) {}
 
   // Reads the first piece of the next line into `text`; false when the file
   // holds no further line or the read failed.
@@ -2052,7 +2275,7 @@ class LineReader {
       text.append(piecePointer, pieceSize);
     }
     if (!ended && text.size() == lineHeadSize && (next != end || fill())) {
-      goesOn = block[next] != '\n';
+      goesOn = buffer[next] != '\n';
       next += goesOn ? 0 : 1;
       ended = !goesOn;
     }
@@ -2085,16 +2308,41 @@ class LineReader {
   bool lineGoesOn() const { return goesOn; }
   bool failed() const { return readFailed(in); }
 
+  // The number that the next line, if the buffer holds it whole, seems to
+  // give its command: after its first three bytes, blanks, a sign and
+  // digits. A guess, for a look ahead that changes nothing.
+  std::optional<int> nextNumberGuess() const {
+    if (end - next <= commandLength) {
+      return std::nullopt;
+    }
+    const char* c = buffer.data() + next + commandLength;
+    const char* const stop = buffer.data() + end;
+    while (c < stop && (*c == ' ' || *c == '\t')) {
+      ++c;
+    }
+    const bool negative = c < stop && *c == '-';
+    c += c < stop && (*c == '-' || *c == '+') ? 1 : 0;
+    const char* const digits = c;
+    long long magnitude = 0;
+    for (; c < stop && c - digits < 10 && *c >= '0' && *c <= '9'; ++c) {
+      magnitude = magnitude * 10 + (*c - '0');
+    }
+    if (c == digits || c == stop || magnitude > INT_MAX) {
+      return std::nullopt;
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+  }
+
   const std::string& firstPiece() const { return text; }
   const char* piece() const { return piecePointer; }
   std::size_t size() const { return pieceSize; }
 
  private:
-  static constexpr std::size_t blockSize = 16384;
+  static constexpr std::size_t bufferSize = 16384;
 
   std::istream& in;
-  std::vector<char> block;
-  std::size_t next = 0;  // the first unread byte of the block
+  std::vector<char> buffer;
+  std::size_t next = 0;  // the first unread byte of the buffer
   std::size_t end = 0;   // behind the last byte read into it
   std::string text;
   const char* piecePointer = nullptr;
@@ -2104,7 +2352,7 @@ class LineReader {
   // Makes the next at most `most` bytes up to the line feed the piece, and
   // reads past the line feed; true when it was met.
   bool takeUpToLineFeed(std::size_t most) {
-    piecePointer = block.data() + next;
+    piecePointer = buffer.data() + next;
     const void* lineFeed = std::memchr(piecePointer, '\n', most);
     if (lineFeed == nullptr) {
       pieceSize = most;
@@ -2117,7 +2365,7 @@ class LineReader {
     return true;
   }
 
-  // Refills the empty block with what the stream holds; false at the end of
+  // Refills the empty buffer with what the stream holds; false at the end of
   // the file or on a read error.
   bool fill() {
     next = 0;
@@ -2126,8 +2374,8 @@ class LineReader {
       if (Traits::eq_int_type(in.peek(), Traits::eof())) {
         return;  // the end of the file, or a read error
       }
-      const auto room = static_cast<std::streamsize>(block.size());
-      std::streamsize got = in.readsome(block.data(), room);
+      const auto room = static_cast<std::streamsize>(buffer.size());
+      std::streamsize got = in.readsome(buffer.data(), room);
       if (got == 0) {
         got = readToLineEnd(room);
       }
@@ -2142,7 +2390,7 @@ class LineReader {
   std::streamsize readToLineEnd(std::streamsize room) {
     std::streamsize got = 0;
     for (char c = 0; got < room && in.get(c);) {
-      block[static_cast<std::size_t>(got++)] = c;
+      buffer[static_cast<std::size_t>(got++)] = c;
       if (c == '\n') {
         break;
       }
@@ -2153,13 +2401,24 @@ class LineReader {
   using Traits = std::char_traits<char>;
 };
 
-// Carries out one command whose operand was read; false if it cannot be.
-bool apply(BSTSET& set, bool isAdd, int& operand) {
-  if (isAdd) {
-    return set.tryAdd(operand);
+}  // namespace
+
+// ---- report protocol ------------------------------------------------------
+
+namespace {
+
+// What a line asks for: its first three characters are ADD, DEL, or
+// anything else (a line too short to hold a command counts as that too).
+enum class Command { add, del, other };
+
+Command commandOf(const std::string& line) {
+  if (std::memcmp(line.data(), "ADD", commandLength) == 0) {
+    return Command::add;
   }
-  set >> operand;
-  return true;
+  if (std::memcmp(line.data(), "DEL", commandLength) == 0) {
+    return Command::del;
+  }
+  return Command::other;
 }
 
 // How far a run goes: every line of the file, or only its first `lines`.
@@ -2179,8 +2438,7 @@ struct LineSeen {
   unsigned long long number = 0;
   const std::string* text = nullptr;
   bool textCut = false;
-  bool isAdd = false;
-  bool isDel = false;
+  Command command = Command::other;
   Extraction extraction = Extraction::nothing;
   TextPosition origin;
   TextPosition leftover;
@@ -2206,6 +2464,21 @@ struct HearsSkippedLines<Report,
                          std::void_t<decltype(std::declval<Report&>().skipped(
                              std::declval<const LineSeen&>()))>>
     : std::true_type {};
+
+// Whether a report readies the route of the next command during its writes,
+// with `void upcoming(const BSTSET&, std::optional<int>)`.
+template <class Report, class = void>
+struct LooksAhead : std::false_type {};
+template <class Report>
+struct LooksAhead<Report, std::void_t<decltype(std::declval<Report&>().upcoming(
+                              std::declval<const BSTSET&>(), 0))>>
+    : std::true_type {};
+
+}  // namespace
+
+// ---- writer ---------------------------------------------------------------
+
+namespace {
 
 // An int in decimal, written out once for the lines that repeat it.
 class Decimal {
@@ -2306,14 +2579,31 @@ class StreamReport {
   explicit StreamReport(std::ostream& out, int descriptor = throughTheStream)
       : lines(out, descriptor) {}
 
-  void echo(const LineSeen& seen, int operand) {
-    named.take(operand);
-    (lines << (seen.isAdd ? "ADD " : "DEL ") << named).endLine();
+  // The number the next command seems to take, told after a change and
+  // before `applied`: each of the writes that follow readies a step of its
+  // route, while the write waits on the system.
+  void upcoming(const BSTSET& changed, std::optional<int> guess) {
+    setAhead = &changed;
+    ahead = BSTSET::RouteAhead(guess.value_or(0));
+    hasAhead = guess.has_value();
   }
-  void applied(const LineSeen& /*seen*/, const BSTSET& set, int& operand) {
+  void echo(const LineSeen& seen, int operand) {
+    if (hasAhead && ahead.value == operand) {
+      setAhead->prefetchStep(ahead);
+    }
+    hasAhead = false;
     named.take(operand);
-    (lines << "b[" << named << "] == " << set[operand]).endLine();
-    (lines << "b(" << named << ") == " << set(operand)).endLine();
+    (lines << (seen.command == Command::add ? "ADD " : "DEL ") << named)
+        .endLine();
+  }
+  void applied(const LineSeen& /*seen*/, const BSTSET& set, int operand) {
+    named.take(operand);
+    const int depth = set[operand];
+    const int count = set(operand);
+    prepareAhead();
+    (lines << "b[" << named << "] == " << depth).endLine();
+    prepareAhead();
+    (lines << "b(" << named << ") == " << count).endLine();
   }
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
     (lines << "Omitting input line!").endLine();
@@ -2325,7 +2615,31 @@ class StreamReport {
  private:
   LineWriter lines;
   Decimal named;  // the operand, named by all three lines of a command
+  const BSTSET* setAhead = nullptr;  // whose route `ahead` readies
+  BSTSET::RouteAhead ahead;
+  bool hasAhead = false;
+
+  void prepareAhead() {
+    if (hasAhead) {
+      setAhead->prefetchStep(ahead);
+    }
+  }
 };
+
+}  // namespace
+
+// ---- run loop -------------------------------------------------------------
+
+namespace {
+
+// Carries out one ADD or DEL whose operand was read; false if it cannot be.
+bool apply(BSTSET& set, Command command, int operand) {
+  if (command == Command::add) {
+    return set.tryAdd(operand);
+  }
+  set >> operand;
+  return true;
+}
 
 // Passes the operand text of line `lineNumber`, which `lines` has started,
 // to `operands`, piece by piece, or skips it unread once no text can be read
@@ -2376,8 +2690,7 @@ template <class Report>
 void reportSkipped([[maybe_unused]] Report& report,
                    [[maybe_unused]] LineSeen& seen) {
   if constexpr (HearsSkippedLines<Report>::value) {
-    seen.isAdd = false;
-    seen.isDel = false;
+    seen.command = Command::other;
     report.skipped(seen);
   }
 }
@@ -2429,12 +2742,13 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     if constexpr (tracksOrigins) {
       noteOrigins(seen, operands);
     }
-    seen.isAdd = std::memcmp(line.data(), "ADD", commandLength) == 0;
-    seen.isDel =
-        !seen.isAdd && std::memcmp(line.data(), "DEL", commandLength) == 0;
-    if (seen.isAdd || seen.isDel) {
+    seen.command = commandOf(line);
+    if (seen.command != Command::other) {
       report.echo(seen, operand);
-      if (extracted && apply(set, seen.isAdd, operand)) {
+      if (extracted && apply(set, seen.command, operand)) {
+        if constexpr (LooksAhead<Report>::value) {
+          report.upcoming(set, lines.nextNumberGuess());
+        }
         report.applied(seen, set, operand);
       } else {
         report.rejected(seen, operand);
@@ -2466,8 +2780,16 @@ void runCommands(std::istream& commands, BSTSET& set, std::ostream& out,
 void writeListing(BSTSET& set, std::ostream& out,
                   int descriptor = throughTheStream) {
   LineWriter lines(out, descriptor);
+  // Each write waits on the system while the nodes of a later value come
+  // into the cache.
+  constexpr int valuesAhead = 4;
+  BSTSET::LeavesAhead ahead = set.leavesAhead();
+  for (int i = 0; i < valuesAhead; ++i) {
+    set.prefetchAhead(ahead);
+  }
   for (BSTSET::iterator it = set.begin(); it != BSTSET::end() && !out.fail();
        it++) {
+    set.prefetchAhead(ahead);
     (lines << *it).endLine();
   }
 }
@@ -2483,7 +2805,57 @@ void test(std::ifstream& commands) {
   }
 }
 
+// ---- program --------------------------------------------------------------
+
+// How every program of the project fails: a message on standard error and
+// status -1 (255 to a shell). Outside the unnamed namespace below, as builds
+// without `main` may leave it unused.
+constexpr int failureStatus = -1;
+
+inline int failWith(const char* message, const char* detail = "") {
+  std::cerr << message << detail << std::endl;
+  return failureStatus;
+}
+
+// "Out of memory", written with no memory and no stream: std::cerr is left
+// without a buffer when memory ran out while sync_with_stdio rebuilt the
+// standard streams.
+inline int failOutOfMemory() {
+  constexpr char message[] = "Out of memory\n";
+  [[maybe_unused]] const ssize_t written =
+      ::write(STDERR_FILENO, message, sizeof message - 1);
+  return failureStatus;
+}
+
+namespace {
+
+// Runs `program`, which gives the exit status, and ends it as every program
+// of the project ends: on an allocation failure anywhere with "Out of
+// memory", and after a failed write to standard output with "Can't write
+// standard output" (a program stops writing at its first failed write; the
+// lines written before it stay written, as each line is flushed).
+template <class Program>
+int runReportingFailures(Program program) {
+#if !defined(__cpp_exceptions)
+  const int status = program();
+  return std::cout.fail() ? failWith("Can't write standard output") : status;
+#else
+  try {
+    const int status = program();
+    if (std::cout.fail()) {
+      return failWith("Can't write standard output");
+    }
+    return status;
+  } catch (const std::bad_alloc&) {
+    return failOutOfMemory();
+  }
+#endif
+}
+
+}  // namespace
+
 #ifndef BSTSET_NO_MAIN
+
 namespace {
 
 int runBstset(int argc, char** argv) {

@@ -20,7 +20,7 @@ struct BSTSETAccess {
   static unsigned long long visits(const BSTSET& set) {
     return set.index.visits;
   }
-  static int height(BSTSET& set) { return set.index.height; }
+  static int height(BSTSET& set) { return set.index.height(); }
   static Index::Run* firstRun(BSTSET& set) { return set.index.firstRun(); }
   // Moves the index's pending adds into its entries, as it does itself
   // after many lifts.
@@ -41,9 +41,6 @@ struct BSTSETAccess {
     BSTSET::Node* inner;  // null for the first leaf
     int innerDepth;
   };
-  static std::string checkBlock(const Index::Block* block, int height,
-                                int frame, std::vector<Entry>* entries,
-                                int* least);
   static std::vector<Entry> entriesOfTree(BSTSET::Node* root);
 };
 
@@ -231,59 +228,6 @@ inline std::vector<BSTSETAccess::Entry> BSTSETAccess::entriesOfTree(
   return entries;
 }
 
-// Checks one block and everything below it (the index's height bounds the
-// recursion): sizes, links up, the smallest value and the least inner depth
-// recorded for each child. Appends the entries with their true depths and
-// sets `least` to the least stored inner depth, as the branch above records
-// it.
-inline std::string BSTSETAccess::checkBlock(const Index::Block* block,
-                                            int height, int frame,
-                                            std::vector<Entry>* entries,
-                                            int* least) {
-  if (height == 0) {
-    const auto* run = static_cast<const Index::Run*>(block);
-    if (run->size < 1 || run->size > Index::runSize) {
-      return "a run of " + std::to_string(run->size) + " entries";
-    }
-    *least = *std::min_element(run->innerDepth, run->innerDepth + run->size);
-    for (int s = 0; s < run->size; ++s) {
-      const bool first = run->inner[s] == nullptr;
-      entries->push_back(
-          {run->value[s], run->leaf[s], 0, run->inner[s],
-           first ? run->innerDepth[s] : run->innerDepth[s] + frame});
-    }
-    return "";
-  }
-  const auto* branch = static_cast<const Index::Branch*>(block);
-  if (branch->size < 1 || branch->size > Index::fanout) {
-    return "a branch of " + std::to_string(branch->size) + " children";
-  }
-  *least = INT_MAX;
-  for (int c = 0; c < branch->size; ++c) {
-    const Index::Block* child = branch->child[c];
-    const std::string at = " at child " + std::to_string(c) + " of height " +
-                           std::to_string(height);
-    if (child->up != branch || child->slot != c) {
-      return "wrong link up" + at;
-    }
-    const std::size_t firstEntry = entries->size();
-    int childLeast = 0;
-    std::string broken = checkBlock(child, height - 1, frame + branch->add[c],
-                                    entries, &childLeast);
-    if (!broken.empty()) {
-      return broken;
-    }
-    if (branch->first[c] != (*entries)[firstEntry].value) {
-      return "wrong smallest value" + at;
-    }
-    if (branch->low[c] != branch->add[c] + childLeast) {
-      return "wrong least inner depth" + at;
-    }
-    *least = std::min(*least, branch->low[c]);
-  }
-  return "";
-}
-
 // Checks that the set's index holds exactly the tree: one entry per leaf in
 // order, with the leaf, its depth, the inner node before it and that node's
 // depth, in blocks whose records are right. Returns an empty string when it
@@ -293,16 +237,8 @@ inline std::string BSTSETAccess::checkIndex(BSTSET& set) {
   if ((index.top == nullptr) != (set.root == nullptr)) {
     return "the index is empty and the tree is not, or the other way";
   }
-  if (index.top == nullptr) {
-    return "";
-  }
-  if (index.top->up != nullptr) {
-    return "a link up from the top";
-  }
-  std::vector<Entry> held;
-  int least = 0;
-  std::string broken =
-      checkBlock(index.top, index.height, index.base, &held, &least);
+  std::vector<Index::Entry> held;
+  std::string broken = index.checkInvariants(&held);
   if (!broken.empty()) {
     return broken;
   }
@@ -312,7 +248,7 @@ inline std::string BSTSETAccess::checkIndex(BSTSET& set) {
            std::to_string(expected.size()) + " leaves";
   }
   for (std::size_t i = 0; i < held.size(); ++i) {
-    const Entry& h = held[i];
+    const Index::Entry& h = held[i];
     const Entry& e = expected[i];
     const std::string at = " at entry " + std::to_string(i);
     if (h.value != e.value || h.leaf != e.leaf) {

@@ -333,7 +333,7 @@ class CheckReport {
       : diagnostics(std::move(name), out), out(out) {}
 
   void echo(const LineSeen& /*seen*/, int /*operand*/) {}
-  void applied(const LineSeen& seen, const BSTSET& /*set*/, int& operand) {
+  void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
     settle(seen.number);
     if (isCarried(seen)) {
       warnAtStart(seen, command(seen) + " takes " + std::to_string(operand) +
@@ -343,7 +343,7 @@ class CheckReport {
   }
   void rejected(const LineSeen& seen, int operand) {
     settle(seen.number);
-    if (seen.isAdd || seen.isDel) {
+    if (seen.command != Command::other) {
       rejectedCommand(seen, operand);
     } else {
       std::string why = unknownCommand(*seen.text);
@@ -376,7 +376,7 @@ class CheckReport {
             : "the operand stream is stuck here, and no later command takes "
               "a number";
     if (seen.extraction == Extraction::notANumber &&
-        seen.origin.line == seen.number && (seen.isAdd || seen.isDel)) {
+        seen.origin.line == seen.number && seen.command != Command::other) {
       warnAtStopper(
           seen, stops + ", so " + command(seen) + " is rejected; " + stuckHere);
     } else {
@@ -441,7 +441,7 @@ class CheckReport {
   unsigned long long lastDead = 0;
 
   static std::string command(const LineSeen& seen) {
-    return seen.isAdd ? "ADD" : "DEL";
+    return seen.command == Command::add ? "ADD" : "DEL";
   }
 
   // Whether the text the extraction met stood on an earlier line.

@@ -122,7 +122,7 @@ class EventRecorder {
     line.fromLines = operandLines;
     lookBefore(operand);
   }
-  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int& operand) {
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int operand) {
     line.fate = Fate::applied;
     line.hasReached = before.leaf != nullptr;
     line.reached = before.leafValue;
@@ -137,7 +137,7 @@ class EventRecorder {
                              : removal(operand, line.count);
   }
   void rejected(const LineSeen& seen, int /*operand*/) {
-    if (!seen.isAdd && !seen.isDel) {
+    if (seen.command == Command::other) {
       start(seen);
       const unsigned long long from = operandLine(seen);
       // Another command takes a number too: say so when it was an earlier
@@ -251,8 +251,8 @@ class EventRecorder {
     line.number = seen.number;
     line.text = seen.text->substr(0, shownTextLength);
     line.cut = seen.textCut || seen.text->size() > shownTextLength;
-    line.isAdd = seen.isAdd;
-    line.isDel = seen.isDel;
+    line.isAdd = seen.command == Command::add;
+    line.isDel = seen.command == Command::del;
     before = Before();
     open = true;
   }

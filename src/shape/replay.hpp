@@ -52,7 +52,7 @@ class Tally {
 
   void echo(const LineSeen& /*seen*/, int /*operand*/) {}
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
-               int& /*operand*/) {
+               int /*operand*/) {
     ++facts.applied;
   }
   void rejected(const LineSeen& seen, int /*operand*/) {

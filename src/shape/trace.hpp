@@ -27,14 +27,15 @@ class TraceReport {
     depthBefore = set[operand];
     depths.before(set, operand);
   }
-  void applied(const LineSeen& seen, const BSTSET& /*set*/, int& operand) {
-    if (seen.isAdd) {
+  void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
+    if (seen.command == Command::add) {
       depths.added(operand);
     } else {
       depths.removed(operand);
     }
     if (!stopped()) {
-      out << seen.number << (seen.isAdd ? "\tADD\t" : "\tDEL\t") << operand
+      out << seen.number
+          << (seen.command == Command::add ? "\tADD\t" : "\tDEL\t") << operand
           << '\t' << set[operand] << '\t' << set(operand) << "\tapplied\t"
           << depthBefore;
       writeTree();
@@ -47,7 +48,7 @@ class TraceReport {
     out << seen.number << '\t'
         << readable(std::string_view(*seen.text).substr(0, commandLength))
         << '\t';
-    if (seen.isAdd || seen.isDel) {
+    if (seen.command != Command::other) {
       out << operand;  // what bstset echoes
     }
     out << "\t\t\trejected\t";

@@ -46,7 +46,7 @@ class AllReports {
     check.echo(seen, operand);
     bstset.echo(seen, operand);
   }
-  void applied(const LineSeen& seen, const BSTSET& set, int& operand) {
+  void applied(const LineSeen& seen, const BSTSET& set, int operand) {
     recorder.applied(seen, set, operand);
     check.applied(seen, set, operand);
     bstset.applied(seen, set, operand);

@@ -363,7 +363,7 @@ struct Rejections {
 
   void echo(const LineSeen& /*seen*/, int /*operand*/) {}
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
-               int& /*operand*/) {}
+               int /*operand*/) {}
   void rejected(const LineSeen& seen, int /*operand*/) {
     lines.push_back(seen.number);
   }

@@ -208,9 +208,9 @@ template <class Keeper>
 struct EachLineReport {
   void echo(const LineSeen& seen, int /*operand*/) { keeper().keep(seen); }
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
-               int& /*operand*/) {}
+               int /*operand*/) {}
   void rejected(const LineSeen& seen, int /*operand*/) {
-    if (!seen.isAdd && !seen.isDel) {
+    if (seen.command == Command::other) {
       keeper().keep(seen);
     }
   }

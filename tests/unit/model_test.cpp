@@ -310,21 +310,25 @@ TEST(IndexChecker, ReportsEachKindOfDamage) {
   const Index::Branch upIntact = *up;
   const std::vector<std::function<void()>> damages = {
       [run] { --run->innerDepth[1]; },
-      [up] { ++up->add[0]; },  // every depth below it, its least depth kept
-      [up] { --up->low[1]; },
-      [up] { --up->first[1]; },
+      [up] {
+        ++up->depthOffset[0];
+      },  // every depth below it, its least depth kept
+      [up] { --up->leastDepth[1]; },
+      [up] { --up->smallest[1]; },
       [up] { up->child[1]->up = nullptr; },
-      [up] { up->child[1]->slot = 0; },
+      [up] { up->child[1]->position = 0; },
       [run] { std::swap(run->leaf[1], run->leaf[2]); },
       [run] { run->inner[3] = run->inner[2]; },
       [run] { --run->size; },  // an entry lost
+      [up] { ++up->child[1]->level; },
   };
   for (std::size_t i = 0; i < damages.size(); ++i) {
     damages[i]();
     EXPECT_NE(checkIndex(set), "") << "damage " << i;
     *run = runIntact;
     up->child[1]->up = up;
-    up->child[1]->slot = 1;
+    up->child[1]->position = 1;
+    up->child[1]->level = 0;
     *up = upIntact;
   }
   ASSERT_EQ(checkIndex(set), "");

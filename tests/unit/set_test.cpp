@@ -248,14 +248,14 @@ TEST(SetLookups, RouteEndAndTheInnerNodeKeyedByAValue) {
 
 namespace {
 
-struct Command {
+struct SetCommand {
   bool add;
   int value;
 };
 
 // `before`, then the values, each added or removed.
-std::vector<Command> commandsOf(const std::vector<int>& values, bool add,
-                                std::vector<Command> before = {}) {
+std::vector<SetCommand> commandsOf(const std::vector<int>& values, bool add,
+                                   std::vector<SetCommand> before = {}) {
   before.reserve(before.size() + values.size());
   for (int v : values) {
     before.push_back({add, v});
@@ -273,7 +273,7 @@ std::vector<int> valuesOf(int n, const std::function<int(int)>& value) {
 }
 
 // The workloads of SetWork, each on about n values.
-std::vector<std::pair<const char*, std::vector<Command>>> workloads(int n) {
+std::vector<std::pair<const char*, std::vector<SetCommand>>> workloads(int n) {
   std::mt19937 random(14);
   auto shuffled = [&random](std::vector<int> values) {
     std::shuffle(values.begin(), values.end(), random);
@@ -286,8 +286,8 @@ std::vector<std::pair<const char*, std::vector<Command>>> workloads(int n) {
   const std::vector<int> even = valuesOf(n, [](int i) { return 2 * i; });
   const std::vector<int> odd = valuesOf(
       n, [&](int /*i*/) { return 2 * static_cast<int>(random() % n) + 1; });
-  std::vector<Command> local;
-  std::vector<Command> uniform;
+  std::vector<SetCommand> local;
+  std::vector<SetCommand> uniform;
   const std::size_t length = 2 * static_cast<std::size_t>(n);
   local.reserve(length);
   uniform.reserve(length);
@@ -326,7 +326,7 @@ TEST(SetWork, EveryCommandVisitsLogarithmicallyManyIndexBlocks) {
     BSTSET set;
     unsigned long long most = 0;
     int deepest = 0;
-    for (Command command : commands) {
+    for (SetCommand command : commands) {
       const unsigned long long before = BSTSETAccess::visits(set);
       if (command.add) {
         set << command.value;
