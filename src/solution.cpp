@@ -198,6 +198,20 @@ constexpr std::size_t slotFor(std::size_t size) {
   return (size + alignment - 1) / alignment * alignment;
 }
 
+// Gives a class `Object` its own slots: `new` and `delete` of an Object take
+// and give one slot of its size.
+template <class Object>
+struct InSlots {
+  static void* operator new(std::size_t /*size*/) {
+    return Slots<slotFor(sizeof(Object))>::take();
+  }
+  static void operator delete(void* object) noexcept {
+    if (object != nullptr) {
+      Slots<slotFor(sizeof(Object))>::give(object);
+    }
+  }
+};
+
 // ---- index: a B+tree of the tree's leaves ---------------------------------
 
 // The tree is never rebalanced, so a path from its root can be as long as the
@@ -274,31 +288,13 @@ class LeafBPlusTree {
   };
   // Stored depths are relative: the true depth adds the depth offset of
   // every branch above, and the index's base offset.
-  struct Run : Block {
-    static void* operator new(std::size_t /*size*/) {
-      return Slots<slotFor(sizeof(Run))>::take();
-    }
-    static void operator delete(void* run) noexcept {
-      if (run != nullptr) {
-        Slots<slotFor(sizeof(Run))>::give(run);
-      }
-    }
-
+  struct Run : Block, InSlots<Run> {
     int value[runSize];
     int innerDepth[runSize];  // noInner for the first leaf of the set
     NodeHandle leaf[runSize];
     NodeHandle inner[runSize];  // null for the first leaf of the set
   };
-  struct Branch : Block {
-    static void* operator new(std::size_t /*size*/) {
-      return Slots<slotFor(sizeof(Branch))>::take();
-    }
-    static void operator delete(void* branch) noexcept {
-      if (branch != nullptr) {
-        Slots<slotFor(sizeof(Branch))>::give(branch);
-      }
-    }
-
+  struct Branch : Block, InSlots<Branch> {
     int smallest[fanout];     // the smallest value below each child
     int depthOffset[fanout];  // added to every depth below the child
     int leastDepth[fanout];   // depthOffset + the least inner depth below
