@@ -13,7 +13,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [shape, sourceDir, workDir] = process.argv.slice(2);
-const { launch, openPage, drawnLine } = require('./browser_or_skip.js').browserOrSkip();
+const { openPage, drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip();
 fs.mkdirSync(workDir, { recursive: true });
 
 const run = (args) => execFileSync(shape, args, { maxBuffer: 1 << 30 });
@@ -154,27 +154,10 @@ async function checkFile(browser, file) {
   await opened.page.close();
 }
 
-(async () => {
-  const browser = await launch();
-  let failed = 0;
-  try {
-    const files = ['examples/tour.txt', 'tests/golden/removals.cmd', 'tests/golden/rewrite_deep_key.cmd',
-      'tests/golden/counts.cmd', 'tests/shape/stuck.cmd', 'tests/shape/rejections.cmd',
-      'tests/shape/carried_other_command.cmd', 'tests/shape/joined.cmd'].map((name) => path.join(sourceDir, name));
-    for (const file of [...files, randomRun()]) {
-      try {
-        await checkFile(browser, file);
-        console.log(`ok   the words of every line of ${path.basename(file)}`);
-      } catch (error) {
-        failed++;
-        console.log(`FAIL the words of every line of ${path.basename(file)}\n${error.stack || error}`);
-      }
-    }
-  } finally {
-    await browser.close();
-  }
-  process.exit(failed ? 1 : 0);
-})().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+const files = ['examples/tour.txt', 'tests/golden/removals.cmd', 'tests/golden/rewrite_deep_key.cmd',
+  'tests/golden/counts.cmd', 'tests/shape/stuck.cmd', 'tests/shape/rejections.cmd',
+  'tests/shape/carried_other_command.cmd', 'tests/shape/joined.cmd'].map((name) => path.join(sourceDir, name));
+runCases([...files, randomRun()].map((file) => ({
+  name: `the words of every line of ${path.basename(file)}`,
+  body: (browser) => checkFile(browser, file),
+})));
