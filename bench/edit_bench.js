@@ -1,8 +1,10 @@
 // Times the page's editor: a keystroke at the end of the editor's text (a
 // digit added to the last line's operand, then taken away again) until the
-// tree of the replayed text is drawn, and the longest stretch meanwhile in
-// which the page's own thread answered nothing (measured by a timer that
-// asks every 10 ms). Called by bench/edit_bench.sh with the pages.
+// tree of the replayed text is drawn; meanwhile, the longest task of the
+// page's own thread (its long tasks, as the browser reports them) and the
+// longest stretch in which it answered nothing (a timer that asks every
+// 10 ms). Called by bench/edit_bench.sh with the pages, each named
+// LABEL=FILE; pages of the same file under two labels are set side by side.
 'use strict';
 const path = require('path');
 const { launch, openPage } = require(path.join(__dirname, '../tests/page/browser.js'));
@@ -14,13 +16,18 @@ async function edit(page, text) {
     const editor = document.querySelector('[data-role="editor"]');
     const shown = globalThis.bstsetPage;
     const before = shown.editor.replays;
-    let longest = 0;
+    let stalled = 0;
     let last = performance.now();
     const ticker = setInterval(() => {
       const now = performance.now();
-      longest = Math.max(longest, now - last);
+      stalled = Math.max(stalled, now - last);
       last = now;
     }, 10);
+    let longest = 0;
+    const tasks = new PerformanceObserver((list) => {
+      for (const task of list.getEntries()) longest = Math.max(longest, task.duration);
+    });
+    tasks.observe({ entryTypes: ['longtask'] });
     const start = performance.now();
     editor.focus();
     editor.setSelectionRange(editor.value.length - 1, editor.value.length - 1);
@@ -31,38 +38,58 @@ async function edit(page, text) {
         ? requestAnimationFrame(() => requestAnimationFrame(resolve)) : setTimeout(wait, 2));
       wait();
     });
+    const took = performance.now() - start;
     clearInterval(ticker);
-    return { took: performance.now() - start, longest };
+    for (const task of tasks.takeRecords()) longest = Math.max(longest, task.duration);
+    tasks.disconnect();
+    return { took, longest, stalled };
   }, text);
 }
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+async function measure(browser, file) {
+  const { page } = await openPage(browser, file, { width: 1366, height: 768 });
+  // A long file goes into the editor when it is first focused.
+  const loading = Date.now();
+  await page.click('#edit-toggle');
+  await page.focus('[data-role="editor"]');
+  await page.waitForFunction(() => globalThis.bstsetPage.editor.idle, { timeout: 300000 });
+  const loaded = Date.now() - loading;
+  const edits = [];
+  for (let i = 0; i < REPEATS; i++) {
+    for (const text of ['7', '']) edits.push(await edit(page, text));
+  }
+  const lines = await page.evaluate(() => globalThis.bstsetPage.lastLine);
+  await page.close();
+  return {
+    lines, loaded, took: median(edits.map((e) => e.took)), worst: Math.max(...edits.map((e) => e.took)),
+    longest: Math.max(...edits.map((e) => e.longest)), stalled: Math.max(...edits.map((e) => e.stalled)),
+  };
+}
+
 (async () => {
   const browser = await launch();
+  const seen = new Map(); // file -> [label, figures]
   try {
-    for (const file of process.argv.slice(2)) {
-      const { page } = await openPage(browser, file, { width: 1366, height: 768 });
-      // A long file goes into the editor when it is first focused.
-      const loading = Date.now();
-      await page.click('#edit-toggle');
-      await page.focus('[data-role="editor"]');
-      await page.waitForFunction(() => globalThis.bstsetPage.editor.idle, { timeout: 300000 });
-      console.log(`${path.basename(file)}: into the editor and replayed in ${Date.now() - loading} ms`);
-      const times = [];
-      const stalls = [];
-      for (let i = 0; i < REPEATS; i++) {
-        for (const text of ['7', '']) {
-          const { took, longest } = await edit(page, text);
-          times.push(took);
-          stalls.push(longest);
-        }
+    for (const argument of process.argv.slice(2)) {
+      const [label, file] = argument.includes('=') ? argument.split('=') : ['', argument];
+      const name = `${label ? `${label}: ` : ''}${path.basename(file)}`;
+      const f = await measure(browser, file);
+      console.log(`${name}: ${f.lines} lines; into the editor and replayed in ${f.loaded} ms; ` +
+        `keystroke to redrawn tree: median ${f.took.toFixed(0)} ms, worst ${f.worst.toFixed(0)} ms; ` +
+        `longest task of the page's thread ${f.longest.toFixed(0)} ms (0: none over 50 ms), ` +
+        `longest it answered nothing ${f.stalled.toFixed(0)} ms (the pause the editor waits for after a key included)`);
+      const key = path.basename(file);
+      if (seen.has(key)) {
+        const [other, g] = seen.get(key);
+        const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '-');
+        console.log(`${key}, ${label} / ${other}: keystroke to redrawn tree ${ratio(f.took, g.took)}, ` +
+          `into the editor ${ratio(f.loaded, g.loaded)}, longest task ${ratio(f.longest, g.longest)}, ` +
+          `longest unanswered ${ratio(f.stalled, g.stalled)}`);
+      } else {
+        seen.set(key, [label, f]);
       }
-      const lines = await page.evaluate(() => globalThis.bstsetPage.lastLine);
-      console.log(`${path.basename(file)}: ${lines} lines; keystroke to redrawn tree: median ${median(times).toFixed(0)} ms, ` +
-        `worst ${Math.max(...times).toFixed(0)} ms; page thread busy at most ${Math.max(...stalls).toFixed(0)} ms at a time ` +
-        '(the pause the editor waits for after a key included)');
-      await page.close();
     }
   } finally {
     await browser.close();

@@ -539,10 +539,7 @@ async function settled(page) {
   return page.evaluate(() => globalThis.bstsetPage.position);
 }
 
-const editorBytes = (page) => page.evaluate(() => {
-  const shown = globalThis.bstsetPage;
-  return [...shown.editor.bytesOf(document.querySelector('[data-role="editor"]').value)];
-});
+const editorBytes = (page) => page.evaluate(() => [...globalThis.bstsetPage.editor.bytes()]);
 
 // What bstset prints for line n of a command file: its share of bstset's
 // output (the echo, depth and count, or "Omitting input line!"), told by
@@ -606,6 +603,51 @@ test('typing into the editor and the command box', async (browser) => {
   await page.evaluate(() => document.activeElement.blur());
   await press(page, 'ArrowLeft', 7);
   assert.equal((await matchesNative(page, 'typed-4.cmd')).n, 7);
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+test('a long file is edited in a window of its lines', async (browser) => {
+  // 30,000 lines over a few values: a long file whose tree is drawn whole.
+  const lines = Array.from({ length: 30000 }, (_, i) => `${i % 3 === 2 ? 'DEL' : 'ADD'} ${(i * 7) % 11}`);
+  const file = writeCommands('long.cmd', lines);
+  const { page, seen, url } = await openPage(browser, pageOf(file));
+  await settled(page);
+  const held = () => page.evaluate(() => ({
+    windowed: globalThis.bstsetPage.editor.windowed, first: globalThis.bstsetPage.editor.firstLine,
+    rows: document.querySelector('[data-role="editor"]').value.split('\n').length,
+  }));
+  const opened = await held();
+  assert.ok(opened.windowed && opened.rows < 10000 && opened.first > 20000, JSON.stringify(opened));
+  assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(file));
+  // Typed at the end of the file, the page shows the new last line.
+  await page.click('#edit-toggle');
+  await page.click('[data-role="editor"]');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  await page.keyboard.type('ADD 99');
+  const typed = [...lines, 'ADD 99'];
+  assert.equal((await matchesNative(page, 'long-1.cmd')).n, 30001);
+  assert.equal(fs.readFileSync(path.join(workDir, 'long-1.cmd'), 'latin1'), typed.join('\n'));
+  // Scrolled to the window's top, the window moves up and keeps the caret
+  // on its line: a line typed there goes in before it.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Home');
+  await page.keyboard.up('Control');
+  await page.waitForFunction((first) => globalThis.bstsetPage.editor.firstLine < first, {}, opened.first);
+  await page.keyboard.type('DEL 3\n');
+  const { n } = await matchesNative(page, 'long-2.cmd');
+  assert.ok(n < opened.first + 2, `line ${n}`);
+  const inserted = [...typed.slice(0, n - 2), 'DEL 3', ...typed.slice(n - 2)];
+  assert.equal(fs.readFileSync(path.join(workDir, 'long-2.cmd'), 'latin1'), inserted.join('\n'));
+  // The page stepped to its start takes the window there; the file stays.
+  await page.evaluate(() => document.activeElement.blur());
+  await press(page, 'Home', 0);
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => globalThis.bstsetPage.editor.firstLine === 1);
+  assert.equal((await savedFile(page, 'download-file')).bytes.toString('latin1'), inserted.join('\n'));
   noRequests(seen, url);
   assert.deepEqual(seen.errors, []);
   await page.close();

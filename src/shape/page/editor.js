@@ -11,8 +11,10 @@
   const editor = document.getElementById('editor');
   const gutter = document.querySelector('.editor-box .gutter');
   const commandBox = document.getElementById('command');
-  const printedBox = document.getElementById('printed');
-  const warningBox = document.getElementById('line-warning');
+  // Each run's printed lines and warning, under its sentence.
+  const printedBoxes = [document.getElementById('printed'), document.getElementById('printed-2')];
+  const warningBoxes = [document.getElementById('line-warning'), document.getElementById('line-warning-2')];
+  const views = [page, page.second];
   const stateBox = document.getElementById('edit-state');
   const fileName = document.body.dataset.file;
 
@@ -86,9 +88,13 @@
       plainFrom = i + 1;
     }
     out.push(encoder.encode(text.slice(plainFrom)));
-    const bytes = new Uint8Array(out.reduce((sum, piece) => sum + piece.length, 0));
+    return joined(out);
+  }
+
+  function joined(pieces) {
+    const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
     let at = 0;
-    for (const piece of out) {
+    for (const piece of pieces) {
       bytes.set(piece, at);
       at += piece.length;
     }
@@ -102,22 +108,122 @@
     return bytes;
   }
 
-  // The text of the page's own run (with --after, its first lines), from
-  // the run's lines and what bstset-shape wrote beside them: whether the
-  // text ends with a line feed, and each line the run's data do not hold
-  // exactly (a long one, one with bytes that are not ASCII).
-  function pageText(run, beside) {
-    const [end, ...held] = beside.split('\n');
-    const exact = new Map();
-    for (const entry of held) {
-      const space = entry.indexOf(' ');
-      if (space > 0) exact.set(Number(entry.slice(0, space)), textOf(base64Bytes(entry.slice(space + 1))));
+  // ---- the text the editor holds ------------------------------------------------
+
+  // A textarea is slow at every key once it holds a long file: each edit
+  // lays out, and hands back, the whole of its text. So of a file of more
+  // than `wholeLines` lines the textarea holds a window of `windowLines`
+  // lines, and the lines before and after it wait as bytes. The window
+  // moves when the textarea is scrolled near one of its ends, and to the
+  // line the page steps to when that is outside it.
+  const wholeLines = 20000;
+  const windowLines = 4000;
+  const lineFeed = 0x0a;
+  const noBytes = new Uint8Array(0);
+  const outside = { on: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 };
+
+  function breaksIn(bytes) {
+    let breaks = 0;
+    for (let at = bytes.indexOf(lineFeed); at !== -1; at = bytes.indexOf(lineFeed, at + 1)) breaks++;
+    return breaks;
+  }
+  function breaksInText(text) {
+    let breaks = 0;
+    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) breaks++;
+    return breaks;
+  }
+
+  // Where line `line` (from 1) starts, counting on from `at`, where line
+  // `from` starts.
+  function lineStart(bytes, line, at = 0, from = 1) {
+    for (let n = from; n < line && at < bytes.length; n++) {
+      const next = bytes.indexOf(lineFeed, at);
+      at = next === -1 ? bytes.length : next + 1;
     }
-    const lines = [];
-    for (let n = 1; n <= run.lineCount; n++) {
-      lines.push(exact.has(n) ? exact.get(n) : run.line(n).text.replace(/\r/g, escapedByte(0x0d)));
+    return at;
+  }
+
+  // The whole text, as bytes.
+  function wholeBytes() {
+    const shown = bytesOf(editor.value);
+    return outside.on ? joined([outside.before, shown, outside.after]) : shown;
+  }
+
+  // Puts `bytes` in the editor: a long file, as a window around line `line`.
+  function putText(bytes, line = 1) {
+    const breaks = breaksIn(bytes);
+    outside.on = breaks > wholeLines;
+    if (!outside.on) {
+      Object.assign(outside, { before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 });
+      editor.value = textOf(bytes);
+      countLines();
+      return;
     }
-    return lines.join('\n') + (end === '1' && lines.length > 0 ? '\n' : '');
+    const lines = breaks + (bytes[bytes.length - 1] === lineFeed ? 0 : 1);
+    const first = Math.max(1, Math.min(Math.round(line) - windowLines / 2, lines - windowLines + 1));
+    const from = lineStart(bytes, first);
+    const to = lineStart(bytes, first + windowLines, from, first);
+    const shown = bytes.subarray(from, to);
+    Object.assign(outside, {
+      before: bytes.subarray(0, from), after: bytes.subarray(to), beforeLines: first - 1,
+      afterBreaks: breaks - (first - 1) - breaksIn(shown),
+    });
+    editor.value = textOf(shown);
+    countLines();
+  }
+
+  // The window's row of a line of the file, and back.
+  const rowOf = (line) => line - outside.beforeLines - 1;
+  const lineOfRow = (row) => row + outside.beforeLines + 1;
+
+  // Moves the window around line `line`; the selection and the line at the
+  // top stay where they are in the file, as far as the new window reaches.
+  function moveWindow(line) {
+    const text = editor.value;
+    const placeOf = (offset) => {
+      const upTo = text.slice(0, offset);
+      return [lineOfRow(breaksInText(upTo)), offset - upTo.lastIndexOf('\n') - 1];
+    };
+    const selected = [placeOf(editor.selectionStart), placeOf(editor.selectionEnd)];
+    const height = rowHeight();
+    const topLine = lineOfRow(Math.floor(editor.scrollTop / height));
+    putText(wholeBytes(), line);
+    const now = editor.value;
+    const offsetOf = ([at, column]) => {
+      const row = rowOf(at);
+      if (row < 0) return 0;
+      let start = 0;
+      for (let r = 0; r < row && start !== -1; r++) start = now.indexOf('\n', start) + 1 || -1;
+      if (start === -1) return now.length;
+      const end = now.indexOf('\n', start);
+      return Math.min(start + column, end === -1 ? now.length : end);
+    };
+    editor.setSelectionRange(offsetOf(selected[0]), offsetOf(selected[1]));
+    editor.scrollTop = Math.max(0, rowOf(topLine)) * height;
+  }
+
+  // Scrolled near an end of the window: the window follows.
+  function followScroll() {
+    if (outside.on) {
+      const height = rowHeight();
+      const top = Math.floor(editor.scrollTop / height);
+      const bottom = top + Math.ceil(editor.clientHeight / height);
+      const margin = windowLines / 8;
+      if ((top < margin && outside.before.length > 0) ||
+          (gutterState.rows - bottom < margin && outside.after.length > 0)) moveWindow(lineOfRow(top));
+    }
+    drawGutter();
+  }
+
+  // The page stepped to line n: a window that does not hold it moves there,
+  // unless the editor is being typed in.
+  function windowTo(n) {
+    if (!outside.on || document.activeElement === editor) return;
+    if (n >= 1 && (rowOf(n) < 0 || rowOf(n) >= gutterState.rows)) {
+      moveWindow(n);
+      editor.scrollTop = Math.max(0, rowOf(n) - 2) * rowHeight();
+      drawGutter();
+    }
   }
 
   // ---- the fragment's text= -----------------------------------------------------
@@ -144,20 +250,20 @@
 
   // ---- the replay in the worker ---------------------------------------------------
 
+  // What the replay said of each run's text: 0 the page's, 1 the one beside.
+  const said = () => ({ shown: 0, warnings: new Map(), listing: '' });
   const replay = {
     worker: null,
     ready: false,
     asked: 0, // the id of the last question
     running: 0, // the id of the text being replayed, 0 when none is
-    shown: 0, // the id of the text whose run the page shows
     pending: false, // the text changed while a replay ran
-    goTo: null, // where the next run's page goes: a line, or 'caret'
-    warnings: new Map(),
-    listing: '',
+    goTo: null, // where the next run's page goes: a line, 'caret', or 'first' (stays)
+    runs: [said(), said()], // `shown`: the id of the text whose replay that run shows
     // The run the editor holds: 0 the page's, 1 the one beside it; the
-    // other's text waits in texts.
+    // other's text waits in texts, as bytes.
     side: 0,
-    texts: ['', ''],
+    texts: [noBytes, noBytes],
     secondTitle: '',
   };
 
@@ -169,11 +275,12 @@
       editor.readOnly = true;
       commandBox.disabled = true;
       say('Editing needs the replay module: this bstset-shape was built without the WebAssembly toolchain (see the README).');
-      printedBox.textContent = '';
+      for (const box of printedBoxes) box.textContent = '';
       return false;
     }
-    const source = document.getElementById('worker-js').textContent;
-    replay.worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    // The worker decodes the runs it replays with the page's own model.
+    const sources = ['model-js', 'worker-js'].map((id) => document.getElementById(id).textContent);
+    replay.worker = new Worker(URL.createObjectURL(new Blob(sources, { type: 'text/javascript' })));
     replay.worker.onmessage = ({ data }) => heard(data);
     replay.worker.postMessage({ wasm: gzipped }, [gzipped.buffer]);
     return true;
@@ -189,9 +296,18 @@
       replay.running = 0;
       return;
     }
-    if (message.ran && message.slot === 1) compared(message);
+    if (message.pageText) pageTextRead(message);
+    else if (message.ran && message.slot === 1) compared(message);
     else if (message.ran) ran(message);
     else if (message.printed !== undefined) showPrinted(message);
+  }
+
+  // The line the page will show once the text is replayed; null when it
+  // stays on its own run.
+  function lineToShow(goTo) {
+    if (goTo === 'first') return null;
+    const line = goTo === 'caret' ? caretLine() : goTo === null ? page.position : goTo;
+    return Math.min(Math.max(line, 0), Number.MAX_SAFE_INTEGER);
   }
 
   // Replays the editor's text now, or as soon as the replay under way ends.
@@ -204,8 +320,9 @@
     replay.pending = false;
     replay.running = ++replay.asked;
     say('replaying…');
-    const bytes = bytesOf(editor.value);
-    replay.worker.postMessage({ run: true, id: replay.running, slot: replay.side, bytes }, [bytes.buffer]);
+    const bytes = wholeBytes();
+    const line = lineToShow(replay.goTo);
+    replay.worker.postMessage({ run: true, id: replay.running, slot: replay.side, bytes, line }, [bytes.buffer]);
   }
 
   let editTimer = 0;
@@ -218,15 +335,19 @@
     editTimer = setTimeout(() => {
       editTimer = 0;
       replayText();
-    }, editor.value.length < 200000 ? 30 : 150);
+    }, !outside.on && editor.value.length < 200000 ? 30 : 150);
   }
 
   // The line the caret stands on, from 1.
-  function caretLine() {
-    const before = editor.value.slice(0, editor.selectionStart);
-    let lines = 1;
-    for (let at = before.indexOf('\n'); at !== -1; at = before.indexOf('\n', at + 1)) lines++;
-    return lines;
+  const caretLine = () => lineOfRow(breaksInText(editor.value.slice(0, editor.selectionStart)));
+
+  // A replay's run, decoded by the worker, or null when it was not asked for.
+  const runOf = (message) => (message.run ? globalThis.BstsetRun.fromPieces(message.run) : null);
+
+  function heardRun(slot, message) {
+    Object.assign(replay.runs[slot], {
+      shown: message.id, warnings: warningsOf(message.warnings), listing: message.listing,
+    });
   }
 
   function ran(message) {
@@ -235,17 +356,13 @@
       replayText(); // the text has changed since: this run is of no use
       return;
     }
-    replay.shown = message.id;
-    replay.warnings = warningsOf(message.warnings);
-    replay.listing = message.listing;
-    const goTo = replay.goTo;
+    heardRun(0, message);
     replay.goTo = null;
-    if (goTo !== 'first') {
-      const line = goTo === 'caret' ? caretLine() : goTo;
-      // Infinity: the last line.
-      page.load(message.pageData, Math.min(line === null ? page.position : line, Number.MAX_SAFE_INTEGER));
+    const run = runOf(message);
+    if (run) {
+      page.load(run, run.position);
     } else {
-      askPrinted(page.position);
+      askPrinted(0, page.position);
       redrawRows();
     }
     drawGutter();
@@ -260,26 +377,27 @@
       const match = /^:(\d+):(\d+): warning: (.*)$/.exec(line);
       if (!match) continue;
       const n = Number(match[1]);
-      const said = `column ${match[2]}: ${match[3]}`;
-      warnings.set(n, warnings.has(n) ? `${warnings.get(n)}\n${said}` : said);
+      const warned = `column ${match[2]}: ${match[3]}`;
+      warnings.set(n, warnings.has(n) ? `${warnings.get(n)}\n${warned}` : warned);
     }
     return warnings;
   }
 
-  // The warnings of the line shown, under its sentence.
-  function showWarning(n) {
-    const warning = replay.warnings.get(n);
-    warningBox.hidden = warning === undefined;
-    warningBox.textContent = warning === undefined ? '' : `⚠ check warns: ${warning.replace(/\n/g, '; ')}`;
+  // The warnings of the line a run shows, under its sentence.
+  function showWarning(slot, n) {
+    const warning = replay.runs[slot].warnings.get(n);
+    const box = warningBoxes[slot];
+    box.hidden = warning === undefined;
+    box.textContent = warning === undefined ? '' : `⚠ check warns: ${warning.replace(/\n/g, '; ')}`;
   }
 
   function redrawRows() {
-    showWarning(page.position);
+    showWarning(0, page.position);
     for (const row of document.querySelectorAll('#lines-window .line')) markRow(row, Number(row.dataset.line));
   }
 
   function markRow(row, n) {
-    const warning = replay.warnings.get(n);
+    const warning = replay.runs[0].warnings.get(n);
     row.classList.toggle('warned', warning !== undefined);
     if (warning === undefined) {
       delete row.dataset.warning;
@@ -291,19 +409,42 @@
 
   // ---- what bstset prints -------------------------------------------------------
 
-  function askPrinted(n) {
-    if (!replay.worker || !replay.shown) return;
-    replay.worker.postMessage({ printed: true, id: replay.shown, line: n });
+  function askPrinted(slot, n) {
+    if (!replay.worker || !replay.runs[slot].shown) return;
+    replay.worker.postMessage({ printed: true, id: replay.runs[slot].shown, line: n, slot });
   }
 
+  // At the last line the listing follows. Laying out a long one would hold
+  // the page up for seconds, so it is shown a part at a time, the next
+  // part as its end is scrolled to.
+  const listingPart = 2000; // lines
+  const unshown = ['', ''];
   function showPrinted(message) {
-    if (message.id !== replay.shown || message.line !== page.position) return;
-    let text = message.printed;
-    if (message.line === page.lastLine) text += replay.listing;
-    printedBox.dataset.line = message.line;
-    printedBox.textContent = text;
-    printedBox.classList.toggle('empty', text === '');
+    const slot = message.slot;
+    const view = views[slot];
+    if (message.id !== replay.runs[slot].shown || message.line !== view.position) return;
+    const box = printedBoxes[slot];
+    box.dataset.line = message.line;
+    box.textContent = message.printed;
+    unshown[slot] = message.line === view.lastLine ? replay.runs[slot].listing : '';
+    showMore(slot);
+    box.classList.toggle('empty', box.textContent === '');
   }
+
+  function showMore(slot) {
+    const rest = unshown[slot];
+    if (rest === '') return;
+    let cut = -1;
+    for (let i = 0; i < listingPart && cut < rest.length; i++) {
+      cut = rest.indexOf('\n', cut + 1);
+      if (cut === -1) cut = rest.length;
+    }
+    printedBoxes[slot].append(rest.slice(0, cut + 1));
+    unshown[slot] = rest.slice(cut + 1);
+  }
+  printedBoxes.forEach((box, slot) => box.addEventListener('scroll', () => {
+    if (box.scrollTop + box.clientHeight > box.scrollHeight - box.clientHeight) showMore(slot);
+  }));
 
   // ---- the same values in another order, beside -----------------------------------
 
@@ -349,20 +490,21 @@
   const orderNames = { ascending: 'ascending', descending: 'descending', balanced: 'medians first' };
 
   function compare() {
-    if (!replay.worker || !replay.shown) return;
+    if (!replay.worker || !replay.runs[0].shown) return;
     const order = document.getElementById('compare-order').value;
     const seed = Math.max(0, Math.trunc(Number(document.getElementById('compare-seed').value)) || 0);
-    const values = replay.listing.split('\n').filter(Boolean);
+    const values = replay.runs[0].listing.split('\n').filter(Boolean);
     const text = orders[order](values, seed).map((value) => `ADD ${value}\n`).join('');
     replay.comparedText = text;
     replay.secondTitle = `the same ${values.length} values, ${orderNames[order] || `shuffled (seed ${seed})`}`;
-    replay.texts[1] = text;
+    replay.texts[1] = new TextEncoder().encode(text);
     if (replay.side === 1) showSide(1);
-    const bytes = new TextEncoder().encode(text);
-    replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes }, [bytes.buffer]);
+    const bytes = replay.texts[1].slice();
+    replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes, line: page.wanted }, [bytes.buffer]);
   }
 
-  // A replay of the run beside: compare's, or the editor's text of it.
+  // A replay of the run beside: compare's, the editor's text of it, or the
+  // page's own second run (for its warnings and printed lines only).
   function compared(message) {
     const edited = message.id === replay.running;
     if (edited) {
@@ -372,28 +514,31 @@
         return;
       }
     }
+    heardRun(1, message);
     const goTo = edited ? replay.goTo : null;
-    page.showSecond(message.pageData, replay.secondTitle);
+    const run = runOf(message);
+    if (run) page.showSecond(run, replay.secondTitle);
+    else secondDrawn(page.second.position);
     if (edited) {
       replay.goTo = null;
       const line = goTo === 'caret' ? caretLine() : goTo;
       if (line !== null) page.go(Math.min(line, Number.MAX_SAFE_INTEGER));
       say(`run 2 replayed in ${Math.round(message.took)} ms`);
     }
+    drawGutter();
   }
 
   // ---- which run the editor holds -------------------------------------------------------
 
   const sideButton = document.getElementById('edit-side');
   function showSide(side) {
-    replay.texts[replay.side] = editor.value;
+    if (side !== replay.side) replay.texts[replay.side] = wholeBytes();
     replay.side = side;
-    editor.value = replay.texts[side];
+    putText(replay.texts[side]);
     editor.scrollTop = 0;
     sideButton.textContent = side === 1 ? 'Edit run 1' : 'Edit this run';
     sideButton.setAttribute('aria-pressed', String(side === 1));
     editor.setAttribute('aria-label', side === 1 ? 'The second run\'s command file' : 'The command file');
-    countLines();
     drawGutter();
   }
   sideButton.addEventListener('click', () => showSide(1 - replay.side));
@@ -404,23 +549,28 @@
   // ---- line numbers beside the editor -------------------------------------------------
 
   const rowHeight = () => parseFloat(getComputedStyle(editor).lineHeight) || 18;
-  // The lines of the text as bstset counts them: a last line without its
-  // line feed is one.
-  const gutterState = { lines: 0 };
+  // The lines of the text as bstset counts them (a last line without its
+  // line feed is one), and the rows of the window.
+  const gutterState = { lines: 0, rows: 0 };
   function countLines() {
     const text = editor.value;
-    let lines = 0;
-    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lines++;
-    gutterState.lines = lines + (text === '' || text.endsWith('\n') ? 0 : 1);
+    const breaks = breaksInText(text);
+    gutterState.rows = breaks + (text === '' || text.endsWith('\n') ? 0 : 1);
+    const { before, after } = outside;
+    const empty = before.length === 0 && text === '' && after.length === 0;
+    const ends = after.length > 0 ? after[after.length - 1] === lineFeed
+      : text === '' ? before.length > 0 : text.endsWith('\n');
+    gutterState.lines = outside.beforeLines + breaks + outside.afterBreaks + (empty || ends ? 0 : 1);
   }
   function drawGutter() {
     const height = rowHeight();
     const first = Math.floor(editor.scrollTop / height);
     const rows = Math.ceil(editor.clientHeight / height) + 1;
+    const warnings = replay.runs[replay.side].warnings;
     const numbers = [];
-    for (let n = first + 1; n <= Math.min(first + rows, gutterState.lines); n++) {
-      const warned = replay.side === 0 && replay.warnings.has(n);
-      numbers.push(`<div${warned ? ' class="warned"' : ''}>${n}</div>`);
+    for (let row = first; row < Math.min(first + rows, gutterState.rows); row++) {
+      const n = lineOfRow(row);
+      numbers.push(`<div${warnings.has(n) ? ' class="warned"' : ''}>${n}</div>`);
     }
     gutter.innerHTML = numbers.join('');
     gutter.style.transform = `translateY(${-(editor.scrollTop % height)}px)`;
@@ -429,10 +579,10 @@
   // ---- the text's ways in and out -------------------------------------------------------
 
   function setText(bytes, goTo) {
-    editor.value = textOf(bytes);
-    editor.scrollTop = 0;
+    putText(bytes, goTo === Infinity ? Number.MAX_SAFE_INTEGER : goTo);
+    if (goTo === Infinity) editor.scrollTop = editor.scrollHeight;
+    else editor.scrollTop = 0;
     replay.goTo = goTo;
-    countLines();
     drawGutter();
     replayText();
   }
@@ -447,7 +597,7 @@
     const link = document.createElement('a');
     const stem = (fileName.split('/').pop() || 'commands').replace(/[^\w.-]+/g, '_');
     link.download = stem === '' ? 'commands.txt' : stem;
-    link.href = URL.createObjectURL(new Blob([bytesOf(editor.value)], { type: 'application/octet-stream' }));
+    link.href = URL.createObjectURL(new Blob([wholeBytes()], { type: 'application/octet-stream' }));
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -455,17 +605,24 @@
   }
 
   async function rememberText() {
-    const text = await squeezed(bytesOf(editor.value));
+    const text = await squeezed(wholeBytes());
     page.setAddressMore(`text=${text}`);
   }
 
   function appendCommand() {
     const command = commandBox.value.replace(/[\r\n]+/g, '');
     if (command === '') return;
-    const text = editor.value;
-    editor.value = text + (text === '' || text.endsWith('\n') ? '' : '\n') + command + '\n';
     commandBox.value = '';
-    countLines();
+    if (outside.on) {
+      const bytes = wholeBytes();
+      const parted = bytes.length > 0 && bytes[bytes.length - 1] !== lineFeed;
+      putText(joined([bytes, bytesOf(`${parted ? '\n' : ''}${command}\n`)]), Number.MAX_SAFE_INTEGER);
+      editor.scrollTop = editor.scrollHeight;
+    } else {
+      const text = editor.value;
+      editor.value = text + (text === '' || text.endsWith('\n') ? '' : '\n') + command + '\n';
+      countLines();
+    }
     replay.goTo = gutterState.lines;
     drawGutter();
     replayText();
@@ -477,12 +634,21 @@
   const drawnBefore = page.hooks.drawn;
   page.hooks.drawn = (n, wanted) => {
     if (drawnBefore) drawnBefore(n, wanted);
-    printedBox.dataset.line = '';
-    showWarning(n);
-    askPrinted(n);
+    printedBoxes[0].dataset.line = '';
+    showWarning(0, n);
+    askPrinted(0, n);
+    windowTo(n);
   };
+  const secondBefore = page.second.hooks.drawn;
+  function secondDrawn(n, wanted) {
+    if (secondBefore) secondBefore(n, wanted);
+    printedBoxes[1].dataset.line = '';
+    showWarning(1, n);
+    askPrinted(1, n);
+  }
+  page.second.hooks.drawn = secondDrawn;
   editor.addEventListener('input', edited);
-  editor.addEventListener('scroll', drawGutter);
+  editor.addEventListener('scroll', followScroll);
   window.addEventListener('resize', drawGutter);
   commandBox.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
@@ -507,10 +673,15 @@
   // Tests read and set the text as bytes.
   page.editor = {
     bytesOf, textOf, setText,
-    get replays() { return replay.shown; },
+    bytes: wholeBytes,
+    get windowed() { return outside.on; },
+    get firstLine() { return lineOfRow(0); }, // the window's
+    get replays() { return replay.runs[0].shown; },
     get comparedText() { return replay.comparedText; },
     // Every edit replayed and shown.
-    get idle() { return replay.shown > 0 && !replay.running && !replay.pending && editTimer === 0; },
+    get idle() {
+      return replay.runs[0].shown > 0 && !replay.running && !replay.pending && editTimer === 0;
+    },
   };
 
   // The editor, bstset's lines and the warning under the sentence show once
@@ -552,19 +723,35 @@
     for (const [element, type] of waitingFor) element.addEventListener(type, loadOnce);
   }
 
-  // The page's own text into the editor, and its replay for the printed
-  // lines and the warnings.
+  // The page's own texts into the editor, made by the worker from the runs'
+  // data; then their replays, for the printed lines and the warnings.
   function loadPageText() {
-    editor.value = pageText(page.run, document.getElementById('command-file').textContent);
+    if (!editing) return;
+    say('reading the command file…');
+    replay.worker.postMessage({
+      pageText: true, slot: 0, data: document.getElementById('run-data').textContent,
+      beside: document.getElementById('command-file').textContent,
+    });
     if (page.second.shownBeside) {
-      replay.texts[1] = pageText(page.second.run, document.getElementById('command-file-2').textContent);
       replay.secondTitle = document.getElementById('state-2').dataset.file;
+      replay.worker.postMessage({
+        pageText: true, slot: 1, data: document.getElementById('run-data-2').textContent,
+        beside: document.getElementById('command-file-2').textContent,
+      });
     }
-    countLines();
+  }
+
+  function pageTextRead({ pageText: bytes, slot }) {
+    if (slot === 1) {
+      replay.texts[1] = bytes;
+      const copy = bytes.slice();
+      replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes: copy, line: null }, [copy.buffer]);
+      return;
+    }
+    putText(bytes, page.position);
+    editor.scrollTop = Math.max(0, rowOf(page.position) - 2) * rowHeight();
     drawGutter();
-    if (editing) {
-      replay.goTo = 'first';
-      replayText();
-    }
+    replay.goTo = 'first';
+    replayText();
   }
 })();

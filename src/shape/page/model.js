@@ -5,6 +5,8 @@
 // says, never worked out.
 //
 //   const run = BstsetRun.fromText(text)  the page data (src/shape/events.hpp)
+//   BstsetRun.piecesOf(run), .fromPieces(p)  the run as plain objects and
+//       typed arrays that postMessage carries, and the run again
 //   run.lineCount                         lines in the file
 //   run.line(n)                           line n (1..lineCount) as
 //       --format events writes it, names in camelCase: {number, text, cut,
@@ -779,8 +781,30 @@
     }
   }
 
+  // A run in pieces that a worker can post to the page, its typed arrays
+  // moved rather than copied: the worker decodes and seeks, and the page's
+  // own thread only draws. The views of nodes stay behind.
+  const without = (object, names) =>
+    Object.fromEntries(Object.entries(object).filter(([name]) => !names.includes(name)));
+  function piecesOf(run) {
+    return {
+      fields: without(run, ['index', 'tree']),
+      found: without(run.index, ['values']), // a column, needed only to decode
+      nodes: without(run.tree, ['leafViews', 'innerViews', 'stack']),
+    };
+  }
+
+  function fromPieces({ fields, found, nodes }) {
+    return Object.assign(Object.create(Run.prototype), fields, {
+      index: Object.assign(Object.create(ValueIndex.prototype), found),
+      tree: Object.assign(Object.create(Tree.prototype), nodes, { leafViews: [], innerViews: [] }),
+    });
+  }
+
   const BstsetRun = {
     fromText(text) { return new Run(text); },
+    piecesOf,
+    fromPieces,
   };
 
   global.BstsetRun = BstsetRun;

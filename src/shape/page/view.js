@@ -1809,10 +1809,10 @@ function makeView(suffix) {
     resizeTimer = setTimeout(() => { drawPlot(); drawList(); state.drawn = -1; schedule(); }, 100);
   }
   window.addEventListener('resize', afterResize);
-  // A new run of the same page, from its page data; the line shown goes to
-  // line `n` (the last line when it has fewer).
-  function load(text, n) {
-    run = globalThis.BstsetRun.fromText(text);
+  // A new run of the same page, from its page data or decoded already; the
+  // line shown goes to line `n` (the last line when it has fewer).
+  function load(data, n) {
+    run = typeof data === 'string' ? globalThis.BstsetRun.fromText(data) : data;
     lastLine = run.lineCount;
     opened.clear();
     list.rows = lastLine + 1;

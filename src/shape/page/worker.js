@@ -1,11 +1,16 @@
 // The page's worker: runs bstset-shape's replay, compiled to WebAssembly
 // (src/shape/wasm.cpp), on the text the editor holds, away from the page's
 // own thread, so that the page answers keys while a long file replays.
-// Messages in: { wasm } once, the module gzipped; { run, id, bytes, slot },
-// a text to replay; { printed, line, slot }, bstset's lines for one line of
-// the last text. Each answer carries the id of the text it is about. Each
-// slot (0 for the page's run, 1 for the one compared with it) has a module
-// of its own, which keeps its last replay.
+// It runs after model.js (the page makes it of both), and also decodes the
+// page data it gets, and goes to the line the page will show: the page
+// receives a run ready to draw.
+// Messages in: { wasm } once, the module gzipped; { run, id, bytes, slot,
+// line }, a text to replay; { printed, line, slot }, bstset's lines for one
+// line of the last text; { pageText, data, beside, slot }, the bytes of the
+// command file a page was made of, from its run's data. Each answer carries
+// the id of the text it is about. Each slot (0 for the page's run, 1 for the
+// one compared with it) has a module of its own, which keeps its last
+// replay.
 'use strict';
 
 let compiled = null;
@@ -73,17 +78,96 @@ function part(shape, which) {
 
 const parts = { pageData: 0, warnings: 1, listing: 2, printed: 3 };
 
-function replay({ id, bytes, slot = 0 }) {
+// The typed arrays' buffers, each once, for postMessage to move.
+function buffersOf(pieces) {
+  const buffers = new Set();
+  for (const group of Object.values(pieces)) {
+    for (const value of Object.values(group)) {
+      if (ArrayBuffer.isView(value)) buffers.add(value.buffer);
+    }
+  }
+  return [...buffers];
+}
+
+// A line of null: the page keeps the run it has, and wants only the
+// warnings and printed lines.
+function replay({ id, bytes, slot = 0, line = null }) {
   const started = performance.now();
   const shape = shapeOf(slot);
   replayed[slot] = id;
   const at = shape.shape_buffer(bytes.length);
   new Uint8Array(shape.memory.buffer, at, bytes.length).set(bytes);
   shape.shape_run(bytes.length);
+  let pieces = null;
+  if (line !== null) {
+    const run = globalThis.BstsetRun.fromText(part(shape, parts.pageData));
+    run.seek(line);
+    pieces = globalThis.BstsetRun.piecesOf(run);
+  }
   postMessage({
-    id, slot, ran: true, pageData: part(shape, parts.pageData), warnings: part(shape, parts.warnings),
+    id, slot, ran: true, run: pieces, warnings: part(shape, parts.warnings),
     listing: part(shape, parts.listing), took: performance.now() - started,
-  });
+  }, pieces ? buffersOf(pieces) : []);
+}
+
+// Bytes written one piece after another into a growing buffer.
+class ByteWriter {
+  constructor() {
+    this.bytes = new Uint8Array(1 << 16);
+    this.length = 0;
+  }
+
+  room(size) {
+    if (this.length + size <= this.bytes.length) return;
+    const grown = new Uint8Array(Math.max(this.bytes.length * 2, this.length + size));
+    grown.set(this.bytes.subarray(0, this.length));
+    this.bytes = grown;
+  }
+
+  add(bytes) {
+    this.room(bytes.length);
+    this.bytes.set(bytes, this.length);
+    this.length += bytes.length;
+  }
+
+  // A text of ASCII characters, one byte each.
+  addAscii(text) {
+    this.room(text.length);
+    for (let i = 0; i < text.length; i++) this.bytes[this.length++] = text.charCodeAt(i);
+  }
+
+  get written() { return this.bytes.slice(0, this.length); }
+}
+
+function base64Bytes(text) {
+  const letters = atob(text.replace(/\s+/g, ''));
+  const bytes = new Uint8Array(letters.length);
+  for (let i = 0; i < letters.length; i++) bytes[i] = letters.charCodeAt(i);
+  return bytes;
+}
+
+// The command file of a page's run (with --after, its first lines), from
+// the run's lines and what bstset-shape wrote beside them: whether the text
+// ends with a line feed, and each line the run's data do not hold exactly
+// (a long one, one with bytes that are not ASCII); the others are ASCII.
+function pageText({ data, beside, slot }) {
+  const run = globalThis.BstsetRun.fromText(data);
+  const [end, ...held] = beside.split('\n');
+  const exact = new Map();
+  for (const entry of held) {
+    const space = entry.indexOf(' ');
+    if (space > 0) exact.set(Number(entry.slice(0, space)), base64Bytes(entry.slice(space + 1)));
+  }
+  const out = new ByteWriter();
+  const lineFeed = Uint8Array.of(0x0a);
+  for (let n = 1; n <= run.lineCount; n++) {
+    if (n > 1) out.add(lineFeed);
+    if (exact.has(n)) out.add(exact.get(n));
+    else out.addAscii(run.line(n).text);
+  }
+  if (end === '1' && run.lineCount > 0) out.add(lineFeed);
+  const bytes = out.written;
+  postMessage({ pageText: bytes, slot }, [bytes.buffer]);
 }
 
 function printed({ line, slot = 0 }) {
@@ -96,6 +180,7 @@ function answer(message) {
   try {
     if (message.run) replay(message);
     else if (message.printed) printed(message);
+    else if (message.pageText) pageText(message);
   } catch (error) {
     postMessage({ id: message.id, failed: String(error) });
   }
