@@ -545,6 +545,7 @@ const editorBytes = (page) => page.evaluate(() => [...globalThis.bstsetPage.edit
 // output (the echo, depth and count, or "Omitting input line!"), told by
 // the events, and after the last line the listing.
 function bstsetPrints(commandFile, n) {
+  if (n === 0) return '';
   const events = shapeOut('--format', 'events', commandFile).split('\n').filter(Boolean).map(JSON.parse);
   const printed = execFileSync(path.join(path.dirname(shape), 'bstset'), [commandFile], { encoding: 'latin1' })
     .split(/(?<=\n)/);
@@ -555,7 +556,7 @@ function bstsetPrints(commandFile, n) {
   };
   const from = events.slice(0, n - 1).reduce((sum, event) => sum + linesOf(event), 0);
   const to = n === events.length ? printed.length : from + linesOf(events[n - 1]);
-  return n === 0 ? '' : printed.slice(from, to).join('');
+  return printed.slice(from, to).join('');
 }
 
 // The page's drawing, figures' tree and printed lines at the line shown,
@@ -785,6 +786,9 @@ test('two runs step together; compare draws the same values in other orders', as
     assert.equal(fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => line.slice(4)).sort().join(),
       ['5', '10', '22', '25', '30'].sort().join(), `${order}: the tour's values`);
     assert.deepEqual(await drawnTree(opened.page, 2), treeAfter(file, 5), `${order}: the tree`);
+    const printed = '[data-run="2"] [data-role="output"]';
+    await opened.page.waitForFunction((box) => document.querySelector(box).dataset.line === '5', {}, printed);
+    assert.equal(await opened.page.$eval(printed, (box) => box.textContent), bstsetPrints(file, 5), `${order}: printed`);
     assert.deepEqual(await drawnTree(opened.page, 1), treeAfter(tour, 11), `${order}: the first run stays`);
     heights[order] = figuresAfter(file, 5).height;
     const difference = await opened.page.$eval('#difference', (box) => box.textContent);
@@ -809,6 +813,35 @@ test('two runs step together; compare draws the same values in other orders', as
   noRequests(opened.seen, opened.url);
   assert.deepEqual(opened.seen.errors, []);
   await opened.page.close();
+});
+
+test('the second run shows what bstset prints for its line, and its warnings', async (browser) => {
+  const tour = source('examples/tour.txt');
+  const warned = writeCommands('warned-2.cmd', ['ADD 1 2', 'DEL', 'ADD 7']);
+  const both = path.join(workDir, 'two-printed.html');
+  fs.writeFileSync(both, execFileSync(shape, ['--format', 'html', tour, warned]));
+  const { page, seen, url } = await openPage(browser, both, { hash: '#line=0' });
+  await page.click('#edit-toggle');
+  const shown = (run, line) => page.waitForFunction((r, n) => {
+    const box = document.querySelector(`[data-run="${r}"] [data-role="output"]`);
+    return box.dataset.line === String(n);
+  }, {}, run, line).then(() => page.$eval(`[data-run="${run}"]`, (box) => {
+    const warning = box.querySelector('.line-warning');
+    return { printed: box.querySelector('[data-role="output"]').textContent, warning: warning.hidden ? '' : warning.textContent };
+  }));
+  for (let n = 0; n <= 4; n++) {
+    if (n > 0) await page.keyboard.press('ArrowRight');
+    const second = Math.min(n, 3); // the shorter run stays at its last line
+    const [one, two] = [await shown(1, n), await shown(2, second)];
+    assert.equal(one.printed, bstsetPrints(tour, n), `run 1, line ${n}`);
+    assert.equal(two.printed, bstsetPrints(warned, second), `run 2, line ${second}`);
+    assert.equal(one.warning, '');
+    assert.match(two.warning, second === 1 || second === 2 ? /^⚠ check warns: column \d+: / : /^$/, `run 2, line ${second}`);
+    if (second === 2) assert.match(two.warning, /takes 2 from line 1/);
+  }
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
 });
 
 runCases(cases, { firefox: inFirefox });
