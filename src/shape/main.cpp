@@ -136,8 +136,10 @@ struct Options {
   int levels = 0;          // 0: every level
   std::string path;        // "-": standard input
   std::string secondPath;  // html: a second run beside the first
-  // The file as diagnostics name it.
-  std::string name() const {
+  // The files as diagnostics name them.
+  std::string name() const { return nameOf(path); }
+  std::string secondName() const { return nameOf(secondPath); }
+  static std::string nameOf(const std::string& path) {
     return path == "-" ? "<stdin>" : readableArgument(path);
   }
 };
@@ -161,12 +163,16 @@ Outcome finish(std::istream& commands, std::ostream& out) {
   return out.fail() ? Outcome::writeFailed : Outcome::done;
 }
 
-// The second run of a page of two, beside the first.
+// The second run of a page of two, beside the first ("-": standard input).
 Outcome readSecondRun(const Options& options, html::Settings& settings) {
-  std::ifstream commands(options.secondPath, std::ios::in);
-  if (!commands.is_open()) {
-    return Outcome::secondOpenFailed;
+  std::ifstream opened;
+  if (options.secondPath != "-") {
+    opened.open(options.secondPath, std::ios::in);
+    if (!opened.is_open()) {
+      return Outcome::secondOpenFailed;
+    }
   }
+  std::istream& commands = options.secondPath == "-" ? std::cin : opened;
   std::ostringstream data;
   std::string file;
   RecordingBuffer recording(*commands.rdbuf(), file);
@@ -175,7 +181,7 @@ Outcome readSecondRun(const Options& options, html::Settings& settings) {
   if (readFailed(recorded)) {
     return Outcome::secondReadFailed;
   }
-  settings.secondTitle = readableArgument(options.secondPath);
+  settings.secondTitle = options.secondName();
   settings.secondData = gathered(data);
   settings.secondFile =
       textBeyondPageData(firstLines(file, options.afterLines));
@@ -480,10 +486,10 @@ int describeOpened(std::istream& commands, const Options& options) {
       if (errno == ENOMEM) {
         return outOfMemory();  // the file is there; memory is not
       }
-      return fail("can't open '" + readableArgument(options.secondPath) +
+      return fail("can't open '" + options.secondName() +
                   "': " + errorText(errno));
     case Outcome::secondReadFailed:
-      return fail("can't read '" + readableArgument(options.secondPath) +
+      return fail("can't read '" + options.secondName() +
                   "': " + errorText(errno));
     case Outcome::writeFailed:
       return writeFailed();

@@ -7,7 +7,9 @@
 #     short letter;
 #   - check tells a command in the wrong case from a word that is no command;
 #   - the page writes the file's name escaped, in its title and in the
-#     data-file attribute that its script reads.
+#     data-file attribute that its script reads;
+#   - either file of a page of two may be standard input, named -: the page
+#     is the same as of the file, but for the name <stdin>.
 # Usage: messages.sh BSTSET_SHAPE
 set -u
 shape=$1
@@ -63,5 +65,19 @@ timeout 10 "$shape" --format html "$work/$name" >"$work/page.html" ||
   { echo "html: status $?"; failed=1; }
 for place in "data-file=\"$escaped\"" "<title>$escaped" "<span class=\"file\">$escaped</span>"; do
   grep -qF -- "$place" "$work/page.html" || { echo "html: no $place"; failed=1; }
+done
+
+examples="$(dirname "$0")/../../examples"
+cp "$examples/tour.txt" "$work/first.cmd" && cp "$examples/surprise.txt" "$work/second.cmd" || failed=1
+shape=$(realpath "$shape")
+(cd "$work" && timeout 10 "$shape" --format html first.cmd second.cmd >named.html) ||
+  { echo "html of two files: status $?"; failed=1; }
+for from_stdin in first second; do
+  if [[ $from_stdin == first ]]; then arguments=(- second.cmd); else arguments=(first.cmd -); fi
+  (cd "$work" && timeout 10 "$shape" --format html "${arguments[@]}" <"$from_stdin.cmd" >stdin.html) ||
+    { echo "html ${arguments[*]}: status $?"; failed=1; }
+  sed "s/$from_stdin\.cmd/\&lt;stdin\&gt;/g" "$work/named.html" >"$work/wanted.html"
+  cmp -s "$work/wanted.html" "$work/stdin.html" ||
+    { echo "html ${arguments[*]}: not the page of the files, named <stdin>"; failed=1; }
 done
 exit $failed
