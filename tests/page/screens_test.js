@@ -177,6 +177,42 @@ test('every screen size', async (browser) => {
   }
 });
 
+// With the editor shown, at each size: the command box and the editor are
+// in the window, the editor shows at least six lines of text of at least
+// 12 px, neither covers the drawing, and the state's texts still neither
+// cross nor leave the window.
+test('the editor at every size', async (browser) => {
+  for (const screen of screens.filter((each) => each.scale === undefined && each.width < 3000)) {
+    const { page, errors } = await open(browser, tourPage(), { ...screen, hash: '#line=7' });
+    await page.click('#edit-toggle');
+    await settled(page);
+    const where = `the ${screen.name}`;
+    const shown = await page.evaluate(() => {
+      const rectOf = (selector) => document.querySelector(selector).getBoundingClientRect().toJSON();
+      const editor = document.querySelector('[data-role="editor"]');
+      const style = getComputedStyle(editor);
+      return {
+        editor: rectOf('[data-role="editor"]'), command: rectOf('[data-role="command"]'),
+        drawing: rectOf('[data-role="drawing"]'), rows: editor.clientHeight / parseFloat(style.lineHeight),
+        size: parseFloat(style.fontSize),
+      };
+    });
+    const inWindow = (rect) => rect.height > 10 && rect.left >= 0 && rect.top >= 0 &&
+      rect.right <= screen.width + 0.5 && rect.bottom <= screen.height + 0.5;
+    const apart = (a, b) => a.right <= b.left + 0.5 || b.right <= a.left + 0.5 || a.bottom <= b.top + 0.5 ||
+      b.bottom <= a.top + 0.5;
+    assert.ok(inWindow(shown.editor) && inWindow(shown.command), `editor or command box outside ${where}`);
+    assert.ok(shown.rows >= 6, `${shown.rows.toFixed(1)} rows of the editor on ${where}`);
+    assert.ok(shown.size >= 12, `editor text of ${shown.size} px on ${where}`);
+    assert.ok(apart(shown.editor, shown.drawing) && apart(shown.command, shown.drawing), `the editor covers the drawing on ${where}`);
+    const problems = await layoutProblems(page);
+    assert.deepEqual(problems.crossing, [], `text boxes intersect on ${where}`);
+    assert.deepEqual(problems.outsideWindow, [], `outside the window on ${where}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
 // Browser zoom makes every text larger, never smaller: the sentence and the
 // node labels in device pixels at 100, 150 and 200 %.
 test('browser zoom makes text larger', async (browser) => {
