@@ -9,7 +9,7 @@
 const path = require('path');
 const { launch, openPage } = require(path.join(__dirname, '../tests/page/browser.js'));
 
-const REPEATS = 5;
+const REPEATS = Number(process.env.EDIT_BENCH_REPEATS) || 5; // pairs of edits a page
 
 async function edit(page, text) {
   return page.evaluate(async (typed) => {
