@@ -654,6 +654,26 @@ test('a long file is edited in a window of its lines', async (browser) => {
   await page.close();
 });
 
+test('a long listing is printed a part at a time, all of it once scrolled through', async (browser) => {
+  const file = writeCommands('listed.cmd', Array.from({ length: 5000 }, (_, i) => `ADD ${(i * 7919) % 5003}`));
+  const { page, seen, url } = await openPage(browser, pageOf(file));
+  await page.click('#edit-toggle');
+  const n = await settled(page);
+  assert.equal(n, 5000);
+  const wanted = bstsetPrints(file, n);
+  const printed = () => page.$eval('[data-role="output"]', (box) => box.textContent);
+  const first = await printed();
+  assert.ok(first.length < wanted.length && wanted.startsWith(first), `${first.length} of ${wanted.length}`);
+  for (let scrolled = 0; scrolled < 10 && (await printed()).length < wanted.length; scrolled++) {
+    await page.$eval('[data-role="output"]', (box) => { box.scrollTop = box.scrollHeight; });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.equal(await printed(), wanted);
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
 test('a file dropped and downloaded keeps its bytes; #text= gives it back', async (browser) => {
   const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')));
   await settled(page);
