@@ -634,14 +634,14 @@ test('a long file is edited in a window of its lines', async (browser) => {
   assert.equal(fs.readFileSync(path.join(workDir, 'long-1.cmd'), 'latin1'), typed.join('\n'));
   // Scrolled to the window's top, the window moves up and keeps the caret
   // on its line: a line typed there goes in before it.
-  await page.keyboard.down('Control');
-  await page.keyboard.press('Home');
-  await page.keyboard.up('Control');
+  await page.$eval('[data-role="editor"]', (editor) => {
+    editor.setSelectionRange(0, 0);
+    editor.scrollTop = 0;
+  });
   await page.waitForFunction((first) => globalThis.bstsetPage.editor.firstLine < first, {}, opened.first);
   await page.keyboard.type('DEL 3\n');
-  const { n } = await matchesNative(page, 'long-2.cmd');
-  assert.ok(n < opened.first + 2, `line ${n}`);
-  const inserted = [...typed.slice(0, n - 2), 'DEL 3', ...typed.slice(n - 2)];
+  assert.equal((await matchesNative(page, 'long-2.cmd')).n, opened.first + 1);
+  const inserted = [...typed.slice(0, opened.first - 1), 'DEL 3', ...typed.slice(opened.first - 1)];
   assert.equal(fs.readFileSync(path.join(workDir, 'long-2.cmd'), 'latin1'), inserted.join('\n'));
   // The page stepped to its start takes the window there; the file stays.
   await page.evaluate(() => document.activeElement.blur());
@@ -649,6 +649,28 @@ test('a long file is edited in a window of its lines', async (browser) => {
   await page.keyboard.press('ArrowRight');
   await page.waitForFunction(() => globalThis.bstsetPage.editor.firstLine === 1);
   assert.equal((await savedFile(page, 'download-file')).bytes.toString('latin1'), inserted.join('\n'));
+  // Ctrl+End and Ctrl+Home go to the file's ends; Ctrl+A selects all of it.
+  const caret = () => page.evaluate(() => {
+    const editor = document.querySelector('[data-role="editor"]');
+    const rows = editor.value.split('\n').length;
+    return [globalThis.bstsetPage.editor.firstLine, rows, editor.selectionStart, editor.value.length];
+  });
+  await page.focus('[data-role="editor"]');
+  for (const key of ['End', 'Home']) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+    const [first, rows, offset, length] = await caret();
+    // At the end, the window's last row is the file's last line.
+    assert.deepEqual(key === 'End' ? [first + rows - 1, offset] : [first, offset],
+      key === 'End' ? [inserted.length, length] : [1, 0], `Ctrl+${key}`);
+  }
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  await page.keyboard.type('ADD 5');
+  assert.equal((await matchesNative(page, 'long-3.cmd')).n, 1);
+  assert.equal(fs.readFileSync(path.join(workDir, 'long-3.cmd'), 'latin1'), 'ADD 5');
   noRequests(seen, url);
   assert.deepEqual(seen.errors, []);
   await page.close();

@@ -215,6 +215,32 @@
     drawGutter();
   }
 
+  // Keys that mean the whole file, not the window: Ctrl+Home and Ctrl+End go
+  // to its first and last line, and Ctrl+A selects all of it, which puts
+  // the whole text in the textarea, slow as that is, until the next replay
+  // takes a window again.
+  function wholeFileKeys(event) {
+    if (!outside.on || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    if (key === 'a') {
+      event.preventDefault();
+      const bytes = wholeBytes();
+      Object.assign(outside, { on: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 });
+      editor.value = textOf(bytes);
+      countLines();
+      editor.select();
+      drawGutter();
+    } else if (key === 'Home' || key === 'End') {
+      event.preventDefault();
+      const toEnd = key === 'End';
+      moveWindow(toEnd ? gutterState.lines : 1);
+      const at = toEnd ? editor.value.length : 0;
+      editor.setSelectionRange(at, at);
+      editor.scrollTop = toEnd ? editor.scrollHeight : 0;
+      drawGutter();
+    }
+  }
+
   // The page stepped to line n: a window that does not hold it moves there,
   // unless the editor is being typed in.
   function windowTo(n) {
@@ -358,6 +384,8 @@
     }
     heardRun(0, message);
     replay.goTo = null;
+    // A text grown long (pasted, or all selected) gets its window.
+    if (!outside.on && gutterState.lines > wholeLines) moveWindow(caretLine());
     const run = runOf(message);
     if (run) {
       page.load(run, run.position);
@@ -649,6 +677,7 @@
   page.second.hooks.drawn = secondDrawn;
   editor.addEventListener('input', edited);
   editor.addEventListener('scroll', followScroll);
+  editor.addEventListener('keydown', wholeFileKeys);
   window.addEventListener('resize', drawGutter);
   commandBox.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
