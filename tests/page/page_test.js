@@ -671,6 +671,16 @@ test('a long file is edited in a window of its lines', async (browser) => {
   await page.keyboard.type('ADD 5');
   assert.equal((await matchesNative(page, 'long-3.cmd')).n, 1);
   assert.equal(fs.readFileSync(path.join(workDir, 'long-3.cmd'), 'latin1'), 'ADD 5');
+  // A long text pasted in (as a paste ends: the text there, an input
+  // event) gets its window once replayed.
+  await page.evaluate((text) => {
+    const editor = document.querySelector('[data-role="editor"]');
+    editor.value = text;
+    editor.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
+  }, `${lines.join('\n')}\n`);
+  await settled(page);
+  assert.ok((await held()).windowed, 'no window for the pasted text');
+  assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(file));
   noRequests(seen, url);
   assert.deepEqual(seen.errors, []);
   await page.close();
