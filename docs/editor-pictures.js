@@ -20,12 +20,9 @@ function pageOf(name, text) {
   fs.writeFileSync(page, execFileSync(shape, ['--format', 'html', name], { cwd: work }));
   return page;
 }
-// On a narrow screen the lines, and the editor below them, fold behind a
-// button: open them.
+// The editor shows at every size once asked for (on a narrow screen the
+// lines stay folded, and the editor has the lower part to itself).
 async function openEditor(page) {
-  const folded = await page.$eval('#show-lines', (button) => getComputedStyle(button).display !== 'none')
-    .catch(() => false);
-  if (folded) await page.click('#show-lines');
   await page.click('#edit-toggle');
 }
 const settled = (page) => page.waitForFunction(() => globalThis.bstsetPage.editor.idle &&
