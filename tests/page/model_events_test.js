@@ -202,6 +202,17 @@ function roundtrip(file) {
     model.seek(n);
     assert.strictEqual(treeText(model.root), trees.get(n), `jump to line ${n}`);
   }
+  // Posted as a worker posts it, with every node's figures found at once:
+  // the same tree, the same figures, and after a move the walked ones.
+  const n = model.position;
+  const posted = BstsetRun.fromPieces(structuredClone(BstsetRun.piecesOf(model)));
+  posted.knowFigures();
+  assert.strictEqual(treeText(posted.root), trees.get(n), `posted at line ${n}`);
+  checkLinks(posted);
+  const other = checked[pick(checked.length)];
+  posted.seek(other);
+  assert.strictEqual(treeText(posted.root), trees.get(other), `posted, then to line ${other}`);
+  checkLinks(posted);
 }
 
 // ---- the records ------------------------------------------------------------------

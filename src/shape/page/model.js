@@ -38,7 +38,9 @@
 //   run.depthOf(node)                     its depth (the root's is 1); costs
 //       the depth, read from typed arrays
 //   run.subtreeOf(node)                   {leaves, height} of its subtree (a
-//       leaf alone: 1 and 1); costs the subtree's size, likewise
+//       leaf alone: 1 and 1); costs the subtree's size, likewise, unless
+//   run.knowFigures()                     has found every node's at once,
+//       for the position it is at
 // A node is {kind: 'inner' | 'leaf', value (key or value), count (0 for an
 // inner node), left, right, parent}, read from the tree as it stands at the
 // position: a node object is only good until the next seek (the same node
@@ -639,7 +641,40 @@
     // The depth of a node (the root's is 1), walking up its parents.
     depthOf(node) { return this.tree.depth(node.ref); }
     // {leaves, height} of the subtree under a node (a leaf alone: 1, 1).
-    subtreeOf(node) { return this.tree.figures(node.ref); }
+    subtreeOf(node) {
+      if (this.knownLeaves && node.ref & 1) {
+        return { leaves: this.knownLeaves[node.ref >> 1], height: this.knownHeights[node.ref >> 1] };
+      }
+      return this.tree.figures(node.ref);
+    }
+
+    // The figures of every inner node at once, in one walk, good until the
+    // run moves: a worker takes them after seeking, so that the page's own
+    // thread does not walk a big tree again to draw it.
+    knowFigures() {
+      const tree = this.tree;
+      const leaves = new Int32Array(Math.max(tree.slotsUsed, 1));
+      const heights = new Int32Array(leaves.length);
+      // Inner slots, each parent before its children; then filled the other
+      // way round, children first.
+      const order = new Int32Array(leaves.length);
+      let count = 0;
+      if (tree.root !== NIL && tree.root & 1) order[count++] = tree.root >> 1;
+      for (let i = 0; i < count; i++) {
+        const left = tree.innerLeft[order[i]];
+        const right = tree.innerRight[order[i]];
+        if (left & 1) order[count++] = left >> 1;
+        if (right & 1) order[count++] = right >> 1;
+      }
+      for (let i = count - 1; i >= 0; i--) {
+        const left = tree.innerLeft[order[i]];
+        const right = tree.innerRight[order[i]];
+        leaves[order[i]] = (left & 1 ? leaves[left >> 1] : 1) + (right & 1 ? leaves[right >> 1] : 1);
+        heights[order[i]] = 1 + Math.max(left & 1 ? heights[left >> 1] : 1, right & 1 ? heights[right >> 1] : 1);
+      }
+      this.knownLeaves = leaves;
+      this.knownHeights = heights;
+    }
     leafOf(v) { return this.tree.view(this.tree.leaf(this.index.find(v))); }
     innerOf(k) { return this.tree.view(this.tree.inner(this.index.find(k))); }
 
@@ -655,6 +690,7 @@
     // the empty tree is taken when that is the shorter way.
     seek(n) {
       const target = Math.max(0, Math.min(this.lineCount, Math.trunc(n) || 0));
+      if (target !== this.position) this.knownLeaves = this.knownHeights = null;
       if (target + RESTART_MARGIN < this.position - target) this.reset();
       while (this.position < target) this.forward(this.position + 1);
       while (this.position > target) this.backward(this.position);

@@ -102,6 +102,7 @@ function replay({ id, bytes, slot = 0, line = null }) {
   if (line !== null) {
     const run = globalThis.BstsetRun.fromText(part(shape, parts.pageData));
     run.seek(line);
+    run.knowFigures();
     pieces = globalThis.BstsetRun.piecesOf(run);
   }
   postMessage({
