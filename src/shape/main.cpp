@@ -35,6 +35,7 @@
 
 #include "check.hpp"
 #include "dot.hpp"
+#include "drawing.hpp"
 #include "events.hpp"
 #include "html.hpp"
 #include "json.hpp"
@@ -62,7 +63,9 @@ constexpr const char* helpText =
     "                       dot, svg, check, events or html\n"
     "  -l, --levels K       dot and svg: draw the top K levels, each subtree\n"
     "                       below them as one shape; html: the levels drawn\n"
-    "                       whole before the route takes over (8)\n"
+    "                       whole before the route takes over "
+    "(" SHAPE_DEFAULT_LEVELS_TEXT
+    ")\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -197,7 +200,7 @@ Outcome writePage(std::istream& commands, const Options& options,
   const std::string text = gathered(data);
   html::Settings settings{
       options.name(),
-      options.levels > 0 ? options.levels : html::defaultLevels,
+      options.levels > 0 ? options.levels : drawing::defaultLevels,
       textBeyondPageData(firstLines(file, options.afterLines)),
       {},
       {},
@@ -306,15 +309,17 @@ std::optional<unsigned long long> parseLineCount(std::string_view text) {
   return lines;
 }
 
-// A number of levels from 1 up; one too large to draw is as good as the
-// largest int, since no tree is that deep.
+// A number of levels from the least up; one too large to draw is as good as
+// the most, since no tree is that deep.
 std::optional<int> parseLevels(std::string_view text) {
+  static_assert(drawing::leastLevels > 0 &&
+                drawing::mostLevels <= std::numeric_limits<int>::max());
   const auto levels = parseLineCount(text);
-  if (!levels || *levels == 0) {
+  if (!levels || *levels < drawing::leastLevels) {
     return std::nullopt;
   }
   return static_cast<int>(
-      std::min<unsigned long long>(*levels, std::numeric_limits<int>::max()));
+      std::min<unsigned long long>(*levels, drawing::mostLevels));
 }
 
 std::optional<Format> parseFormat(std::string_view name) {
@@ -384,7 +389,8 @@ std::string takeOption(int option, const char* value, Request& request) {
   } else if (option == 'l') {
     const auto levels = parseLevels(value);
     if (!levels) {
-      return "--levels wants a number of levels from 1, not '" +
+      return "--levels wants a number of levels from " +
+             std::to_string(drawing::leastLevels) + ", not '" +
              readableArgument(value) + "'";
     }
     request.options.levels = *levels;
