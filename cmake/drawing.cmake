@@ -8,7 +8,7 @@
 #                for the help text;
 #   drawing.css  the colours as custom properties of :root (leafLight as
 #                --leaf-light);
-#   drawing.js   `const drawing`, every entry by its name, frozen.
+#   drawing.js   `const drawingTable`, every entry by its name, frozen.
 include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 file(STRINGS "${TABLE}" lines)
@@ -17,7 +17,7 @@ set(hpp "// Written by cmake/drawing.cmake from ${source}; do not edit.\n")
 string(APPEND hpp "#pragma once\n\nnamespace shape::drawing {\n")
 set(css "/* Written by cmake/drawing.cmake from ${source}; do not edit. */\n:root {\n")
 set(js "// Written by cmake/drawing.cmake from ${source}; do not edit.\n")
-string(APPEND js "const drawing = Object.freeze({\n")
+string(APPEND js "const drawingTable = Object.freeze({\n")
 set(seen "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[ \t]*(#|$)")

@@ -333,7 +333,7 @@ struct Span {
 inline Span pillSpan(std::size_t glyphs) {
   return {static_cast<double>(glyphs) * drawing::glyphWidth +
               drawing::pillPadding + textGap,
-          2};
+          drawing::pillEdge};
 }
 inline Span countSpan(std::size_t digits) {
   return {(static_cast<double>(digits) + 1.4) * drawing::badgeScale *

@@ -509,7 +509,7 @@ test('--levels sets the levels drawn whole', async (browser) => {
     const deep = nodes.filter((node) => node.kind === 'inner' && node.depth > levels);
     assert.ok(deep.length > 0, 'the route goes deeper than the top levels');
     assert.ok(deep.every((node) => node.route || node.change), `an inner node off the route below level ${levels}`);
-    assert.ok(nodes.some((node) => node.kind === 'inner' && node.depth === levels - 1 && !node.route));
+    assert.ok(nodes.some((node) => node.kind === 'inner' && node.depth === levels && !node.route));
     assert.equal(leafAccount(nodes), lines.length);
     // The page's own levels box: fewer levels draw fewer nodes off the route.
     await page.$eval('#levels', (box, fewer) => {
