@@ -348,10 +348,9 @@ function makeView(suffix) {
       return item;
     };
     if (!run.root) return { items, height: 0, path };
-    // Each entry: node, depth, levels still drawn node by node (budget),
-    // parent item, side, whether it lies in the lifted subtree.
-    // A node is drawn whole while its budget is above 1: those of the top
-    // levels, and of the levels below a node opened or at the route's end.
+    // Each entry: node, depth, the levels still drawn node by node and the
+    // row of triangles under them (budget), parent item, side, whether it
+    // lies in the lifted subtree.
     const stack = [[run.root, 1, fold.levels + 1, null, 'left', false]];
     while (stack.length) {
       const [node, depth, budget, parent, side, inLifted] = stack.pop();
