@@ -1,8 +1,9 @@
 // bstset-shape's page: one self-contained HTML file that steps through a
 // run line by line. The page's HTML, CSS and scripts live in src/shape/page/
-// and are built into the program (shape_page.hpp); this file fills in the
-// template's holes: the title, the page's settings, the styles, the run's
-// data and the scripts.
+// and are built into the program (shape_page.hpp), with the drawing's
+// colours and sizes that --format svg shares (drawing.txt) as a style sheet
+// and a script of their own; this file fills in the template's holes: the
+// title, the page's settings, the styles, the run's data and the scripts.
 // Include after src/solution.cpp.
 #pragma once
 
