@@ -167,7 +167,8 @@ void writeDepthAxis(std::ostream& out, int height, int step, double right,
     lines += "M" + num(drawing::marginLeft - drawing::gridReach) + " " + at +
              "H" + num(right);
     out << "<text x=\"" << num(drawing::marginLeft - drawing::axisGap)
-        << "\" y=\"" << at << "\" dy=\"3.5\">" << depth << "</text>\n";
+        << "\" y=\"" << at << "\" dy=\"" << num(drawing::axisBaseline) << "\">"
+        << depth << "</text>\n";
   }
   out << "</g>\n<path d=\"" << lines << "\" stroke=\"" << drawing::grid
       << "\" stroke-width=\"1\" fill=\"none\"/>\n";

@@ -75,12 +75,20 @@ function nodesOf(svg) {
   // route's wide band; the depth grid, the first path after the axis.
   const edges = [...svg.querySelectorAll('path')].find((p) => p.getAttribute('d').includes('L') &&
     !p.hasAttribute('opacity') && !p.closest('g[data-kind]'));
+  // The depth axis: its first number and the grid line it labels, in the
+  // drawing's units before any scale.
   const axis = svg.querySelector('g[text-anchor="end"]');
   const grid = [...svg.querySelectorAll('path')].find((p) => p.getAttribute('d').includes('H'));
+  const label = axis && axis.querySelector('text');
+  const [gridX, gridY] = grid ? /^M([\d.]+) ([\d.]+)/.exec(grid.getAttribute('d')).slice(1).map(Number) : [];
+  const tenths = (value) => Math.round(value * 10) / 10;
   return {
     nodes,
     edges: edges ? paint(edges) : null,
-    axis: axis ? { size: number(axis, 'font-size'), fill: axis.getAttribute('fill') } : null,
+    axis: label ? {
+      size: number(axis, 'font-size'), fill: axis.getAttribute('fill'), x: number(label, 'x'), gridX,
+      baseline: tenths(number(label, 'y') + number(label, 'dy') - gridY),
+    } : null,
     grid: grid ? grid.getAttribute('stroke') : null,
   };
 }

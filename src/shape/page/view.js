@@ -954,7 +954,7 @@ function makeView(suffix) {
     let grid = '';
     for (const [row, depth] of depthOfRow) {
       if (items.some((item) => item.row === row && item.kind === 'stretch')) continue;
-      text(axis, margin.left - drawingTable.axisGap, y(row) + 3.5, String(depth));
+      text(axis, margin.left - drawingTable.axisGap, y(row) + drawingTable.axisBaseline, String(depth));
       grid += `M${margin.left - drawingTable.gridReach} ${y(row)}H${width - margin.right}`;
     }
     if (items.length) text(axis, 14, y(0), 'depth', { transform: `rotate(-90 14 ${y(0)})` });
