@@ -648,6 +648,10 @@ function makeView(suffix) {
     })));
   }
 
+  // How far a mark's outline stands out from its node, and how far below
+  // the node the outline's stroke ends.
+  const markOutline = 3.5;
+  const markReach = markOutline + 1.3;
   function drawMark(group, item, x, y, width, height, labels) {
     const style = markStyles[item.change];
     const outline = (grow) => el('rect', {
@@ -656,7 +660,7 @@ function makeView(suffix) {
       'stroke-width': style.double ? 1.6 : 2.6, 'stroke-dasharray': style.dash,
       'stroke-linecap': 'round',
     }, group);
-    outline(3.5);
+    outline(markOutline);
     if (style.double) outline(6.5);
     const bx = x + width / 2 + 2;
     const by = y - height / 2 - 2;
@@ -690,8 +694,9 @@ function makeView(suffix) {
         fill: leaf ? colours.paper : colours.ink, 'text-anchor': 'middle' });
       labels.block(item, x - width / 2, y - pillHeight / 2, x + width / 2, y + pillHeight / 2);
       if (leaf && item.node.count >= 2) {
-        wantText(labels, group, item, 'mark', badgeFont, `×${item.node.count}`,
-          [[x, y + pillHeight / 2 + badgeFont, 'middle']],
+        // As --format svg writes it, or below the mark's outline.
+        const below = pillHeight / 2 + badgeFont + (item.change ? markReach : 0);
+        wantText(labels, group, item, 'mark', badgeFont, `×${item.node.count}`, [[x, y + below, 'middle']],
           { 'font-weight': 'bold', fill: colours.leaf });
       }
       if (item.change) drawMark(group, item, x, y, width, pillHeight, labels);
