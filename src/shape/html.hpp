@@ -3,7 +3,6 @@
 // and are built into the program (shape_page.hpp); this file fills in the
 // template's holes: the title, the page's settings, the styles, the run's
 // data and the scripts.
-// Include after src/solution.cpp.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "events.hpp"
+#include "page_data.hpp"
 #include "shape_page.hpp"
 
 namespace shape {

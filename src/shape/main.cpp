@@ -35,15 +35,17 @@
 
 #include "check.hpp"
 #include "dot.hpp"
-#include "events.hpp"
 #include "html.hpp"
 #include "json.hpp"
+#include "json_lines.hpp"
 #include "leaves.hpp"
+#include "page_data.hpp"
 #include "recorded.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
 #include "trace.hpp"
 #include "tree.hpp"
+#include "utf8.hpp"
 #include "walk.hpp"
 
 namespace shape {

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "events.hpp"
+#include "page_data.hpp"
+#include "recorder.hpp"
 
 namespace shape::wasm {
 
