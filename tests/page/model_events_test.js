@@ -26,7 +26,7 @@ const run = (program, args) =>
 
 function commandFiles() {
   const files = [path.join(sourceDir, 'examples/tour.txt')];
-  for (const dir of ['tests/golden', 'tests/shape']) {
+  for (const dir of ['tests/golden', 'tests/shape/golden']) {
     const full = path.join(sourceDir, dir);
     for (const name of fs.readdirSync(full).sort()) {
       if (name.endsWith('.cmd')) files.push(path.join(full, name));

@@ -138,8 +138,8 @@ const test = (name, body) => cases.push({ name, body });
 // --format json, and the address names the line.
 for (const file of ['examples/tour.txt', 'tests/golden/removals.cmd', 'tests/golden/rewrite_deep_key.cmd',
   'tests/golden/shapes.cmd', 'tests/golden/counts.cmd', 'tests/golden/root_right_child.cmd',
-  'tests/shape/stuck.cmd', 'tests/golden/nul_bytes.cmd', 'tests/golden/non_ascii.cmd',
-  'tests/shape/wide_values.cmd']) {
+  'tests/shape/golden/stuck.cmd', 'tests/golden/nul_bytes.cmd', 'tests/golden/non_ascii.cmd',
+  'tests/shape/golden/wide_values.cmd']) {
   test(`every line of ${file}`, async (browser) => {
     const commands = source(file);
     const lines = Number(figuresAfter(commands, 1e9).lines);

@@ -155,8 +155,8 @@ async function checkFile(browser, file) {
 }
 
 const files = ['examples/tour.txt', 'tests/golden/removals.cmd', 'tests/golden/rewrite_deep_key.cmd',
-  'tests/golden/counts.cmd', 'tests/shape/stuck.cmd', 'tests/shape/rejections.cmd',
-  'tests/shape/carried_other_command.cmd', 'tests/shape/joined.cmd'].map((name) => path.join(sourceDir, name));
+  'tests/golden/counts.cmd', 'tests/shape/golden/stuck.cmd', 'tests/shape/golden/rejections.cmd',
+  'tests/shape/golden/carried_other_command.cmd', 'tests/shape/golden/joined.cmd'].map((name) => path.join(sourceDir, name));
 runCases([...files, randomRun()].map((file) => ({
   name: `the words of every line of ${path.basename(file)}`,
   body: (browser) => checkFile(browser, file),

@@ -140,7 +140,7 @@ function deepFile(seed) {
 
 const listed = (dir, pattern) => fs.readdirSync(path.join(sourceDir, dir))
   .filter((name) => pattern.test(name)).map((name) => path.join(sourceDir, dir, name));
-const files = [...listed('tests/golden', /\.cmd$/), ...listed('tests/shape', /\.cmd$/), ...listed('examples', /\.txt$/)];
+const files = [...listed('tests/golden', /\.cmd$/), ...listed('tests/shape/golden', /\.cmd$/), ...listed('examples', /\.txt$/)];
 for (let seed = 1; seed <= Number(randomFiles); seed++) {
   const file = path.join(workDir, `random-${seed}.cmd`);
   fs.writeFileSync(file, randomFile(seed));

@@ -32,16 +32,16 @@ draw() {  # NAME FORMAT COMMAND-FILE [OPTION...]
 }
 draw tour svg "$here/../../examples/tour.txt"
 draw tour-step5 svg "$here/../../examples/tour.txt" --after 5
-draw rejections svg "$here/rejections.cmd"
-draw empty svg "$here/empty.cmd"
-draw chain70 svg "$here/chain70.cmd"
+draw rejections svg "$here/golden/rejections.cmd"
+draw empty svg "$here/golden/empty.cmd"
+draw chain70 svg "$here/golden/chain70.cmd"
 draw chain svg "$out/chain.cmd"
 draw random svg "$out/random.cmd"
 draw random-levels6 svg "$out/random.cmd" --levels 6
 draw random-levels4 dot "$out/random.cmd" --levels 4
 draw chain-levels3 svg "$out/chain.cmd" --levels 3
 draw tour dot "$here/../../examples/tour.txt"
-draw chain70 dot "$here/chain70.cmd"
+draw chain70 dot "$here/golden/chain70.cmd"
 
 # Every other format walks chains DEEP levels deep under the same small stack;
 # the descending one leaves every right subtree pending at once.

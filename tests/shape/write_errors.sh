@@ -8,7 +8,7 @@
 # Usage: write_errors.sh BSTSET_SHAPE
 set -u
 shape=$1
-file=$(dirname "$0")/stuck.cmd
+file=$(dirname "$0")/golden/stuck.cmd
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs bstset on one golden case and compares standard output, standard error
-# and the exit status with the files beside the case.
+# Runs a program (bstset, bstset-shape, or a wrapper such as memcheck.sh) on
+# one golden case, and compares standard output, standard error and the exit
+# status with the files beside the case. Both programs' cases use it:
+# golden/ for bstset, shape/golden/ for bstset-shape, each with a cases.txt.
 #   NAME.cmd     the command file (passed as the only argument by default)
 #   NAME.args    optional: the arguments, one per line, instead of NAME.cmd
 #   NAME.out     expected standard output (absent: none)
@@ -9,9 +11,9 @@
 #   NAME.stdout  optional: where standard output goes instead of a file that
 #                is compared: a path (such as /dev/full), or "closed"
 #   NAME.stdin   optional: what standard input reads (absent: /dev/null)
-# Usage: run_case.sh BSTSET CASE_DIR NAME
+# Usage: run_case.sh PROGRAM CASE_DIR NAME
 set -u
-bstset=$1 dir=$2 name=$3
+program=$1 dir=$2 name=$3
 cd "$dir" || exit 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,9 +31,9 @@ if [[ -f $name.stdout ]]; then stdout=$(<"$name.stdout"); fi
 # A case that hangs fails on its own, long before ctest's limit for it.
 limit=(timeout --kill-after=5 60)
 if [[ $stdout == closed ]]; then
-  "${limit[@]}" "$bstset" "${args[@]}" 2>"$work/err" <"$stdin" >&-
+  "${limit[@]}" "$program" "${args[@]}" 2>"$work/err" <"$stdin" >&-
 else
-  "${limit[@]}" "$bstset" "${args[@]}" >"$stdout" 2>"$work/err" <"$stdin"
+  "${limit[@]}" "$program" "${args[@]}" >"$stdout" 2>"$work/err" <"$stdin"
 fi
 status=$?
 if ((status == 124 || status == 137)); then
