@@ -26,9 +26,9 @@ namespace shape {
 // the 45 "more" characters, the last one of the 45 "last" characters. Signed
 // numbers are zigzag coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
 //
-// A record starts with its tag: kind | flags << 4 | del << 7 | textForm << 8
-// | hasFromLine << 11 | stuck << 12 | stuckEarlier << 13 | joined << 14. Then,
-// by kind:
+// A record starts with its tag (pageTag below): kind | flags << 4 | del << 7
+// | textForm << 8 | fromLine << 11 | stuck << 12 | stuckEarlier << 13 |
+// joined << 14. Then, by kind:
 //   0 short line         text
 //   1 unknown command    text, command text
 //   2 rejected ADD/DEL   operand delta, reason
@@ -43,21 +43,54 @@ namespace shape {
 //                        sibling - parent key, [depth - 2 - rewritten depth]
 //                        (flag 4); flags: 1 the leaf hung on the right,
 //                        2 the sibling is a leaf
-// then the operand's line as a delta (hasFromLine); when its digits stand on
+// then the operand's line as a delta (fromLine); when its digits stand on
 // more lines (joined), their number less 2 and each further line less the
 // one before it, less 1; the byte the stream got stuck on (stuck) and how
 // many lines before this one that byte stands (stuckEarlier).
 // Deltas are against the last value of their kind written: operand, depth
-// and operand line (all start at 0). Text forms: 0 the command, a space and
-// the operand; 1 the same and a carriage return; 2 the text follows; 3 it
-// follows and the line goes on past it; 4 the command alone; 5 the command
-// and a carriage return. A text is its length
-// and then its characters: printable ASCII as it is, other characters (and
-// '"', '<', '>', '&', '\') as '\', their code point in hexadecimal and ';'. A
-// byte that is not valid UTF-8 is written as the code point U+DC00 plus its
-// value (U+DC80 to U+DCFF, which no valid text holds).
+// and operand line (all start at 0). The text forms are numbered as
+// pageTag::TextForm lists them; a text is its length and then its characters:
+// printable ASCII as it is, other characters (and '"', '<', '>', '&', '\') as
+// '\', their code point in hexadecimal and ';'. A byte that is not valid
+// UTF-8 is written as the code point U+DC00 plus its value (U+DC80 to U+DCFF,
+// which no valid text holds).
 
 constexpr std::string_view pageDataMagic = "bstset-run 1 ";
+
+// The fields of a record's tag, lowest bits first; page/model.js reads them
+// by the same names (TAG, FLAG and TEXT_FORM there).
+namespace pageTag {
+constexpr unsigned kindMask = 0xfU;           // bits 0-3: the record's kind
+constexpr unsigned flagsShift = 4;            // bits 4-6: its kind's flags
+constexpr unsigned del = 1U << 7U;            // a DEL line, else ADD
+constexpr unsigned textFormShift = 8;         // bits 8-10: a TextForm
+constexpr unsigned fromLine = 1U << 11U;      // the operand's line follows
+constexpr unsigned stuck = 1U << 12U;         // the stream's stopper follows
+constexpr unsigned stuckEarlier = 1U << 13U;  // so does the stopper's line
+constexpr unsigned joined = 1U << 14U;        // the operand spans lines
+
+// The flags, by kind.
+constexpr unsigned reached = 1U;        // applied, no change: reached follows
+constexpr unsigned newOnRight = 1U;     // split: the new leaf is the right one
+constexpr unsigned keyIsNew = 2U;       // split: the key is the new value
+constexpr unsigned hungOnRight = 1U;    // lift: the leaf hung on the right
+constexpr unsigned siblingIsLeaf = 2U;  // lift: the sibling is a leaf
+constexpr unsigned rewritten = 4U;      // lift: a key was rewritten
+
+// How a record holds its line's text.
+enum TextForm : unsigned {
+  commandOperand,    // the command, a space and the operand
+  commandOperandCr,  // the same and a carriage return
+  written,           // the text follows
+  writtenCut,        // it follows, and the line goes on past it
+  commandAlone,      // the command alone
+  commandAloneCr,    // the command and a carriage return
+};
+
+static_assert((rewritten << flagsShift) < del &&
+                  (commandAloneCr << textFormShift) < fromLine,
+              "the tag's fields do not overlap");
+}  // namespace pageTag
 
 class PageDataSink : public PieceWriter {
  public:
@@ -113,6 +146,7 @@ class PageDataSink : public PieceWriter {
     unrootKind,
     liftKind
   };
+  static_assert(liftKind <= pageTag::kindMask, "every kind fits its bits");
   static constexpr std::size_t base = 45;
   // The "last" digits, then the "more" digits.
   static constexpr std::string_view digits =
@@ -189,21 +223,21 @@ class PageDataSink : public PieceWriter {
     const Change& change = line.change;
     switch (kindOf(line)) {
       case unchangedKind:
-        return line.hasReached ? 1U : 0U;
+        return line.hasReached ? pageTag::reached : 0U;
       case splitKind:
-        return (change.right == change.value ? 1U : 0U) |
-               (change.key == change.value ? 2U : 0U);
+        return (change.right == change.value ? pageTag::newOnRight : 0U) |
+               (change.key == change.value ? pageTag::keyIsNew : 0U);
       case liftKind:
-        return (change.onLeft ? 0U : 1U) | (change.siblingIsLeaf ? 2U : 0U) |
-               (change.rewritten ? 4U : 0U);
+        return (change.onLeft ? 0U : pageTag::hungOnRight) |
+               (change.siblingIsLeaf ? pageTag::siblingIsLeaf : 0U) |
+               (change.rewritten ? pageTag::rewritten : 0U);
       default:
         return 0;
     }
   }
-  // The text forms of the tag; 2 and 3 write the text out.
-  static unsigned textFormOf(const LineEvent& line) {
+  static pageTag::TextForm textFormOf(const LineEvent& line) {
     if (!line.hasOperand || line.cut) {
-      return line.cut ? 3 : 2;
+      return line.cut ? pageTag::writtenCut : pageTag::written;
     }
     // An ADD or DEL line: what follows its command.
     std::string_view rest = std::string_view(line.text).substr(commandLength);
@@ -212,7 +246,7 @@ class PageDataSink : public PieceWriter {
       rest.remove_suffix(1);
     }
     if (rest.empty()) {
-      return carriageReturn ? 5 : 4;
+      return carriageReturn ? pageTag::commandAloneCr : pageTag::commandAlone;
     }
     std::array<char, 16> shown{' '};
     const char* const end =
@@ -221,20 +255,27 @@ class PageDataSink : public PieceWriter {
             .ptr;
     if (rest == std::string_view(shown.data(), static_cast<std::size_t>(
                                                    end - shown.data()))) {
-      return carriageReturn ? 1 : 0;
+      return carriageReturn ? pageTag::commandOperandCr
+                            : pageTag::commandOperand;
     }
-    return 2;
+    return pageTag::written;
+  }
+  static unsigned tagOf(const LineEvent& line, unsigned kind,
+                        pageTag::TextForm textForm) {
+    return kind | flagsOf(line) << pageTag::flagsShift |
+           textForm << pageTag::textFormShift |
+           (line.isDel ? pageTag::del : 0U) |
+           (line.fromLine != 0 ? pageTag::fromLine : 0U) |
+           (line.stuck ? pageTag::stuck : 0U) |
+           (line.stuckFromLine != 0 ? pageTag::stuckEarlier : 0U) |
+           (line.fromLines.empty() ? 0U : pageTag::joined);
   }
 
   void writeRecord(const LineEvent& line) {
     const unsigned kind = kindOf(line);
-    const unsigned textForm = textFormOf(line);
-    number(kind | flagsOf(line) << 4U | (line.isDel ? 1U : 0U) << 7U |
-           textForm << 8U | (line.fromLine != 0 ? 1U : 0U) << 11U |
-           (line.stuck ? 1U : 0U) << 12U |
-           (line.stuckFromLine != 0 ? 1U : 0U) << 13U |
-           (line.fromLines.empty() ? 0U : 1U) << 14U);
-    if (textForm == 2 || textForm == 3) {
+    const pageTag::TextForm textForm = textFormOf(line);
+    number(tagOf(line, kind, textForm));
+    if (textForm == pageTag::written || textForm == pageTag::writtenCut) {
       text(line.text);
     }
     writeFields(kind, line);
