@@ -215,9 +215,7 @@ class JsonLinesSink : public PieceWriter {
 
 inline void writeEvents(std::istream& commands, LineLimit limit,
                         std::ostream& out) {
-  JsonLinesSink sink(out);
-  recordEvents(commands, limit, sink);
-  sink.flush();
+  writeRecorded<JsonLinesSink>(commands, limit, out);
 }
 
 }  // namespace shape

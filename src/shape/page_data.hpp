@@ -342,9 +342,7 @@ class PageDataSink : public PieceWriter {
 
 inline void writePageData(std::istream& commands, LineLimit limit,
                           std::ostream& out) {
-  PageDataSink sink(out);
-  recordEvents(commands, limit, sink);
-  sink.flush();
+  writeRecorded<PageDataSink>(commands, limit, out);
 }
 
 }  // namespace shape

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <istream>
+#include <ostream>
 #include <vector>
 
 #include "events.hpp"
@@ -10,13 +11,13 @@
 
 namespace shape {
 
-// A report for runLines that turns every line into a LineEvent and hands it
+// A report for the run loop that turns every line into a LineEvent and hands it
 // to `sink(const LineEvent&)` once the line is done, so nothing but the
 // current line is held. The tree as it was before a command is read in
 // `echo`, which runs before the command is applied; what the command did is
 // read from the tree in `applied`.
 template <class Sink>
-class EventRecorder {
+class EventRecorder : public Report {
  public:
   // Where each operand came from, for from_line and the reasons.
   static constexpr bool tracksOrigins = true;
@@ -254,8 +255,17 @@ template <class Sink>
 void recordEvents(std::istream& commands, LineLimit limit, Sink& sink) {
   BSTSET set;
   EventRecorder<Sink> recorder(set, sink);
-  runLines(commands, set, recorder, limit);
+  replay(commands, set, recorder, limit);
   recorder.finish();
+}
+
+// Replays `commands` up to `limit` into a TextSink (a PieceWriter that takes
+// events) writing to `out`.
+template <class TextSink>
+void writeRecorded(std::istream& commands, LineLimit limit, std::ostream& out) {
+  TextSink sink(out);
+  recordEvents(commands, limit, sink);
+  sink.flush();
 }
 
 }  // namespace shape
