@@ -4,7 +4,6 @@
 // colours and sizes that --format svg shares (drawing.txt) as a style sheet
 // and a script of their own; this file fills in the template's holes: the
 // title, the page's settings, the styles, the run's data and the scripts.
-// Include after src/solution.cpp.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +15,7 @@
 #include <utility>
 
 #include "drawing.hpp"
-#include "events.hpp"
+#include "page_data.hpp"
 #include "shape_page.hpp"
 
 namespace shape {

@@ -6,7 +6,6 @@
 // column, the span of depths of the leaves that fall into it. Asked for its
 // top levels only, it draws those node by node and each subtree below them
 // as one triangle, labelled with its leaves and height.
-// Include after src/solution.cpp.
 #pragma once
 
 #include <algorithm>
