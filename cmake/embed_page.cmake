@@ -10,6 +10,7 @@
 # `name_sha256`, the base64 SHA-256 of the file between two newlines, as the
 # page's Content-Security-Policy names the script element that holds it.
 include(${CMAKE_CURRENT_LIST_DIR}/base64.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(delimiter "bstset_page")
 set(piece_limit 16000)
@@ -58,11 +59,4 @@ foreach(entry IN LISTS SOURCES)
   string(APPEND text "};\n")
 endforeach()
 string(APPEND text "}  // namespace shape::page\n")
-# Rewrite only on change, so that an unchanged page rebuilds nothing.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL text)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${text}")
+write_if_changed("${OUTPUT}" "${text}")

@@ -325,14 +325,13 @@ inline std::string pushedBy(const std::string& text,
 
 // Hears the replay line by line, with where each extraction found its text,
 // and warns of what would surprise a reader.
-class CheckReport {
+class CheckReport : public Report {
  public:
   static constexpr bool tracksOrigins = true;
 
   CheckReport(std::string name, std::ostream& out)
       : diagnostics(std::move(name), out), out(out) {}
 
-  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
   void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
     settle(seen.number);
     if (isCarried(seen)) {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "drawing.hpp"
 #include "walk.hpp"
 
 namespace shape {
@@ -24,7 +25,8 @@ void writeDot(BSTSET& set, int levels, std::ostream& out) {
          "  graph [ordering=out, nodesep=0.2, ranksep=0.35];\n"
          "  node [fontname=\"Helvetica\", fontsize=11, height=0.3, "
          "width=0.3, margin=\"0.05,0.02\"];\n"
-         "  edge [arrowhead=none, color=\"#64748b\"];\n";
+         "  edge [arrowhead=none, color=\""
+      << drawing::muted << "\"];\n";
   Node* root = rootOf(set);
   if (root == nullptr) {
     out << "  empty [shape=note, label=\"the set is empty\"];\n";
@@ -32,12 +34,12 @@ void writeDot(BSTSET& set, int levels, std::ostream& out) {
   walkTopLevels(root, levels, [&out](const Visit& at, const LeftOut* cut) {
     out << "  n" << at.index;
     if (cut != nullptr) {
-      out << " [shape=box, style=dashed, color=\"#64748b\", label=\""
-          << leavesAndHeight(*cut) << "\"];\n";
+      out << " [shape=box, style=dashed, color=\"" << drawing::muted
+          << "\", label=\"" << leavesAndHeight(*cut) << "\"];\n";
     } else if (at.node->isLeaf()) {
-      out << " [shape=box, style=\"rounded,filled\", fillcolor=\"#ccfbf1\", "
-             "label=\""
-          << at.node->value << countMark(at.node->count()) << "\"];\n";
+      out << " [shape=box, style=\"rounded,filled\", fillcolor=\""
+          << drawing::leafPale << "\", label=\"" << at.node->value
+          << countMark(at.node->count()) << "\"];\n";
     } else {
       out << " [shape=ellipse, label=\"" << at.node->value << "\"];\n";
     }

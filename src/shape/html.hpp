@@ -1,9 +1,9 @@
 // bstset-shape's page: one self-contained HTML file that steps through a
 // run line by line. The page's HTML, CSS and scripts live in src/shape/page/
-// and are built into the program (shape_page.hpp); this file fills in the
-// template's holes: the title, the page's settings, the styles, the run's
-// data and the scripts.
-// Include after src/solution.cpp.
+// and are built into the program (shape_page.hpp), with the drawing's
+// colours and sizes that --format svg shares (drawing.txt) as a style sheet
+// and a script of their own; this file fills in the template's holes: the
+// title, the page's settings, the styles, the run's data and the scripts.
 #pragma once
 
 #include <algorithm>
@@ -14,15 +14,12 @@
 #include <string_view>
 #include <utility>
 
-#include "events.hpp"
+#include "drawing.hpp"
+#include "page_data.hpp"
 #include "shape_page.hpp"
 
 namespace shape {
 namespace html {
-
-// The levels a big tree is drawn with before the path to the current value
-// takes over, unless the command line asks for others.
-constexpr int defaultLevels = 8;
 
 // A script's text ends at the first "</script"; the page's own scripts must
 // not hold one. The pieces are cut after newlines, so no "</script" spans
@@ -38,7 +35,8 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
   }
   return true;
 }
-static_assert(safeInScript(page::model_js) && safeInScript(page::motion_js) &&
+static_assert(safeInScript(page::drawing_js) && safeInScript(page::model_js) &&
+                  safeInScript(page::motion_js) &&
                   safeInScript(page::view_js) &&
                   safeInScript(page::editor_js) &&
                   safeInScript(page::worker_js),
@@ -55,8 +53,8 @@ inline bool carriesModule() {
 // scripts by their hashes, and the module, compiled from the page's text.
 inline void writeScriptSources(std::ostream& out) {
   for (const std::string_view hash :
-       {page::model_js_sha256, page::motion_js_sha256, page::view_js_sha256,
-        page::editor_js_sha256}) {
+       {page::drawing_js_sha256, page::model_js_sha256, page::motion_js_sha256,
+        page::view_js_sha256, page::editor_js_sha256}) {
     out << "'sha256-" << hash << "' ";
   }
   if (carriesModule()) {
@@ -97,7 +95,7 @@ inline std::string escaped(std::string_view text) {
 
 struct Settings {
   std::string title;  // the command file's name
-  int levels = defaultLevels;
+  int levels = drawing::defaultLevels;
   std::string file;  // what the editor needs beside the run's data
   // A second run beside the first: its file's name and its page data.
   std::string secondTitle;
@@ -166,8 +164,12 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       out << html::escaped(settings.title);
     } else if (hole == "levels") {
       out << settings.levels;
+    } else if (hole == "drawing_css") {
+      html::writePieces(page::drawing_css, out);
     } else if (hole == "css") {
       html::writePieces(page::css, out);
+    } else if (hole == "drawing_js") {
+      html::writePieces(page::drawing_js, out);
     } else if (hole == "data") {
       std::forward<WriteData>(writeData)(out);
     } else if (hole == "model_js") {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -35,15 +36,18 @@
 
 #include "check.hpp"
 #include "dot.hpp"
-#include "events.hpp"
+#include "drawing.hpp"
 #include "html.hpp"
 #include "json.hpp"
+#include "json_lines.hpp"
 #include "leaves.hpp"
+#include "page_data.hpp"
 #include "recorded.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
 #include "trace.hpp"
 #include "tree.hpp"
+#include "utf8.hpp"
 #include "walk.hpp"
 
 namespace shape {
@@ -53,16 +57,20 @@ constexpr const char* versionText = "bstset-shape 1.0\n";
 constexpr const char* usageText =
     "Usage: bstset-shape [--after N] [--format FORMAT] [--levels K] "
     "COMMAND-FILE\n";
-constexpr const char* helpText =
+// The help, around the list of formats that formatTable gives.
+constexpr const char* helpOpening =
     "Replays COMMAND-FILE as bstset does and describes the tree it builds.\n"
     "\n"
     "  -a, --after N        only the first N lines of the file, as if it "
-    "ended there\n"
-    "  -f, --format FORMAT  summary (the default), json, tree, leaves, trace,\n"
-    "                       dot, svg, check, events or html\n"
+    "ended there\n";
+constexpr std::string_view formatOption = "  -f, --format FORMAT  ";
+constexpr const char* helpClosing =
+    "\n"
     "  -l, --levels K       dot and svg: draw the top K levels, each subtree\n"
     "                       below them as one shape; html: the levels drawn\n"
-    "                       whole before the route takes over (8)\n"
+    "                       whole before the route takes over "
+    "(" SHAPE_DEFAULT_LEVELS_TEXT
+    ")\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -73,6 +81,10 @@ constexpr const char* helpText =
     "cannot be written or memory runs out, 2 on a usage error, 3 when check\n"
     "warned.\n";
 
+// ---- the formats ------------------------------------------------------------
+
+// A format is added to this enum, to formatTable and to describerOf, whose
+// switch the compiler checks for every format.
 enum class Format {
   summary,
   json,
@@ -86,23 +98,114 @@ enum class Format {
   html
 };
 
-constexpr std::array<std::pair<std::string_view, Format>, 10> formatNames{{
-    {"summary", Format::summary},
-    {"json", Format::json},
-    {"tree", Format::tree},
-    {"leaves", Format::leaves},
-    {"trace", Format::trace},
-    {"dot", Format::dot},
-    {"svg", Format::svg},
-    {"check", Format::check},
-    {"events", Format::events},
-    {"html", Format::html},
-}};
+struct FormatEntry {
+  Format format;
+  std::string_view name;  // as --format takes it
+  // It draws the tree, and so can stop at a number of levels (--levels).
+  bool drawsLevels;
+};
 
-// The formats that draw the tree, and so can stop at a number of levels.
+// Every format, in the order of the enum, which the help and the messages
+// list them in.
+constexpr FormatEntry formatTable[] = {
+    {Format::summary, "summary", false}, {Format::json, "json", false},
+    {Format::tree, "tree", false},       {Format::leaves, "leaves", false},
+    {Format::trace, "trace", false},     {Format::dot, "dot", true},
+    {Format::svg, "svg", true},          {Format::check, "check", false},
+    {Format::events, "events", false},   {Format::html, "html", true},
+};
+
+constexpr bool listedInEnumOrder() {
+  for (std::size_t i = 0; i < std::size(formatTable); ++i) {
+    if (formatTable[i].format != static_cast<Format>(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(listedInEnumOrder(),
+              "formatTable lists every format at its place in the enum");
+
+constexpr Format defaultFormat = Format::summary;
+
+constexpr const FormatEntry& entryOf(Format format) {
+  return formatTable[static_cast<std::size_t>(format)];
+}
+
 constexpr bool drawsLevels(Format format) {
-  return format == Format::dot || format == Format::svg ||
-         format == Format::html;
+  return entryOf(format).drawsLevels;
+}
+
+// Every format's name, the default's with `defaultMark` after it.
+std::vector<std::string> formatNames(std::string_view defaultMark = "") {
+  std::vector<std::string> names;
+  for (const FormatEntry& entry : formatTable) {
+    names.push_back(std::string(entry.name));
+    if (entry.format == defaultFormat) {
+      names.back() += defaultMark;
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> drawingFormatNames() {
+  std::vector<std::string> names;
+  for (const FormatEntry& entry : formatTable) {
+    if (entry.drawsLevels) {
+      names.push_back(std::string(entry.name));
+    }
+  }
+  return names;
+}
+
+// Words as a sentence lists them: "a, b, c or d" (`conjunction` "or").
+std::string listed(const std::vector<std::string>& words,
+                   std::string_view conjunction) {
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      list +=
+          i + 1 < words.size() ? ", " : " " + std::string(conjunction) + " ";
+    }
+    list += words[i];
+  }
+  return list;
+}
+
+// ---- the help ---------------------------------------------------------------
+
+// The column where the options' descriptions start, and the one that the list
+// of formats is wrapped before.
+constexpr std::size_t descriptionColumn = formatOption.size();
+constexpr std::size_t helpWidth = 72;
+
+// `text` broken at its spaces into lines of at most helpWidth columns, the
+// first going on from descriptionColumn, the others indented to it.
+std::string wrappedDescription(std::string_view text) {
+  std::string lines;
+  std::size_t column = descriptionColumn;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size()
+                                                       : space + 1);
+    if (column > descriptionColumn && column + 1 + word.size() > helpWidth) {
+      lines += "\n" + std::string(descriptionColumn, ' ');
+      column = descriptionColumn;
+    } else if (column > descriptionColumn) {
+      lines += ' ';
+      ++column;
+    }
+    lines += word;
+    column += word.size();
+  }
+  return lines;
+}
+
+std::string helpText() {
+  return helpOpening + std::string(formatOption) +
+         wrappedDescription(listed(formatNames(" (the default)"), "or")) +
+         helpClosing;
 }
 
 // ---- the program ------------------------------------------------------------
@@ -132,7 +235,7 @@ std::string readableArgument(std::string_view bytes) {
 
 struct Options {
   unsigned long long afterLines = LineLimit().lines;  // all of them
-  Format format = Format::summary;
+  Format format = defaultFormat;
   int levels = 0;          // 0: every level
   std::string path;        // "-": standard input
   std::string secondPath;  // html: a second run beside the first
@@ -203,7 +306,7 @@ Outcome writePage(std::istream& commands, const Options& options,
   const std::string text = gathered(data);
   html::Settings settings{
       options.name(),
-      options.levels > 0 ? options.levels : html::defaultLevels,
+      options.levels > 0 ? options.levels : drawing::defaultLevels,
       textBeyondPageData(firstLines(file, options.afterLines)),
       {},
       {},
@@ -219,63 +322,118 @@ Outcome writePage(std::istream& commands, const Options& options,
   return finish(commands, out);
 }
 
-// Replays `commands` up to the limit and writes the description that
-// `options` asks for to `out`. For every format but the trace, nothing is
-// written when reading fails.
-Outcome describe(std::istream& commands, const Options& options,
-                 std::ostream& out) {
+// ---- the formats' runs ------------------------------------------------------
+
+// Every format describes a run through one signature: it replays `commands`
+// up to the limit that `options` set and writes what that format says of the
+// run to `out`. For every format but the trace, nothing is written when
+// reading fails.
+using Describer = Outcome (*)(std::istream& commands, const Options& options,
+                              std::ostream& out);
+
+Outcome describeTrace(std::istream& commands, const Options& options,
+                      std::ostream& out) {
   BSTSET set;
-  if (options.format == Format::trace) {
-    TraceReport trace(set, out);
-    runLines(commands, set, trace, LineLimit{options.afterLines});
-    return finish(commands, out);
+  TraceReport trace(set, out);
+  replay(commands, set, trace, LineLimit{options.afterLines});
+  return finish(commands, out);
+}
+
+Outcome describeCheck(std::istream& commands, const Options& options,
+                      std::ostream& out) {
+  BSTSET set;
+  CheckReport check(options.name(), out);
+  replay(commands, set, check, LineLimit{options.afterLines});
+  check.finish();
+  if (check.lostHeldText() != 0) {
+    errno = check.lostHeldText();
+    return Outcome::heldTextLost;
   }
-  if (options.format == Format::check) {
-    CheckReport check(options.name(), out);
-    runLines(commands, set, check, LineLimit{options.afterLines});
-    check.finish();
-    if (check.lostHeldText() != 0) {
-      errno = check.lostHeldText();
-      return Outcome::heldTextLost;
-    }
-    const Outcome outcome = finish(commands, out);
-    return outcome == Outcome::done && check.warnings() != 0 ? Outcome::warned
-                                                             : outcome;
-  }
-  if (options.format == Format::events) {
-    writeEvents(commands, LineLimit{options.afterLines}, out);
-    return finish(commands, out);
-  }
-  if (options.format == Format::html) {
-    return writePage(commands, options, out);
-  }
+  const Outcome outcome = finish(commands, out);
+  return outcome == Outcome::done && check.warnings() != 0 ? Outcome::warned
+                                                           : outcome;
+}
+
+Outcome describeEvents(std::istream& commands, const Options& options,
+                       std::ostream& out) {
+  writeEvents(commands, LineLimit{options.afterLines}, out);
+  return finish(commands, out);
+}
+
+// What a run leaves for the formats that describe only its end.
+struct FinishedRun {
+  BSTSET& set;
+  const RunFacts& facts;
+  int levels;  // 0: every level
+};
+
+void writeSummaryOf(const FinishedRun& run, std::ostream& out) {
+  writeSummary(run.facts, measureTree(run.set), out);
+}
+void writeJsonOf(const FinishedRun& run, std::ostream& out) {
+  writeJson(run.facts, measureTree(run.set), out);
+}
+void writeNodeLinesOf(const FinishedRun& run, std::ostream& out) {
+  writeNodeLines(run.set, out);
+}
+void writeLeavesOf(const FinishedRun& run, std::ostream& out) {
+  writeLeaves(run.set, out);
+}
+void writeDotOf(const FinishedRun& run, std::ostream& out) {
+  writeDot(run.set, run.levels, out);
+}
+void writeSvgOf(const FinishedRun& run, std::ostream& out) {
+  writeSvg(run.set, measureTree(run.set), run.facts.lines, out, run.levels);
+}
+
+// The whole run first, counted, and then the tree it left, written by
+// `write`.
+template <void (*write)(const FinishedRun&, std::ostream&)>
+Outcome describeFinishedRun(std::istream& commands, const Options& options,
+                            std::ostream& out) {
+  BSTSET set;
   Tally tally;
   tally.facts.lines =
-      runLines(commands, set, tally, LineLimit{options.afterLines});
+      replay(commands, set, tally, LineLimit{options.afterLines});
   if (readFailed(commands)) {
     return Outcome::readFailed;
   }
-  switch (options.format) {
-    case Format::json:
-      writeJson(tally.facts, measureTree(set), out);
-      break;
-    case Format::tree:
-      writeNodeLines(set, out);
-      break;
-    case Format::leaves:
-      writeLeaves(set, out);
-      break;
-    case Format::dot:
-      writeDot(set, options.levels, out);
-      break;
-    case Format::svg:
-      writeSvg(set, measureTree(set), tally.facts.lines, out, options.levels);
-      break;
-    default:
-      writeSummary(tally.facts, measureTree(set), out);
-      break;
-  }
+  write(FinishedRun{set, tally.facts, options.levels}, out);
   return finish(commands, out);
+}
+
+// Without a default, so that the compiler names a format left out.
+Describer describerOf(Format format) {
+  switch (format) {
+    case Format::summary:
+      return describeFinishedRun<writeSummaryOf>;
+    case Format::json:
+      return describeFinishedRun<writeJsonOf>;
+    case Format::tree:
+      return describeFinishedRun<writeNodeLinesOf>;
+    case Format::leaves:
+      return describeFinishedRun<writeLeavesOf>;
+    case Format::trace:
+      return describeTrace;
+    case Format::dot:
+      return describeFinishedRun<writeDotOf>;
+    case Format::svg:
+      return describeFinishedRun<writeSvgOf>;
+    case Format::check:
+      return describeCheck;
+    case Format::events:
+      return describeEvents;
+    case Format::html:
+      return writePage;
+  }
+  std::abort();  // a value that is no format: none is ever made
+}
+
+// Replays `commands` up to the limit and writes the description that
+// `options` asks for to `out`.
+Outcome describe(std::istream& commands, const Options& options,
+                 std::ostream& out) {
+  return describerOf(options.format)(commands, options, out);
 }
 
 // ---- options ----------------------------------------------------------------
@@ -312,21 +470,23 @@ std::optional<unsigned long long> parseLineCount(std::string_view text) {
   return lines;
 }
 
-// A number of levels from 1 up; one too large to draw is as good as the
-// largest int, since no tree is that deep.
+// A number of levels from the least up; one too large to draw is as good as
+// the most, since no tree is that deep.
 std::optional<int> parseLevels(std::string_view text) {
+  static_assert(drawing::leastLevels > 0 &&
+                drawing::mostLevels <= std::numeric_limits<int>::max());
   const auto levels = parseLineCount(text);
-  if (!levels || *levels == 0) {
+  if (!levels || *levels < drawing::leastLevels) {
     return std::nullopt;
   }
   return static_cast<int>(
-      std::min<unsigned long long>(*levels, std::numeric_limits<int>::max()));
+      std::min<unsigned long long>(*levels, drawing::mostLevels));
 }
 
 std::optional<Format> parseFormat(std::string_view name) {
-  for (const auto& known : formatNames) {
-    if (known.first == name) {
-      return known.second;
+  for (const FormatEntry& entry : formatTable) {
+    if (entry.name == name) {
+      return entry.format;
     }
   }
   return std::nullopt;
@@ -382,15 +542,15 @@ std::string takeOption(int option, const char* value, Request& request) {
   } else if (option == 'f') {
     const auto format = parseFormat(value);
     if (!format) {
-      return "unknown format '" + readableArgument(value) +
-             "' (summary, json, tree, leaves, trace, dot, svg, check, events "
-             "or html)";
+      return "unknown format '" + readableArgument(value) + "' (" +
+             listed(formatNames(), "or") + ")";
     }
     request.options.format = *format;
   } else if (option == 'l') {
     const auto levels = parseLevels(value);
     if (!levels) {
-      return "--levels wants a number of levels from 1, not '" +
+      return "--levels wants a number of levels from " +
+             std::to_string(drawing::leastLevels) + ", not '" +
              readableArgument(value) + "'";
     }
     request.options.levels = *levels;
@@ -442,7 +602,8 @@ Request parseArguments(int argc, char** argv) {
     request.options.secondPath = argv[optind + 1];
   }
   if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
-    return usageError("--levels is for the dot, svg and html formats");
+    return usageError("--levels is for the " +
+                      listed(drawingFormatNames(), "and") + " formats");
   }
   request.options.path = argv[optind];
   return request;
@@ -498,9 +659,10 @@ int describeOpened(std::istream& commands, const Options& options) {
                   errorText(errno));
     case Outcome::warned:
       return warnedStatus;
-    default:
-      return 0;
+    case Outcome::done:
+      break;
   }
+  return 0;
 }
 
 int runRequest(const Options& options) {
@@ -524,7 +686,7 @@ int shapeMain(int argc, char** argv) {
   const Request request = parseArguments(argc, argv);
   switch (request.action) {
     case Request::help:
-      std::cout << usageText << helpText << std::flush;
+      std::cout << usageText << helpText() << std::flush;
       return std::cout.fail() ? writeFailed() : 0;
     case Request::version:
       std::cout << versionText << std::flush;
@@ -533,7 +695,7 @@ int shapeMain(int argc, char** argv) {
       std::cerr << programName << ": " << request.reason << "\n"
                 << usageText << std::flush;
       return 2;
-    default:
+    case Request::run:
       break;
   }
   return runRequest(request.options);

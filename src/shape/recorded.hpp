@@ -1,6 +1,5 @@
 // The command file's bytes as the run reads them, kept for the page's
 // editor, which starts from the file exactly as it is.
-// Include after replay.hpp.
 // Part of the one translation unit that src/shape/main.cpp builds.
 #pragma once
 
@@ -10,6 +9,8 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+
+#include "replay.hpp"
 
 namespace shape {
 

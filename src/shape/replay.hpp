@@ -1,22 +1,57 @@
 // The replay that bstset-shape shares with bstset: src/solution.cpp compiled
 // in without its main, so the lines are read, the operands extracted and the
-// tree changed by exactly the code that bstset runs, and the reports that
-// count what the lines did instead of writing bstset's lines.
+// tree changed by exactly the code that bstset runs; the base of the reports
+// that hear it instead of bstset's writer, and the one that counts what the
+// lines did.
 #pragma once
 
 #ifndef BSTSET_NO_MAIN
 #define BSTSET_NO_MAIN
 #endif
 #include <cstdlib>
+#include <istream>
 #include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "../solution.cpp"  // NOLINT(bugprone-suspicious-include): bstset is one file
 
 namespace shape {
+
+// ---- reports --------------------------------------------------------------
+
+// The base of every report that bstset-shape hands to bstset's run loop
+// (runLines): each hook the loop may call does nothing here, so that a
+// report defines only those it has something to do in, and one that wants
+// to know where each operand came from sets tracksOrigins.
+class Report {
+ public:
+  static constexpr bool tracksOrigins = false;
+
+  void skipped(const LineSeen& /*seen*/) {}
+  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
+               int /*operand*/) {}
+  void rejected(const LineSeen& /*seen*/, int /*operand*/) {}
+  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
+  static bool stopped() { return false; }
+};
+
+// Replays `commands` (up to `limit`) on `set`, telling `report` what each
+// line did; returns the number of lines read. The one place where
+// bstset-shape plugs a report into the run loop.
+template <class AnyReport>
+unsigned long long replay(std::istream& commands, BSTSET& set,
+                          AnyReport& report, LineLimit limit = {}) {
+  static_assert(std::is_base_of_v<Report, AnyReport>,
+                "a report derives from shape::Report, which gives it every "
+                "hook of the run loop (skipped, echo, applied, rejected, "
+                "stuck, stopped) as one that does nothing");
+  return runLines(commands, set, report, limit);
+}
 
 // ---- what the run did -----------------------------------------------------
 
@@ -44,13 +79,12 @@ struct RunFacts {
 };
 
 // The report that counts instead of writing.
-class Tally {
+class Tally : public Report {
  public:
   // For the line on which the stopper stands.
   static constexpr bool tracksOrigins = true;
   RunFacts facts;
 
-  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
                int /*operand*/) {
     ++facts.applied;
@@ -69,7 +103,6 @@ class Tally {
     facts.stopper = stopper;
     facts.stopperLine = seen.leftover.line;
   }
-  static bool stopped() { return false; }
 };
 
 // ---- text gathered before it is written ------------------------------------

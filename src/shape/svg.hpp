@@ -6,7 +6,6 @@
 // column, the span of depths of the leaves that fall into it. Asked for its
 // top levels only, it draws those node by node and each subtree below them
 // as one triangle, labelled with its leaves and height.
-// Include after src/solution.cpp.
 #pragma once
 
 #include <algorithm>
@@ -20,10 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "drawing.hpp"
 #include "walk.hpp"
 
 namespace shape {
 namespace svg {
+
+// What the page draws alike, its colours, sizes and fonts, comes from the
+// drawing's table (drawing.txt), as drawing::.
 
 // Largest drawing area, and the most room one level gets.
 constexpr double plotWidthLimit = 2400;
@@ -45,7 +48,6 @@ constexpr double silhouetteWidth = 1600;
 constexpr double silhouetteHeight = 800;
 constexpr unsigned long long silhouetteBins = 1600;
 
-constexpr double marginLeft = 56;
 constexpr double marginRight = 28;
 // Wide enough for the balanced height's label, outside the plot.
 constexpr double labelledMarginRight = 72;
@@ -53,24 +55,10 @@ constexpr double marginTop = 64;
 constexpr double marginBottom = 40;
 constexpr double narrowestPicture = 480;
 
-// Node text: the largest font, the smallest one still written, and the
-// width of a digit in DejaVu Sans (slightly over, for other faces).
-constexpr double largestFont = 12;
+// The smallest node text still written, and the gap, in ems of the font,
+// that a text keeps from the next one on its level.
 constexpr double smallestFont = 7;
-constexpr double glyphWidth = 0.64;
-// In ems of the font: a pill's padding, the gap a text keeps from the next
-// one on its level, and a multiplicity's font size.
-constexpr double pillPadding = 0.8;
 constexpr double textGap = 0.5;
-constexpr double badgeScale = 0.85;
-
-constexpr const char* ink = "#0f172a";
-constexpr const char* muted = "#64748b";
-constexpr const char* gridColour = "#e2e8f0";
-constexpr const char* edgeColour = "#94a3b8";
-constexpr const char* leafColour = "#0f766e";
-constexpr const char* leafLight = "#99f6e4";
-constexpr const char* accent = "#c2410c";
 
 // Coordinates with one decimal at most, which keeps large files small.
 inline std::string num(double value) {
@@ -100,7 +88,8 @@ inline void openPicture(std::ostream& out, double width, double height) {
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << wide
       << "\" height=\"" << high << "\" viewBox=\"0 0 " << wide << ' ' << high
       << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n"
-      << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+      << "<rect width=\"100%\" height=\"100%\" fill=\"" << drawing::paper
+      << "\"/>\n";
 }
 
 // The note under the title takes a second line when it is too long for the
@@ -109,7 +98,7 @@ inline void writeCaption(std::ostream& out, const std::string& title,
                          const std::string& note, double width) {
   constexpr double noteGlyph = 11 * 0.6;  // a little over DejaVu's average
   const auto fitting = static_cast<std::size_t>(
-      std::max(1.0, (width - marginLeft - 8) / noteGlyph));
+      std::max(1.0, (width - drawing::marginLeft - 8) / noteGlyph));
   std::string first = note;
   std::string second;
   const std::size_t breakAt = note.rfind("; ", fitting);
@@ -117,13 +106,15 @@ inline void writeCaption(std::ostream& out, const std::string& title,
     first = note.substr(0, breakAt + 1);
     second = note.substr(breakAt + 2);
   }
-  out << "<text x=\"" << num(marginLeft) << "\" y=\"28\" font-size=\"15\" "
-      << "font-weight=\"bold\" fill=\"" << ink << "\">" << title << "</text>\n"
-      << "<text x=\"" << num(marginLeft) << "\" y=\"47\" font-size=\"11\" "
-      << "fill=\"" << muted << "\">" << first;
+  out << "<text x=\"" << num(drawing::marginLeft) << "\" y=\"28\" font-size=\""
+      << num(drawing::titleFont) << "\" font-weight=\"bold\" fill=\""
+      << drawing::ink << "\">" << title << "</text>\n"
+      << "<text x=\"" << num(drawing::marginLeft) << "\" y=\"47\" font-size=\""
+      << num(drawing::captionFont) << "\" fill=\"" << drawing::muted << "\">"
+      << first;
   if (!second.empty()) {
-    out << "<tspan x=\"" << num(marginLeft) << "\" dy=\"13\">" << second
-        << "</tspan>";
+    out << "<tspan x=\"" << num(drawing::marginLeft) << "\" dy=\"13\">"
+        << second << "</tspan>";
   }
   out << "</text>\n";
 }
@@ -166,19 +157,23 @@ inline int tickStep(int height, int ticks) {
 template <class DepthToY>
 void writeDepthAxis(std::ostream& out, int height, int step, double right,
                     DepthToY y) {
-  out << "<g font-size=\"10\" fill=\"" << muted << "\" text-anchor=\"end\">\n";
+  out << "<g font-size=\"" << num(drawing::axisFont) << "\" fill=\""
+      << drawing::muted << "\" text-anchor=\"end\">\n";
   std::string lines;
   for (int depth = 1; depth <= height;
        depth = depth == 1 && step > 1 ? step : depth + step) {
     const std::string at = num(y(depth));
-    lines += "M" + num(marginLeft - 4) + " " + at + "H" + num(right);
-    out << "<text x=\"" << num(marginLeft - 8) << "\" y=\"" << at
-        << "\" dy=\"3.5\">" << depth << "</text>\n";
+    lines += "M" + num(drawing::marginLeft - drawing::gridReach) + " " + at +
+             "H" + num(right);
+    out << "<text x=\"" << num(drawing::marginLeft - drawing::axisGap)
+        << "\" y=\"" << at << "\" dy=\"" << num(drawing::axisBaseline) << "\">"
+        << depth << "</text>\n";
   }
-  out << "</g>\n<path d=\"" << lines << "\" stroke=\"" << gridColour
+  out << "</g>\n<path d=\"" << lines << "\" stroke=\"" << drawing::grid
       << "\" stroke-width=\"1\" fill=\"none\"/>\n";
-  out << "<text x=\"14\" y=\"" << num(y(1)) << "\" font-size=\"10\" fill=\""
-      << muted << "\" transform=\"rotate(-90 "
+  out << "<text x=\"14\" y=\"" << num(y(1)) << "\" font-size=\""
+      << num(drawing::axisFont) << "\" fill=\"" << drawing::muted
+      << "\" transform=\"rotate(-90 "
       << "14 " << num(y(1)) << ")\" text-anchor=\"end\">depth</text>\n";
 }
 
@@ -195,10 +190,10 @@ void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
   const double balancedY = y(balanced);
   const std::string at = num(balancedY);
   const std::string x = num(right + 6);
-  out << "<path d=\"M" << num(marginLeft) << ' ' << at << "H" << num(right)
-      << "\" stroke=\"" << accent
+  out << "<path d=\"M" << num(drawing::marginLeft) << ' ' << at << "H"
+      << num(right) << "\" stroke=\"" << drawing::accent
       << "\" stroke-width=\"1\" stroke-dasharray=\"5 4\" fill=\"none\"/>\n"
-      << "<text y=\"" << at << "\" font-size=\"10\" fill=\"" << accent
+      << "<text y=\"" << at << "\" font-size=\"10\" fill=\"" << drawing::accent
       << "\"><tspan x=\"" << x << "\" dy=\"-2\">balanced</tspan><tspan x=\""
       << x << "\" dy=\"11\">height " << balanced << "</tspan></text>\n";
   const double mean = tree.randomMeanLeafDepth();
@@ -220,12 +215,14 @@ void writeBalancedLine(std::ostream& out, const TreeFigures& tree, double right,
   shown.setf(std::ios::fixed);
   shown.precision(1);
   shown << mean;
-  out << "<path data-line=\"random-mean\" d=\"M" << num(marginLeft) << ' '
-      << num(meanY) << "H" << num(right) << "\" stroke=\"" << muted
+  out << "<path data-line=\"random-mean\" d=\"M" << num(drawing::marginLeft)
+      << ' ' << num(meanY) << "H" << num(right) << "\" stroke=\""
+      << drawing::muted
       << "\" stroke-width=\"1\" stroke-dasharray=\"1.5 3\" fill=\"none\"/>\n"
-      << "<text y=\"" << num(labelY) << "\" font-size=\"10\" fill=\"" << muted
-      << "\"><tspan x=\"" << x << "\" dy=\"-2\">random</tspan><tspan x=\"" << x
-      << "\" dy=\"11\">mean " << gathered(shown) << "</tspan></text>\n";
+      << "<text y=\"" << num(labelY) << "\" font-size=\"10\" fill=\""
+      << drawing::muted << "\"><tspan x=\"" << x
+      << "\" dy=\"-2\">random</tspan><tspan x=\"" << x << "\" dy=\"11\">mean "
+      << gathered(shown) << "</tspan></text>\n";
 }
 
 // ---- node by node ---------------------------------------------------------
@@ -334,12 +331,15 @@ struct Span {
 // The pill around a value, and a leaf's multiplicity written under it
 // ("×" is wider than a digit).
 inline Span pillSpan(std::size_t glyphs) {
-  return {static_cast<double>(glyphs) * glyphWidth + pillPadding + textGap, 2};
+  return {static_cast<double>(glyphs) * drawing::glyphWidth +
+              drawing::pillPadding + textGap,
+          drawing::pillEdge};
 }
 inline Span countSpan(std::size_t digits) {
-  return {
-      (static_cast<double>(digits) + 1.4) * badgeScale * glyphWidth + textGap,
-      0};
+  return {(static_cast<double>(digits) + 1.4) * drawing::badgeScale *
+                  drawing::glyphWidth +
+              textGap,
+          0};
 }
 inline double pillWidth(std::size_t glyphs, double font) {
   return pillSpan(glyphs).at(font) - textGap * font;
@@ -357,9 +357,11 @@ struct Grid {
     return offset + (static_cast<double>(column) + 1) * this->column;
   }
   double y(int depth) const { return marginTop + (depth - 0.5) * level; }
-  // The largest font the levels leave room for: a pill, 7 px taller than
-  // its font, takes at most about 60 % of a level.
-  double font() const { return std::min(largestFont, (level - 7) * 0.6); }
+  // The largest font the levels leave room for: a pill, drawing::pillRise
+  // taller than its font, takes at most about 60 % of a level.
+  double font() const {
+    return std::min(drawing::largestFont, (level - drawing::pillRise) * 0.6);
+  }
   // Two nodes on one level are at least two columns apart.
   double room() const { return 2 * column; }
 };
@@ -401,9 +403,9 @@ inline Grid gridFor(const Extent& tree, const Widest& widest) {
   wanted = std::clamp(wanted, usualColumn, widestColumn);
   grid.column = std::min(wanted, tree.widthLimit / columns);
   const double plotWidth = columns * grid.column;
-  const double margins = marginLeft + tree.rightMargin;
+  const double margins = drawing::marginLeft + tree.rightMargin;
   grid.width = std::max(narrowestPicture, margins + plotWidth);
-  grid.offset = marginLeft + (grid.width - margins - plotWidth) / 2;
+  grid.offset = drawing::marginLeft + (grid.width - margins - plotWidth) / 2;
   grid.height = marginTop + tree.levels * grid.level + marginBottom;
   return grid;
 }
@@ -442,7 +444,7 @@ inline NodeText textFor(const Grid& grid, const Widest& widest) {
   text.font = fitting >= largest
                   ? largest
                   : std::max(fitting, std::min(largest, smallestFont));
-  text.pillHeight = text.font + 7;
+  text.pillHeight = text.font + drawing::pillRise;
   return text;
 }
 
@@ -488,17 +490,19 @@ inline void writePill(std::ostream& out, double x, double y,
       << num(y - text.pillHeight / 2) << "\" width=\"" << num(width)
       << "\" height=\"" << num(text.pillHeight) << "\" rx=\""
       << num(text.pillHeight / 2) << "\" fill=\""
-      << (leaf ? leafColour : "#ffffff") << "\" stroke=\""
-      << (leaf ? leafColour : ink) << "\" stroke-width=\"1.2\"/>\n"
+      << (leaf ? drawing::leaf : drawing::paper) << "\" stroke=\""
+      << (leaf ? drawing::leaf : drawing::ink) << "\" stroke-width=\""
+      << num(drawing::nodeStroke) << "\"/>\n"
       << "<text x=\"" << num(x) << "\" y=\"" << num(y) << "\" dy=\""
-      << num(text.font * 0.35) << "\" font-size=\"" << num(text.font)
-      << "\" fill=\"" << (leaf ? "#ffffff" : ink)
-      << "\" text-anchor=\"middle\">" << value << "</text>\n";
+      << num(text.font * drawing::baselineShift) << "\" font-size=\""
+      << num(text.font) << "\" fill=\""
+      << (leaf ? drawing::paper : drawing::ink) << "\" text-anchor=\"middle\">"
+      << value << "</text>\n";
   if (node.count > 1) {
-    const double font = text.font * badgeScale;
+    const double font = text.font * drawing::badgeScale;
     out << "<text x=\"" << num(x) << "\" y=\""
         << num(y + text.pillHeight / 2 + font) << "\" font-size=\"" << num(font)
-        << "\" font-weight=\"bold\" fill=\"" << leafColour
+        << "\" font-weight=\"bold\" fill=\"" << drawing::leaf
         << "\" text-anchor=\"middle\">\u00d7" << node.count << "</text>\n";
   }
 }
@@ -508,16 +512,18 @@ inline void writePill(std::ostream& out, double x, double y,
 inline void writeMark(std::ostream& out, const Grid& grid, double x, double y,
                       const Placed& node) {
   const bool leaf = node.count != 0;
-  const double radius =
-      std::max(1.0, std::min({grid.column * 0.7, grid.level * 0.22, 5.0}));
+  const double radius = std::max(
+      1.0,
+      std::min({grid.column * 0.7, grid.level * 0.22, drawing::largestMark}));
   out << "<circle cx=\"" << num(x) << "\" cy=\"" << num(y) << "\" r=\""
-      << num(radius) << "\" fill=\"" << (leaf ? leafColour : "#ffffff")
-      << "\" stroke=\"" << (leaf ? leafColour : ink)
-      << "\" stroke-width=\"1\"/>\n";
+      << num(radius) << "\" fill=\"" << (leaf ? drawing::leaf : drawing::paper)
+      << "\" stroke=\"" << (leaf ? drawing::leaf : drawing::ink)
+      << "\" stroke-width=\"" << num(drawing::markStroke) << "\"/>\n";
   if (node.count > 1) {
     out << "<circle cx=\"" << num(x) << "\" cy=\"" << num(y) << "\" r=\""
-        << num(radius + 1.8) << "\" fill=\"none\" stroke=\"" << leafColour
-        << "\" stroke-width=\"1\"/>\n";
+        << num(radius + drawing::ringGap) << "\" fill=\"none\" stroke=\""
+        << drawing::leaf << "\" stroke-width=\"" << num(drawing::markStroke)
+        << "\"/>\n";
   }
 }
 
@@ -530,14 +536,14 @@ inline void writeTriangle(std::ostream& out, const Grid& grid,
   const double base = y + grid.level * 0.8;
   out << "<path d=\"M" << num(x) << ' ' << num(y - 4) << "L"
       << num(x + halfBase) << ' ' << num(base) << "H" << num(x - halfBase)
-      << "Z\" fill=\"" << leafLight << "\" stroke=\"" << leafColour
+      << "Z\" fill=\"" << drawing::leafLight << "\" stroke=\"" << drawing::leaf
       << "\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n";
   if (!text.fits(node)) {
     return;
   }
-  const double font = text.font * badgeScale;
+  const double font = text.font * drawing::badgeScale;
   out << "<text x=\"" << num(x) << "\" y=\"" << num(base + font * 1.2)
-      << "\" font-size=\"" << num(font) << "\" fill=\"" << ink
+      << "\" font-size=\"" << num(font) << "\" fill=\"" << drawing::ink
       << "\" text-anchor=\"middle\"><tspan>" << leavesLine(node.below)
       << "</tspan><tspan x=\"" << num(x) << "\" dy=\"" << num(font * 1.15)
       << "\">" << heightLine(node.below) << "</tspan></text>\n";
@@ -632,8 +638,9 @@ inline void writeNodeByNode(std::ostream& out, const std::vector<Placed>& nodes,
              num(grid.y(parent.depth)) + "L" + num(grid.x(node.column)) + " " +
              num(grid.y(node.depth));
   }
-  out << "<path d=\"" << edges << "\" stroke=\"" << edgeColour
-      << "\" stroke-width=\"1.2\" fill=\"none\"/>\n";
+  out << "<path d=\"" << edges << "\" stroke=\"" << drawing::edge
+      << "\" stroke-width=\"" << num(drawing::nodeStroke)
+      << "\" fill=\"none\"/>\n";
   for (const Placed& node : nodes) {
     writeNode(out, grid, text, node);
   }
@@ -680,9 +687,10 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
   int smallest = 0;
   int largest = 0;
   const std::vector<Bin> bins = binLeaves(set, tree, smallest, largest);
-  const double width = marginLeft + silhouetteWidth + rightMarginFor(tree);
+  const double width =
+      drawing::marginLeft + silhouetteWidth + rightMarginFor(tree);
   const double height = marginTop + silhouetteHeight + marginBottom;
-  const double right = marginLeft + silhouetteWidth;
+  const double right = drawing::marginLeft + silhouetteWidth;
   const double binWidth = silhouetteWidth / static_cast<double>(bins.size());
   const double perLevel =
       silhouetteHeight / static_cast<double>(std::max(tree.height - 1, 1));
@@ -704,7 +712,8 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
   std::string means;
   for (std::size_t b = 0; b < bins.size(); ++b) {
     const Bin& bin = bins[b];
-    const double x = marginLeft + (static_cast<double>(b) + 0.5) * binWidth;
+    const double x =
+        drawing::marginLeft + (static_cast<double>(b) + 0.5) * binWidth;
     // A single depth still gets a visible mark.
     const double top = y(bin.shallowest) - 1;
     const double bottom = y(bin.deepest) + 1;
@@ -715,19 +724,20 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
              num(marginTop + (mean - 1) * perLevel);
   }
   out << "<path d=\"" << spans << "\" shape-rendering=\"crispEdges\" stroke=\""
-      << leafLight << "\" stroke-width=\"" << num(std::max(binWidth, 1.0))
-      << "\" fill=\"none\"/>\n"
-      << "<path d=\"" << means << "\" stroke=\"" << leafColour
+      << drawing::leafLight << "\" stroke-width=\""
+      << num(std::max(binWidth, 1.0)) << "\" fill=\"none\"/>\n"
+      << "<path d=\"" << means << "\" stroke=\"" << drawing::leaf
       << "\" stroke-width=\"1.2\" fill=\"none\" stroke-linejoin=\"round\"/>\n";
   writeBalancedLine(out, tree, right, y);
   const std::string base = num(height - marginBottom + 18);
-  out << "<g font-size=\"10\" fill=\"" << muted << "\">\n"
-      << "<text x=\"" << num(marginLeft) << "\" y=\"" << base << "\">"
+  out << "<g font-size=\"10\" fill=\"" << drawing::muted << "\">\n"
+      << "<text x=\"" << num(drawing::marginLeft) << "\" y=\"" << base << "\">"
       << smallest << "</text>\n"
       << "<text x=\"" << num(right) << "\" y=\"" << base
       << "\" text-anchor=\"end\">" << largest << "</text>\n"
-      << "<text x=\"" << num(marginLeft + silhouetteWidth / 2) << "\" y=\""
-      << base << "\" text-anchor=\"middle\">leaves in ascending order"
+      << "<text x=\"" << num(drawing::marginLeft + silhouetteWidth / 2)
+      << "\" y=\"" << base
+      << "\" text-anchor=\"middle\">leaves in ascending order"
       << "</text>\n</g>\n</svg>\n";
 }
 

@@ -14,7 +14,7 @@ namespace shape {
 // what the command found (depth and count after it, and the depth of its
 // value just before it), and the tree's height and leaves after the line.
 // A failed write stops the run.
-class TraceReport {
+class TraceReport : public Report {
  public:
   // `set` is the set the run changes: the depth before a command is asked
   // of it when the command is echoed, before it is applied.
@@ -54,7 +54,6 @@ class TraceReport {
     out << "\t\t\trejected\t";
     writeTree();
   }
-  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
   bool stopped() const { return out.fail(); }
 
  private:

@@ -1,6 +1,5 @@
 // bstset-shape's view of a BSTSET: the root, a walk over every node that
 // needs no recursion, and the figures that describe the tree's shape.
-// Include after src/solution.cpp.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "replay.hpp"
 
 namespace shape {
 

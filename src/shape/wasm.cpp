@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "check.hpp"
-#include "events.hpp"
+#include "page_data.hpp"
+#include "recorder.hpp"
 
 namespace shape::wasm {
 
 // Every report of the one replay, each told what its own kind hears.
-class AllReports {
+class AllReports : public Report {
  public:
   static constexpr bool tracksOrigins = true;
 
@@ -62,7 +63,6 @@ class AllReports {
     check.stuck(seen, stopper);
     bstset.stuck(seen, stopper);
   }
-  static bool stopped() { return false; }
 
   void finish() {
     recorder.finish();
@@ -123,7 +123,7 @@ void run(std::size_t size) {
   std::ostringstream printed;
   BSTSET set;
   AllReports reports(set, data, warned, printed);
-  runLines(commands, set, reports);
+  replay(commands, set, reports);
   reports.finish();
   kept.starts = std::move(reports.lineStarts());
   std::ostringstream listed;

@@ -822,21 +822,17 @@ void runVariant(const std::string& file, const Variant& variant,
   options.afterLines = variant.after;
   options.levels = variant.levels;
   options.path = "fuzz";
-  const auto* const named = std::find_if(
-      shape::formatNames.begin(), shape::formatNames.end(),
-      [&variant](const auto& known) { return known.second == variant.format; });
-  currentRun = "--format " + std::string(named->first) + " --after " +
-               std::to_string(variant.after) + " --levels " +
+  currentRun = "--format " + std::string(shape::entryOf(variant.format).name) +
+               " --after " + std::to_string(variant.after) + " --levels " +
                show(variant.levels);
   std::istringstream in(file);
   std::ostringstream out;
   const Outcome outcome = shape::describe(in, options, out);
   const std::string text = out.str();
-  if (variant.format == Format::check) {
-    checkWarnings(text, outcome, oracle);
-    return;
+  // check's outcome says whether it warned; it is checked with the warnings.
+  if (variant.format != Format::check) {
+    expect(outcome == Outcome::done, "the run did not succeed");
   }
-  expect(outcome == Outcome::done, "the run did not succeed");
   switch (variant.format) {
     case Format::tree:
       checkTree(text, oracle);
@@ -862,7 +858,10 @@ void runVariant(const std::string& file, const Variant& variant,
     case Format::dot:
       checkDot(text, oracle);
       break;
-    default:
+    case Format::check:
+      checkWarnings(text, outcome, oracle);
+      break;
+    case Format::summary:
       checkSummary(text, oracle);
       break;
   }
@@ -880,8 +879,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const unsigned long long after = size == 0 ? 0 : data[0] % (whole.lines + 2);
   const int levels = size == 0 ? 1 : 1 + data[size - 1] % 4;
   const Oracle cut = bstsetRun(file, after);
-  for (const auto& named : shape::formatNames) {
-    const Format format = named.second;
+  for (const shape::FormatEntry& entry : shape::formatTable) {
+    const Format format = entry.format;
     runVariant(file, {format, LineLimit().lines, 0}, whole);
     runVariant(file, {format, after, 0}, cut);
     // The page only writes the levels into its settings.

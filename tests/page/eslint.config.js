@@ -11,7 +11,8 @@ module.exports = [
     files: ['**/src/shape/page/*.js'],
     languageOptions: {
       sourceType: 'script',
-      globals: { ...globals.browser, module: 'writable' },
+      // `drawingTable`: the drawing's constants, a script the build writes.
+      globals: { ...globals.browser, module: 'writable', drawingTable: 'readonly' },
     },
   },
   {

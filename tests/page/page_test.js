@@ -497,20 +497,27 @@ test('an opened subtree stays on its node', async (browser) => {
   await page.close();
 });
 
-// --levels K: the inner nodes drawn below the top K levels are the route's.
+// --levels K: the inner nodes drawn below the top K levels are the route's,
+// and the subtrees left out hang from the K-th, as --format svg draws them.
 test('--levels sets the levels drawn whole', async (browser) => {
   const lines = [];
   for (let i = 0; i < 2000; i++) lines.push(`ADD ${(i * 7919) % 10007}`);
   const commands = writeCommands('levels.cmd', lines);
-  for (const levels of [3, 6]) {
+  for (const levels of [1, 3, 6]) {
     const { page, seen } = await openPage(browser, pageOf(commands, `levels${levels}.cmd`, ['--levels', String(levels)]));
     await drawnLine(page, lines.length);
     const nodes = await drawnNodes(page);
     const deep = nodes.filter((node) => node.kind === 'inner' && node.depth > levels);
     assert.ok(deep.length > 0, 'the route goes deeper than the top levels');
     assert.ok(deep.every((node) => node.route || node.change), `an inner node off the route below level ${levels}`);
-    assert.ok(nodes.some((node) => node.kind === 'inner' && node.depth === levels - 1 && !node.route));
+    assert.ok(nodes.some((node) => node.kind === 'subtree' && node.depth === levels + 1 && !node.route),
+      `no subtree left out under level ${levels}`);
     assert.equal(leafAccount(nodes), lines.length);
+    if (levels === 1) {
+      await page.close();
+      continue;
+    }
+    assert.ok(nodes.some((node) => node.kind === 'inner' && node.depth === levels && !node.route));
     // The page's own levels box: fewer levels draw fewer nodes off the route.
     await page.$eval('#levels', (box, fewer) => {
       box.value = String(fewer);

@@ -81,11 +81,11 @@ std::string readFile(const std::string& path) {
 void expectAfterEqualsCut(const std::string& file) {
   const std::size_t lines =
       static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n')) + 1;
-  for (const auto& named : shape::formatNames) {
+  for (const shape::FormatEntry& entry : shape::formatTable) {
     for (unsigned long long n = 0; n <= lines + 1; ++n) {
-      ASSERT_EQ(describeText(file, named.second, LineLimit{n}),
-                describeText(cut(file, n), named.second))
-          << "--after " << n << " --format " << named.first;
+      ASSERT_EQ(describeText(file, entry.format, LineLimit{n}),
+                describeText(cut(file, n), entry.format))
+          << "--after " << n << " --format " << entry.name;
     }
   }
 }
@@ -119,10 +119,10 @@ TEST(After, EqualsTheFileCutThereOnTheGoldenCommandFiles) {
 
 TEST(After, BeyondTheFileIsTheWholeFile) {
   const std::string file = "ADD 3\nADD 1\nDEL 3\nADD 2";
-  for (const auto& named : shape::formatNames) {
-    EXPECT_EQ(describeText(file, named.second, LineLimit{1000}),
-              describeText(file, named.second))
-        << named.first;
+  for (const shape::FormatEntry& entry : shape::formatTable) {
+    EXPECT_EQ(describeText(file, entry.format, LineLimit{1000}),
+              describeText(file, entry.format))
+        << entry.name;
   }
 }
 

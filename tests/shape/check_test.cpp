@@ -358,17 +358,12 @@ TEST(Check, HeldTextComesOutWholeWithOrWithoutATemporaryFile) {
 // ---- on random files ---------------------------------------------------
 
 // The lines bstset rejects, as the replay reports them.
-struct Rejections {
+struct Rejections : shape::Report {
   std::vector<unsigned long long> lines;
 
-  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
-  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
-               int /*operand*/) {}
   void rejected(const LineSeen& seen, int /*operand*/) {
     lines.push_back(seen.number);
   }
-  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
-  static bool stopped() { return false; }
 };
 
 // Lines of the kinds check tells apart, in random order.
@@ -424,7 +419,7 @@ TEST(Check, EveryRejectedLineIsWarnedOfInOrder) {
     std::istringstream in(file);
     BSTSET set;
     Rejections rejections;
-    runLines(in, set, rejections);
+    shape::replay(in, set, rejections);
 
     std::istringstream again(file);
     std::ostringstream out;

@@ -20,7 +20,7 @@ std::string eventsOn(BSTSET& set, const std::string& file) {
   shape::JsonLinesSink sink(out);
   shape::EventRecorder<shape::JsonLinesSink> recorder(set, sink);
   std::istringstream commands(file);
-  runLines(commands, set, recorder);
+  shape::replay(commands, set, recorder);
   recorder.finish();
   sink.flush();
   return out.str();

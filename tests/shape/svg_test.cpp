@@ -100,7 +100,7 @@ void expectEveryTextDrawn(const std::vector<int>& added) {
   for (auto& [y, pills] : pillsByLevel(svg)) {
     std::sort(pills.begin(), pills.end(),
               [](const Pill& a, const Pill& b) { return a.x < b.x; });
-    EXPECT_GT(pills.front().x, shape::svg::marginLeft - 8)
+    EXPECT_GT(pills.front().x, shape::drawing::marginLeft - 8)
         << "a pill covers the depth axis at y " << y;
     for (std::size_t i = 1; i < pills.size(); ++i) {
       EXPECT_LT(pills[i - 1].x + pills[i - 1].width, pills[i].x)

@@ -4,7 +4,7 @@
 // program that recorded the run; here an event is only carried out as it
 // says, never worked out.
 //
-//   const run = BstsetRun.fromText(text)  the page data (src/shape/events.hpp)
+//   const run = BstsetRun.fromText(text)  the page data (src/shape/page_data.hpp)
 //   BstsetRun.piecesOf(run), .fromPieces(p)  the run as plain objects and
 //       typed arrays that postMessage carries, and the run again
 //   run.lineCount                         lines in the file
@@ -54,7 +54,7 @@
 
   const MAGIC = 'bstset-run 1 ';
   const BASE = 45;
-  // The "last" digits, then the "more" digits (see src/shape/events.hpp).
+  // The "last" digits, then the "more" digits (see src/shape/page_data.hpp).
   const DIGITS =
     '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi' +
     'jklmnopqrstuvwxyz!"#$%\'()*+,-./:;=?@[]^_`{|}~';
@@ -65,6 +65,41 @@
     short: 0, unknown: 1, rejected: 2, unchanged: 3, root: 4,
     count: 5, split: 6, unroot: 7, lift: 8,
   };
+  // The fields of a record's tag, lowest bits first, the flags of each kind
+  // and the text forms, by the names of src/shape/page_data.hpp's pageTag.
+  const TAG = Object.freeze({
+    kindMask: 0xf,
+    flagsShift: 4, // bits 4-6: the kind's flags
+    flagsMask: 0x7,
+    del: 1 << 7, // a DEL line, else ADD
+    textFormShift: 8, // bits 8-10: a TEXT_FORM
+    textFormMask: 0x7,
+    fromLine: 1 << 11, // the operand's line follows
+    stuck: 1 << 12, // the stream's stopper follows
+    stuckEarlier: 1 << 13, // so does the stopper's line
+    joined: 1 << 14, // the operand spans lines
+  });
+  const FLAG = Object.freeze({
+    reached: 1, // applied, no change: the leaf reached follows
+    newOnRight: 1, // split: the new leaf is the right one
+    keyIsNew: 2, // split: the key is the new value
+    hungOnRight: 1, // lift: the leaf hung on the right
+    siblingIsLeaf: 2, // lift: the sibling is a leaf
+    rewritten: 4, // lift: a key was rewritten
+  });
+  const TEXT_FORM = Object.freeze({
+    commandOperand: 0, // the command, a space and the operand
+    commandOperandCr: 1, // the same and a carriage return
+    written: 2, // the text follows
+    writtenCut: 3, // it follows, and the line goes on past it
+    commandAlone: 4,
+    commandAloneCr: 5, // the command and a carriage return
+  });
+  const kindOf = (tag) => tag & TAG.kindMask;
+  const flagsOf = (tag) => (tag >> TAG.flagsShift) & TAG.flagsMask;
+  const textFormOf = (tag) => (tag >> TAG.textFormShift) & TAG.textFormMask;
+  const textWritten = (textForm) =>
+    textForm === TEXT_FORM.written || textForm === TEXT_FORM.writtenCut;
   const REASONS = [
     undefined, 'unknown command', 'no number', 'not a number',
     'sign without digit', 'out of range', 'count full',
@@ -372,10 +407,24 @@
     constructor(text) {
       if (!text.startsWith(MAGIC)) throw new Error('not bstset page data');
       const reader = new Reader(text, MAGIC.length);
-      const columns = [Uint16Array, Int32Array, Int32Array, Int32Array,
-        Int32Array, Int32Array, Int32Array, Int32Array, Int32Array, Float64Array]
-        .map((Type) => new Column(Type));
-      const [tags, operands, ids, a, b, c, d, after, texts, fromLines] = columns;
+      const tags = new Column(Uint16Array);
+      const operands = new Column(Int32Array);
+      const ids = new Column(Int32Array); // the operand's value id, when it stands in the tree
+      // What a change names beside the operand, by value id where it names a
+      // node: the depth it happened at (count, split, lift); the leaf split,
+      // which becomes the new leaf's sibling, or the sibling of the leaf a
+      // lift takes away; that leaf's parent key; the count before a count
+      // change; the depth of the key a lift rewrote.
+      const depths = new Column(Int32Array);
+      const siblingIds = new Column(Int32Array);
+      const parentKeyIds = new Column(Int32Array);
+      const countsBefore = new Column(Int32Array);
+      const rewrittenDepths = new Column(Int32Array);
+      const reasons = new Column(Uint8Array); // a rejected line's, by REASONS
+      const reached = new Column(Int32Array); // by a removal that changed nothing
+      const after = new Column(Int32Array);
+      const texts = new Column(Int32Array);
+      const fromLines = new Column(Float64Array);
       const leavesAfter = new Column(Int32Array);
       let leaves = 0;
       // Texts written out stay in the data, read again when a line is asked
@@ -401,10 +450,9 @@
       while (!reader.done) {
         n++;
         const tag = reader.number();
-        const kind = tag & 15;
-        const flags = (tag >> 4) & 7;
-        const textForm = (tag >> 8) & 7;
-        if (textForm === 2 || textForm === 3) {
+        const kind = kindOf(tag);
+        const flags = flagsOf(tag);
+        if (textWritten(textFormOf(tag))) {
           texts.set(n, reader.at);
           reader.skipText();
         }
@@ -416,10 +464,10 @@
           operands.set(n, v);
           switch (kind) {
             case KIND.rejected:
-              a.set(n, reader.number());
+              reasons.set(n, reader.number());
               break;
             case KIND.unchanged:
-              if (flags & 1) a.set(n, v + reader.signed());
+              if (flags & FLAG.reached) reached.set(n, v + reader.signed());
               depthAfter = -1;
               break;
             case KIND.root:
@@ -428,14 +476,14 @@
               break;
             case KIND.count:
               ids.set(n, held(v));
-              a.set(n, depth());
-              b.set(n, reader.number());
+              depths.set(n, depth());
+              countsBefore.set(n, reader.number());
               depthAfter = lastDepth;
               break;
             case KIND.split:
               ids.set(n, index.add(v));
-              a.set(n, held(v + reader.signed()));
-              b.set(n, depth());
+              siblingIds.set(n, held(v + reader.signed()));
+              depths.set(n, depth());
               depthAfter = lastDepth + 1;
               break;
             case KIND.unroot:
@@ -444,11 +492,13 @@
               break;
             case KIND.lift: {
               ids.set(n, held(v));
-              a.set(n, depth());
+              depths.set(n, depth());
               const key = v + reader.signed();
-              b.set(n, held(key));
-              c.set(n, held(key + reader.signed()));
-              if (flags & 4) d.set(n, lastDepth - 2 - reader.number());
+              parentKeyIds.set(n, held(key));
+              siblingIds.set(n, held(key + reader.signed()));
+              if (flags & FLAG.rewritten) {
+                rewrittenDepths.set(n, lastDepth - 2 - reader.number());
+              }
               depthAfter = -1;
               break;
             }
@@ -456,8 +506,8 @@
               throw new Error(`bad record kind ${kind} at line ${n}`);
           }
         }
-        if (tag & 2048) fromLines.set(n, (lastFromLine += reader.signed()));
-        if (tag & 16384) {
+        if (tag & TAG.fromLine) fromLines.set(n, (lastFromLine += reader.signed()));
+        if (tag & TAG.joined) {
           // Every line the operand's digits stand on.
           const joined = [lastFromLine];
           for (let k = reader.number() + 1; k > 0; k--) {
@@ -465,11 +515,11 @@
           }
           this.joinedLines.set(n, joined);
         }
-        if (tag & 4096) {
+        if (tag & TAG.stuck) {
           this.stuckLine = n;
           this.stuckText = String.fromCharCode(reader.number());
         }
-        if (tag & 8192) this.stuckFromLine = n - reader.number();
+        if (tag & TAG.stuckEarlier) this.stuckFromLine = n - reader.number();
         tags.set(n, tag);
         after.set(n, depthAfter);
         if (kind === KIND.root || kind === KIND.split) leaves++;
@@ -480,10 +530,13 @@
       this.tags = tags.trimmed(n + 1);
       this.operands = operands.trimmed(n + 1);
       this.ids = ids.trimmed(n + 1);
-      this.a = a.trimmed(n + 1);
-      this.b = b.trimmed(n + 1);
-      this.c = c.trimmed(n + 1);
-      this.d = d.trimmed(n + 1);
+      this.depths = depths.trimmed(n + 1);
+      this.siblingIds = siblingIds.trimmed(n + 1);
+      this.parentKeyIds = parentKeyIds.trimmed(n + 1);
+      this.countsBefore = countsBefore.trimmed(n + 1);
+      this.rewrittenDepths = rewrittenDepths.trimmed(n + 1);
+      this.reasons = reasons.trimmed(n + 1);
+      this.reached = reached.trimmed(n + 1);
       this.texts = texts.trimmed(n + 1);
       this.fromLines = fromLines.trimmed(n + 1);
       this.depthAfter = after.trimmed(n + 1);
@@ -501,20 +554,23 @@
     line(n) {
       if (!(n >= 1 && n <= this.lineCount)) return undefined;
       const tag = this.tags[n];
-      const kind = tag & 15;
-      const textForm = (tag >> 8) & 7;
+      const kind = kindOf(tag);
+      const textForm = textFormOf(tag);
       const record = { number: n };
       const v = this.operands[n];
-      let command = tag & 128 ? 'DEL' : 'ADD';
-      if (textForm === 2 || textForm === 3) {
+      let command = tag & TAG.del ? 'DEL' : 'ADD';
+      if (textWritten(textForm)) {
         const reader = new Reader(this.data, this.texts[n]);
         record.text = reader.text();
         if (kind === KIND.unknown) command = reader.text();
       } else {
-        record.text = (textForm >= 4 ? command : `${command} ${v}`) +
-          (textForm === 1 || textForm === 5 ? '\r' : '');
+        const alone = textForm === TEXT_FORM.commandAlone ||
+          textForm === TEXT_FORM.commandAloneCr;
+        const carriageReturn = textForm === TEXT_FORM.commandOperandCr ||
+          textForm === TEXT_FORM.commandAloneCr;
+        record.text = (alone ? command : `${command} ${v}`) + (carriageReturn ? '\r' : '');
       }
-      if (textForm === 3) record.cut = true;
+      if (textForm === TEXT_FORM.writtenCut) record.cut = true;
       record.fate = FATES[kind];
       if (kind === KIND.short) return record;
       record.command = command;
@@ -522,7 +578,7 @@
       if (this.fromLines[n] !== 0) record.fromLine = this.fromLines[n];
       if (this.joinedLines.has(n)) record.fromLines = this.joinedLines.get(n).slice();
       const reason = kind === KIND.unknown ? 1
-        : kind === KIND.rejected ? this.a[n] : 0;
+        : kind === KIND.rejected ? this.reasons[n] : 0;
       if (reason !== 0) record.reason = REASONS[reason];
       if (n === this.stuckLine) record.stuck = this.stuckText;
       if (n === this.stuckLine && this.stuckFromLine) record.stuckFromLine = this.stuckFromLine;
@@ -556,7 +612,7 @@
           Object.assign(held, { reached: v, depthBefore: change.depth });
           break;
         default:
-          if (this.tags[n] & 16) held.reached = this.a[n];
+          if (flagsOf(this.tags[n]) & FLAG.reached) held.reached = this.reached[n];
       }
       if (held.reached !== undefined) record.reached = held.reached;
       record.depthBefore = held.depthBefore;
@@ -569,37 +625,41 @@
     // null.
     change(n) {
       const tag = this.tags[n];
-      const flags = (tag >> 4) & 7;
+      const flags = flagsOf(tag);
       const v = this.operands[n];
-      switch (tag & 15) {
+      switch (kindOf(tag)) {
         case KIND.root:
           return { type: 'root', value: v };
         case KIND.unroot:
           return { type: 'unroot', value: v };
         case KIND.count: {
-          const from = this.b[n];
+          const from = this.countsBefore[n];
           return {
-            type: 'count', value: v, depth: this.a[n], from,
-            to: tag & 128 ? from - 1 : from + 1,
+            type: 'count', value: v, depth: this.depths[n], from,
+            to: tag & TAG.del ? from - 1 : from + 1,
           };
         }
         case KIND.split: {
-          const leaf = this.values[this.a[n]];
-          const newOnRight = (flags & 1) !== 0;
+          const leaf = this.values[this.siblingIds[n]];
+          const newOnRight = (flags & FLAG.newOnRight) !== 0;
           return {
-            type: 'split', leaf, value: v, key: flags & 2 ? v : leaf,
+            type: 'split', leaf, value: v, key: flags & FLAG.keyIsNew ? v : leaf,
             left: newOnRight ? leaf : v, right: newOnRight ? v : leaf,
-            depth: this.b[n],
+            depth: this.depths[n],
           };
         }
         case KIND.lift: {
           const lift = {
-            type: 'lift', value: v, depth: this.a[n], parent: this.values[this.b[n]],
-            side: flags & 1 ? 'right' : 'left',
-            sibling: { kind: flags & 2 ? 'leaf' : 'inner', value: this.values[this.c[n]] },
+            type: 'lift', value: v, depth: this.depths[n],
+            parent: this.values[this.parentKeyIds[n]],
+            side: flags & FLAG.hungOnRight ? 'right' : 'left',
+            sibling: {
+              kind: flags & FLAG.siblingIsLeaf ? 'leaf' : 'inner',
+              value: this.values[this.siblingIds[n]],
+            },
           };
-          if (flags & 4) {
-            lift.rewritten = { depth: this.d[n], from: v, to: lift.parent };
+          if (flags & FLAG.rewritten) {
+            lift.rewritten = { depth: this.rewrittenDepths[n], from: v, to: lift.parent };
           }
           return lift;
         }
@@ -619,11 +679,11 @@
 
     get kindTests() {
       return {
-        split: (tag) => (tag & 15) === KIND.split,
-        count: (tag) => (tag & 15) === KIND.count,
-        removal: (tag) => (tag & 15) === KIND.lift || (tag & 15) === KIND.unroot,
-        rewrite: (tag) => (tag & 15) === KIND.lift && (tag & 64) !== 0,
-        rejected: (tag) => (tag & 15) === KIND.unknown || (tag & 15) === KIND.rejected,
+        split: (tag) => kindOf(tag) === KIND.split,
+        count: (tag) => kindOf(tag) === KIND.count,
+        removal: (tag) => kindOf(tag) === KIND.lift || kindOf(tag) === KIND.unroot,
+        rewrite: (tag) => kindOf(tag) === KIND.lift && (flagsOf(tag) & FLAG.rewritten) !== 0,
+        rejected: (tag) => kindOf(tag) === KIND.unknown || kindOf(tag) === KIND.rejected,
         stuck: (tag, n) => n === this.stuckLine,
       };
     }
@@ -698,7 +758,7 @@
     }
 
     forward(n) {
-      const kind = this.tags[n] & 15;
+      const kind = kindOf(this.tags[n]);
       if (kind >= KIND.unchanged) {
         this.applied++;
         this.apply(n, kind);
@@ -709,7 +769,7 @@
     }
 
     backward(n) {
-      const kind = this.tags[n] & 15;
+      const kind = kindOf(this.tags[n]);
       if (kind >= KIND.unchanged) {
         this.applied--;
         this.undo(n, kind);
@@ -722,21 +782,22 @@
     apply(n, kind) {
       const tree = this.tree;
       const v = this.ids[n];
-      const flags = (this.tags[n] >> 4) & 7;
+      const flags = flagsOf(this.tags[n]);
       switch (kind) {
         case KIND.root:
           tree.root = tree.newLeaf(v);
           break;
         case KIND.count:
-          tree.leafCount[tree.mustLeaf(v, n)] = this.tags[n] & 128
-            ? this.b[n] - 1 : this.b[n] + 1;
+          tree.leafCount[tree.mustLeaf(v, n)] = this.tags[n] & TAG.del
+            ? this.countsBefore[n] - 1 : this.countsBefore[n] + 1;
           break;
         case KIND.split: {
-          const old = tree.mustLeaf(this.a[n], n) * 2;
+          const split = this.siblingIds[n];
+          const old = tree.mustLeaf(split, n) * 2;
           const fresh = tree.newLeaf(v);
-          const inner = tree.newInner(flags & 2 ? v : this.a[n]);
+          const inner = tree.newInner(flags & FLAG.keyIsNew ? v : split);
           tree.replace(old, inner * 2 + 1);
-          if (flags & 1) tree.hang(inner, old, fresh);
+          if (flags & FLAG.newOnRight) tree.hang(inner, old, fresh);
           else tree.hang(inner, fresh, old);
           break;
         }
@@ -754,19 +815,19 @@
     undo(n, kind) {
       const tree = this.tree;
       const v = this.ids[n];
-      const flags = (this.tags[n] >> 4) & 7;
+      const flags = flagsOf(this.tags[n]);
       switch (kind) {
         case KIND.root:
           tree.dropLeaf(tree.mustLeaf(v, n));
           tree.root = NIL;
           break;
         case KIND.count:
-          tree.leafCount[tree.mustLeaf(v, n)] = this.b[n];
+          tree.leafCount[tree.mustLeaf(v, n)] = this.countsBefore[n];
           break;
         case KIND.split: {
           const fresh = tree.mustLeaf(v, n);
           const inner = tree.leafUp[fresh];
-          const old = tree.mustLeaf(this.a[n], n);
+          const old = tree.mustLeaf(this.siblingIds[n], n);
           tree.replace(inner * 2 + 1, old * 2);
           tree.dropLeaf(fresh);
           tree.dropInner(inner);
@@ -789,30 +850,32 @@
       const tree = this.tree;
       const leaf = tree.mustLeaf(v, n) * 2;
       const parent = tree.leafUp[v];
-      const onRight = (flags & 1) !== 0;
+      const onRight = (flags & FLAG.hungOnRight) !== 0;
       const sibling = parent === NIL ? NIL
         : onRight ? tree.innerLeft[parent] : tree.innerRight[parent];
-      if (parent === NIL || tree.innerKey[parent] !== this.b[n] ||
+      const siblingId = this.siblingIds[n];
+      if (parent === NIL || tree.innerKey[parent] !== this.parentKeyIds[n] ||
           (onRight ? tree.innerRight[parent] : tree.innerLeft[parent]) !== leaf ||
-          sibling !== (flags & 2 ? this.c[n] * 2 : tree.inner(this.c[n]))) {
+          sibling !== (flags & FLAG.siblingIsLeaf ? siblingId * 2 : tree.inner(siblingId))) {
         throw new Error(`line ${n}: the lift does not fit the tree`);
       }
       tree.replace(parent * 2 + 1, sibling);
       tree.dropLeaf(v);
       tree.dropInner(parent);
-      if (flags & 4) tree.rekey(tree.mustInner(v, n), this.b[n]);
+      if (flags & FLAG.rewritten) tree.rekey(tree.mustInner(v, n), this.parentKeyIds[n]);
     }
 
     unlift(n, v, flags) {
       const tree = this.tree;
-      const key = this.b[n];
-      if (flags & 4) tree.rekey(tree.mustInner(key, n), v);
-      const sibling = flags & 2 ? tree.mustLeaf(this.c[n], n) * 2
-        : tree.mustInner(this.c[n], n) * 2 + 1;
+      const key = this.parentKeyIds[n];
+      if (flags & FLAG.rewritten) tree.rekey(tree.mustInner(key, n), v);
+      const siblingId = this.siblingIds[n];
+      const sibling = flags & FLAG.siblingIsLeaf ? tree.mustLeaf(siblingId, n) * 2
+        : tree.mustInner(siblingId, n) * 2 + 1;
       const parent = tree.newInner(key);
       const leaf = tree.newLeaf(v);
       tree.replace(sibling, parent * 2 + 1);
-      if (flags & 1) tree.hang(parent, sibling, leaf);
+      if (flags & FLAG.hungOnRight) tree.hang(parent, sibling, leaf);
       else tree.hang(parent, leaf, sibling);
     }
   }

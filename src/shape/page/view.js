@@ -174,8 +174,12 @@ function makeView(suffix) {
 
   // ---- what the drawing shows ----------------------------------------------
 
+  const levelsWithin = (levels) => Math.min(drawingTable.mostLevels, Math.max(drawingTable.leastLevels, levels));
+
   const settings = {
-    levels: Math.min(64, Math.max(2, parseInt(document.body.dataset.levels, 10) || 8)),
+    // The levels drawn node by node before only the route goes on, as
+    // --levels counts them: a subtree below them is a triangle.
+    levels: levelsWithin(parseInt(document.body.dataset.levels, 10) || drawingTable.defaultLevels),
     // A tree this small is drawn whole whatever its height.
     smallLeaves: 64,
     smallHeight: 24,
@@ -298,7 +302,7 @@ function makeView(suffix) {
     const keepRange = (from, to) => {
       for (let i = Math.max(0, from); i <= Math.min(path.length - 1, to); i++) keep[i] = 1;
     };
-    keepRange(0, fold.levels - 1 + fold.pathHead);
+    keepRange(0, fold.levels + fold.pathHead);
     keepRange(path.length - fold.pathTail, path.length - 1);
     path.forEach((node, i) => {
       if (marks.has(node) || isOpened(node)) {
@@ -344,9 +348,10 @@ function makeView(suffix) {
       return item;
     };
     if (!run.root) return { items, height: 0, path };
-    // Each entry: node, depth, levels still drawn node by node (budget),
-    // parent item, side, whether it lies in the lifted subtree.
-    const stack = [[run.root, 1, fold.levels, null, 'left', false]];
+    // Each entry: node, depth, the levels still drawn node by node and the
+    // row of triangles under them (budget), parent item, side, whether it
+    // lies in the lifted subtree.
+    const stack = [[run.root, 1, fold.levels + 1, null, 'left', false]];
     while (stack.length) {
       const [node, depth, budget, parent, side, inLifted] = stack.pop();
       const onPath = depth <= path.length && path[depth - 1] === node;
@@ -396,12 +401,17 @@ function makeView(suffix) {
   // folded further while the frame does not fit its box (see frameFor).
   const fold = { levels: settings.levels, pathHead: settings.pathHead, pathTail: settings.pathTail,
     aroundMark: settings.aroundMark };
-  function* foldings() {
+  // `height()` is the tree's, once a frame has measured it: levels beyond
+  // it fold nothing.
+  function* foldings(height) {
     const { levels, pathHead, pathTail, aroundMark } = settings;
+    const least = drawingTable.leastLevels;
     yield { levels, pathHead, pathTail, aroundMark };
     yield { levels, pathHead: 1, pathTail: 4, aroundMark: 1 };
-    for (let fewer = levels; fewer >= 2; fewer--) yield { levels: fewer, pathHead: 0, pathTail: 3, aroundMark: 1 };
-    yield { levels: 2, pathHead: 0, pathTail: 2, aroundMark: 0 };
+    for (let fewer = Math.min(levels, height()); fewer >= least; fewer--) {
+      yield { levels: fewer, pathHead: 0, pathTail: 3, aroundMark: 1 };
+    }
+    yield { levels: least, pathHead: 0, pathTail: 2, aroundMark: 0 };
   }
 
   // Whether a frame's rows and its slots at their narrowest fit
@@ -433,10 +443,12 @@ function makeView(suffix) {
       const node = run.innerOf(key);
       if (node) openedBelow = Math.max(openedBelow, run.depthOf(node));
     }
-    for (const tried of foldings()) {
-      if (tried.levels < openedBelow && frame) continue;
+    let height = Infinity;
+    for (const tried of foldings(() => height)) {
+      if (tried.levels + 1 < openedBelow && frame) continue;
       Object.assign(fold, tried);
       frame = frameOf(line, false);
+      height = frame.height;
       if (frame.height <= fold.levels ||
           (leaves <= settings.smallLeaves && frame.height <= settings.smallHeight)) {
         const whole = frameOf(line, true);
@@ -490,7 +502,7 @@ function makeView(suffix) {
       const each = Math.max(narrowest, Math.min(64, room / Math.max(slotItems.length, 1)));
       return slotItems.map(() => each);
     }
-    const detailed = slotItems.map((item) => item.depth > fold.levels);
+    const detailed = slotItems.map((item) => item.depth > fold.levels + 1);
     const wide = detailed.filter(Boolean).length;
     const narrowCount = slotItems.length - wide;
     const narrow = Math.max(narrowest, Math.min(64, (room - wide * wideSlot) / Math.max(narrowCount, 1)));
@@ -503,22 +515,24 @@ function makeView(suffix) {
 
   // ---- drawing -------------------------------------------------------------
 
+  // The drawing's palette and sizes are --format svg's (drawing.txt).
   const colours = {
-    ink: '#0f172a', muted: '#64748b', grid: '#eef2f7', edge: '#94a3b8',
-    leaf: '#0f766e', subtree: '#e2e8f0', subtreeEdge: '#64748b',
-    route: '#facc15', balanced: '#c2410c',
+    ink: drawingTable.ink, muted: drawingTable.muted, grid: drawingTable.grid, edge: drawingTable.edge,
+    leaf: drawingTable.leaf, paper: drawingTable.paper, subtree: drawingTable.grid, subtreeEdge: drawingTable.muted,
+    route: drawingTable.route, balanced: drawingTable.accent,
   };
   // Each change: a colour that reads for colour-blind readers, an outline
   // pattern and a symbol, so that it also reads in black and white.
   const markStyles = {
-    split: { colour: '#d55e00', dash: '', symbol: '+', words: 'split: new inner and new leaf' },
-    count: { colour: '#0072b2', dash: '5 3', symbol: '#', words: 'count changed' },
-    lifted: { colour: '#cc79a7', dash: '1.5 2.5', symbol: '↑', words: 'lifted one level' },
-    rewritten: { colour: '#e69f00', dash: '', double: true, symbol: '✎', words: 'key rewritten (old key above)' },
+    split: { colour: drawingTable.splitColour, dash: '', symbol: '+', words: 'split: new inner and new leaf' },
+    count: { colour: drawingTable.countColour, dash: '5 3', symbol: '#', words: 'count changed' },
+    lifted: { colour: drawingTable.liftColour, dash: '1.5 2.5', symbol: '↑', words: 'lifted one level' },
+    rewritten: { colour: drawingTable.rewriteColour, dash: '', double: true, symbol: '✎', words: 'key rewritten (old key above)' },
   };
-  const font = 12;
-  const glyph = 0.64 * font;
-  const pillHeight = font + 8;
+  const font = drawingTable.largestFont;
+  const glyph = drawingTable.glyphWidth * font;
+  const pillHeight = font + drawingTable.pillRise;
+  const badgeFont = font * drawingTable.badgeScale;
 
   function el(name, attributes, parent) {
     const node = document.createElementNS(SVG, name);
@@ -532,7 +546,9 @@ function makeView(suffix) {
     return node;
   }
 
-  function pillWidth(value) { return Math.max(pillHeight, String(value).length * glyph + 12); }
+  function pillWidth(value) {
+    return Math.max(pillHeight, String(value).length * glyph + drawingTable.pillPadding * font + drawingTable.pillEdge);
+  }
 
   // Room on each side of an item on its row, in pixels, so that a node
   // whose text does not fit is drawn as a dot. The depths on the left and
@@ -628,10 +644,14 @@ function makeView(suffix) {
     labels.want(item, rank[kind], places.map(([x, y, anchor]) => ({
       box: textBox(x, y, content, size, anchor),
       draw: () => text(group, x, y, content, Object.assign({ 'font-size': size, fill: colours.ink,
-        stroke: '#fff', 'stroke-width': 3, 'paint-order': 'stroke', 'text-anchor': anchor }, attributes)),
+        stroke: colours.paper, 'stroke-width': 3, 'paint-order': 'stroke', 'text-anchor': anchor }, attributes)),
     })));
   }
 
+  // How far a mark's outline stands out from its node, and how far below
+  // the node the outline's stroke ends.
+  const markOutline = 3.5;
+  const markReach = markOutline + 1.3;
   function drawMark(group, item, x, y, width, height, labels) {
     const style = markStyles[item.change];
     const outline = (grow) => el('rect', {
@@ -640,11 +660,11 @@ function makeView(suffix) {
       'stroke-width': style.double ? 1.6 : 2.6, 'stroke-dasharray': style.dash,
       'stroke-linecap': 'round',
     }, group);
-    outline(3.5);
+    outline(markOutline);
     if (style.double) outline(6.5);
     const bx = x + width / 2 + 2;
     const by = y - height / 2 - 2;
-    el('circle', { cx: bx, cy: by, r: 7, fill: '#fff', stroke: style.colour, 'stroke-width': 1.5 }, group);
+    el('circle', { cx: bx, cy: by, r: 7, fill: colours.paper, stroke: style.colour, 'stroke-width': 1.5 }, group);
     text(group, bx, by, style.symbol, { dy: 4, 'font-size': 10, 'font-weight': 'bold',
       fill: colours.ink, 'text-anchor': 'middle' });
     labels.block(item, x - width / 2 - 7, by - 8, bx + 8, y + height / 2 + 7);
@@ -659,7 +679,7 @@ function makeView(suffix) {
     const width = pillWidth(item.node.value);
     const fits = width + 6 <= item.room;
     // A dot shrinks where its row is crowded, so that dots do not overlap.
-    const r = Math.max(1.5, Math.min(5, item.room / 2 - 1.5));
+    const r = Math.max(1.5, Math.min(drawingTable.largestMark, item.room / 2 - 1.5));
     if (item.route) {
       const w = fits ? width : 2 * r;
       const h = fits ? pillHeight : 2 * r;
@@ -668,22 +688,25 @@ function makeView(suffix) {
     }
     if (fits) {
       el('rect', { x: x - width / 2, y: y - pillHeight / 2, width, height: pillHeight,
-        rx: pillHeight / 2, fill: leaf ? colours.leaf : '#fff', stroke: leaf ? colours.leaf : colours.ink,
-        'stroke-width': 1.2 }, group);
-      text(group, x, y, String(item.node.value), { dy: font * 0.36, 'font-size': font,
-        fill: leaf ? '#fff' : colours.ink, 'text-anchor': 'middle' });
+        rx: pillHeight / 2, fill: leaf ? colours.leaf : colours.paper, stroke: leaf ? colours.leaf : colours.ink,
+        'stroke-width': drawingTable.nodeStroke }, group);
+      text(group, x, y, String(item.node.value), { dy: font * drawingTable.baselineShift, 'font-size': font,
+        fill: leaf ? colours.paper : colours.ink, 'text-anchor': 'middle' });
       labels.block(item, x - width / 2, y - pillHeight / 2, x + width / 2, y + pillHeight / 2);
       if (leaf && item.node.count >= 2) {
-        wantText(labels, group, item, 'mark', 10, `×${item.node.count}`, [[x, y + pillHeight / 2 + 15, 'middle']],
+        // As --format svg writes it, or below the mark's outline.
+        const below = pillHeight / 2 + badgeFont + (item.change ? markReach : 0);
+        wantText(labels, group, item, 'mark', badgeFont, `×${item.node.count}`, [[x, y + below, 'middle']],
           { 'font-weight': 'bold', fill: colours.leaf });
       }
       if (item.change) drawMark(group, item, x, y, width, pillHeight, labels);
       return;
     }
-    el('circle', { cx: x, cy: y, r, fill: leaf ? colours.leaf : '#fff',
-      stroke: leaf ? colours.leaf : colours.ink, 'stroke-width': 1.2 }, group);
+    el('circle', { cx: x, cy: y, r, fill: leaf ? colours.leaf : colours.paper,
+      stroke: leaf ? colours.leaf : colours.ink, 'stroke-width': drawingTable.markStroke }, group);
     if (leaf && item.node.count >= 2 && r >= 4) {
-      el('circle', { cx: x, cy: y, r: r + 2, fill: 'none', stroke: colours.leaf }, group);
+      el('circle', { cx: x, cy: y, r: r + drawingTable.ringGap, fill: 'none', stroke: colours.leaf,
+        'stroke-width': drawingTable.markStroke }, group);
     }
     labels.block(item, x - r - 2, y - r - 2, x + r + 2, y + r + 2);
     if (item.change) drawMark(group, item, x, y, 2 * r, 2 * r, labels);
@@ -742,13 +765,13 @@ function makeView(suffix) {
         draw: () => text(group, x + 3.5, bottom + 4, words,
           Object.assign({ transform: `rotate(90 ${x + 3.5} ${bottom + 4})` }, paint)) };
     };
-    labels.want(item, item.depth > fold.levels ? rank.beside : rank.subtree, [across(long),
+    labels.want(item, item.depth > fold.levels + 1 ? rank.beside : rank.subtree, [across(long),
       across(long, 'start'), across(long, 'end'), along(long), across(brief), along(brief)]);
   }
 
   function drawStretch(group, item, x, y, labels) {
     const h = 12;
-    el('rect', { x: x - 9, y: y - h, width: 18, height: 2 * h, rx: 4, fill: '#fff',
+    el('rect', { x: x - 9, y: y - h, width: 18, height: 2 * h, rx: 4, fill: colours.paper,
       stroke: colours.ink, 'stroke-width': 1.2, 'stroke-dasharray': '3 2' }, group);
     text(group, x, y + 4, '⋮',
       { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink, 'text-anchor': 'middle' });
@@ -787,7 +810,7 @@ function makeView(suffix) {
     const pill = (group, ex, y, paint) =>
       el('rect', Object.assign({ x: ex, y: y - 7, width: 16, height: 14, rx: 7 }, paint), group);
     const nodes = [
-      { words: 'inner (key)', draw: (g, ex, y) => pill(g, ex, y, { fill: '#fff', stroke: colours.ink }) },
+      { words: 'inner (key)', draw: (g, ex, y) => pill(g, ex, y, { fill: colours.paper, stroke: colours.ink }) },
       { words: 'leaf (value, ×count)', draw: (g, ex, y) => pill(g, ex, y, { fill: colours.leaf }) },
     ];
     if (kinds.subtree) {
@@ -839,7 +862,7 @@ function makeView(suffix) {
     legendStrip.box.replaceChildren(...keys);
   }
 
-  const margin = { left: 56, right: 24, top: 52, bottom: 80 };
+  const margin = { left: drawingTable.marginLeft, right: 24, top: 52, bottom: 80 };
   // On screen the titles above the rows and the legend below them are
   // hidden (the sentence and the strip below say the same), and the view
   // is cut to the rows: what lies above `top` and below `bottom` of the
@@ -910,16 +933,16 @@ function makeView(suffix) {
       'data-whole-view': `0 0 ${width} ${height}`,
       'font-family': 'DejaVu Sans, Helvetica, Arial, sans-serif', 'data-line': n,
       'data-leaves': run.counts.leaves, 'data-height': frame.height });
-    el('rect', { width, height, fill: '#fff' }, svg);
+    el('rect', { width, height, fill: colours.paper }, svg);
     const line = n > 0 ? run.line(n) : null;
     const what = !line ? '' : line.fate === 'applied' ? commandText(line) : quotedText(line);
     const titles = el('g', { class: 'titles' }, svg);
     text(titles, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
-    { 'font-size': 14, 'font-weight': 'bold', fill: colours.ink });
+    { 'font-size': drawingTable.titleFont, 'font-weight': 'bold', fill: colours.ink });
     text(titles, margin.left, 39, items.length
       ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
         (frame.whole ? '' : ` · the top ${fold.levels} levels and the route`)
-      : 'the set is empty', { 'font-size': 11, fill: colours.muted });
+      : 'the set is empty', { 'font-size': drawingTable.captionFont, fill: colours.muted });
     // What only the page can do is said on screen, not in the saved file.
     if (!frame.whole && items.length) el('tspan', { class: 'hint' }, titles.lastChild).textContent = '; click a triangle to open it';
     const offset = margin.left + Math.max(0, width - margin.left - margin.right - plotWidth) / 2;
@@ -932,12 +955,12 @@ function makeView(suffix) {
     // Depth of each row, read off the items on it.
     const depthOfRow = new Map();
     for (const item of items) if (!depthOfRow.has(item.row)) depthOfRow.set(item.row, item.depth);
-    const axis = el('g', { 'font-size': 10, fill: colours.muted, 'text-anchor': 'end' }, svg);
+    const axis = el('g', { 'font-size': drawingTable.axisFont, fill: colours.muted, 'text-anchor': 'end' }, svg);
     let grid = '';
     for (const [row, depth] of depthOfRow) {
       if (items.some((item) => item.row === row && item.kind === 'stretch')) continue;
-      text(axis, margin.left - 10, y(row) + 3.5, String(depth));
-      grid += `M${margin.left - 6} ${y(row)}H${width - margin.right}`;
+      text(axis, margin.left - drawingTable.axisGap, y(row) + drawingTable.axisBaseline, String(depth));
+      grid += `M${margin.left - drawingTable.gridReach} ${y(row)}H${width - margin.right}`;
     }
     if (items.length) text(axis, 14, y(0), 'depth', { transform: `rotate(-90 14 ${y(0)})` });
     el('path', { d: grid, stroke: colours.grid, fill: 'none' }, svg);
@@ -951,7 +974,7 @@ function makeView(suffix) {
     }
     el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
       fill: 'none', opacity: 0.7, class: 'links' }, svg);
-    el('path', { d: edges, stroke: colours.edge, 'stroke-width': 1.2, fill: 'none', class: 'links' }, svg);
+    el('path', { d: edges, stroke: colours.edge, 'stroke-width': drawingTable.nodeStroke, fill: 'none', class: 'links' }, svg);
     roomOnRows(items, margin.left - 4, width);
     const labels = labelPlacer();
     // The titles above, the depths on the left and the legend below keep
@@ -1122,18 +1145,18 @@ function makeView(suffix) {
     }
     const g = plot.base.getContext('2d');
     g.scale(ratio, ratio);
-    g.fillStyle = '#64748b';
+    g.fillStyle = colours.muted;
     g.font = '10px DejaVu Sans, sans-serif';
     plotLeft = Math.ceil(g.measureText(grouped(plot.deepest)).width) + 10;
     g.textAlign = 'right';
     g.fillText('1', plotLeft - 6, 10);
     // (One depth over the whole run is labelled once.)
     if (plot.deepest > 1) g.fillText(grouped(plot.deepest), plotLeft - 6, height - 2);
-    g.strokeStyle = '#e2e8f0';
+    g.strokeStyle = colours.grid;
     g.strokeRect(plotLeft + 0.5, 0.5, width - plotLeft - 1, height - 1);
     const columns = Math.max(1, width - plotLeft - 2);
     const y = (depth) => 2 + (depth - 1) / Math.max(1, plot.deepest - 1) * (height - 6);
-    g.fillStyle = '#0f766e';
+    g.fillStyle = colours.leaf;
     plot.columns = columns;
     if (lastLine + 1 <= columns / 4) {
       drawFewDepths(g, y);
@@ -1205,7 +1228,7 @@ function makeView(suffix) {
 
   // Few lines: one dot each, joined where one applied command follows another.
   function drawFewDepths(g, y) {
-    g.strokeStyle = '#99f6e4';
+    g.strokeStyle = drawingTable.leafLight;
     g.beginPath();
     let joined = false;
     for (let i = 0; i <= lastLine; i++) {
@@ -1238,7 +1261,7 @@ function makeView(suffix) {
     plot.box.setAttribute('aria-valuenow', state.position);
     plot.box.setAttribute('aria-valuetext', `line ${grouped(state.position)}` +
       (run.depthAfter[state.position] > 0 ? `, depth ${run.depthAfter[state.position]}` : ''));
-    g.strokeStyle = '#d55e00';
+    g.strokeStyle = drawingTable.splitColour;
     g.lineWidth = 2;
     g.beginPath();
     g.moveTo(x, 0);
@@ -1544,11 +1567,14 @@ function makeView(suffix) {
     });
   }
   const levelsBox = byId('levels');
+  levelsBox.min = drawingTable.leastLevels;
+  levelsBox.max = drawingTable.mostLevels;
   levelsBox.value = settings.levels;
   levelsBox.addEventListener('change', () => {
     const levels = Math.round(Number(levelsBox.value));
-    if (!(levels >= 2 && levels <= 64)) return;
-    settings.levels = levels;
+    if (!(levels >= drawingTable.leastLevels)) return;
+    settings.levels = levelsWithin(levels);
+    levelsBox.value = settings.levels;
     schedule();
   });
   controls.slider.addEventListener('input', () => go(Number(controls.slider.value)));
@@ -1674,7 +1700,7 @@ function makeView(suffix) {
           : { x: number('cx') - number('r'), y: number('cy') - number('r'), width: 2 * number('r'),
             height: 2 * number('r') };
         el('rect', { x: box.x - 7, y: box.y - 7, width: box.width + 14, height: box.height + 14,
-          rx: (box.height + 14) / 2, fill: 'none', stroke: '#c2410c', 'stroke-width': 3 }, node);
+          rx: (box.height + 14) / 2, fill: 'none', stroke: colours.balanced, 'stroke-width': 3 }, node);
       }
     });
   }
