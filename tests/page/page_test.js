@@ -546,6 +546,10 @@ async function settled(page) {
   return page.evaluate(() => globalThis.bstsetPage.position);
 }
 
+// The lines the list shows, by number.
+const listedLines = (page) => page.$$eval('#lines-window .line',
+  (rows) => rows.filter((row) => row.getClientRects().length > 0).map((row) => row.dataset.line));
+
 const editorBytes = (page) => page.evaluate(() => [...globalThis.bstsetPage.editor.bytes()]);
 
 // What bstset prints for line n of a command file: its share of bstset's
@@ -595,6 +599,8 @@ test('typing into the editor and the command box', async (browser) => {
   const typed = await matchesNative(page, 'typed-1.cmd');
   assert.equal(typed.n, 7);
   assert.equal(await page.$eval('#line-total', (total) => total.textContent), 'of 7');
+  // The list lost the old text's rows past line 7.
+  assert.deepEqual(await listedLines(page), ['0', '1', '2', '3', '4', '5', '6', '7']);
   // Back at line 4 the drawing and the printed lines are those of line 4.
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowUp');
