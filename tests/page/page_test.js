@@ -113,21 +113,22 @@ function leafAccount(nodes) {
   return nodes.reduce((sum, node) => sum + (node.kind === 'leaf' ? 1 : node.kind === 'subtree' ? node.leaves : 0), 0);
 }
 
-// What the button `id` would download: its type, bytes and text.
+// What the button `id` would download: its file name, type, bytes and text.
 async function savedFile(page, id) {
   const saved = await page.evaluate(async (button) => {
     let blob = null;
+    let name = null;
     const create = URL.createObjectURL;
     const follow = HTMLAnchorElement.prototype.click;
     URL.createObjectURL = (made) => { blob = made; return create.call(URL, made); };
-    HTMLAnchorElement.prototype.click = function () {}; // no download here
+    HTMLAnchorElement.prototype.click = function () { name = this.download; }; // no download here
     document.getElementById(button).click();
     URL.createObjectURL = create;
     HTMLAnchorElement.prototype.click = follow;
-    return { type: blob.type, bytes: [...new Uint8Array(await blob.arrayBuffer())] };
+    return { name, type: blob.type, bytes: [...new Uint8Array(await blob.arrayBuffer())] };
   }, id);
   const bytes = Buffer.from(saved.bytes);
-  return { type: saved.type, bytes, text: bytes.toString('utf8') };
+  return { name: saved.name, type: saved.type, bytes, text: bytes.toString('utf8') };
 }
 
 const cases = [];
@@ -736,7 +737,9 @@ test('a file dropped and downloaded keeps its bytes; #text= gives it back', asyn
   const dropped = await matchesNative(page, 'dropped.cmd');
   assert.equal(dropped.n, 8);
   assert.deepEqual(fs.readFileSync(dropped.file), bytes);
-  assert.deepEqual((await savedFile(page, 'download-file')).bytes, bytes);
+  const saved = await savedFile(page, 'download-file');
+  assert.deepEqual(saved.bytes, bytes);
+  assert.equal(saved.name, 'dropped.cmd', 'a dropped file is saved under its own name');
   // A page made of the same bytes (and one of its first lines) starts its
   // editor with them, a line too long for the run's data included.
   const long = Buffer.concat([bytes.subarray(0, 8), Buffer.from(`ADD ${'7'.repeat(300)}\n\t \x01\n`), bytes]);
@@ -788,6 +791,8 @@ test('warnings as you type; command text is never markup', async (browser) => {
   const marks = await page.$$eval('.line', (rows) => rows.map((row) => [row.dataset.line, row.dataset.warning || '']));
   assert.deepEqual(marks, [['0', ''], ['1', warningOf(1)], ['2', warningOf(2)]]);
   assert.match(await page.$eval('#line-warning', (box) => box.textContent), /takes 2 from line 1/);
+  // What is typed on a blank page is saved under a name of its own, not /dev/null's.
+  assert.equal((await savedFile(page, 'download-file')).name, 'commands.txt');
   // A command that holds markup is shown as text, and its handler never runs.
   const injected = 'ADD 3 <img src=x onerror="globalThis.injected=1"><b onclick="globalThis.injected=2">x</b>';
   await page.type('[data-role="command"]', injected);

@@ -615,16 +615,27 @@
     replayText();
   }
 
+  // The name a download of each run's text takes: a file opened into the
+  // editor gives its own.
+  const openedNames = [null, null];
+  function downloadName() {
+    if (openedNames[replay.side]) return openedNames[replay.side];
+    const named = replay.side === 1 ? document.getElementById('state-2').dataset.file : fileName;
+    // Standard input and the blank page's /dev/null name no file to save as.
+    if (named === '-' || named === '/dev/null') return 'commands.txt';
+    return named.split('/').pop().replace(/[^\w.-]+/g, '_') || 'commands.txt';
+  }
+
   async function openFile(file) {
     if (!file) return;
     setText(new Uint8Array(await file.arrayBuffer()), Infinity); // at its last line, as a new page opens
+    openedNames[replay.side] = file.name;
     say(`opened ${file.name}`);
   }
 
   function download() {
     const link = document.createElement('a');
-    const stem = (fileName.split('/').pop() || 'commands').replace(/[^\w.-]+/g, '_');
-    link.download = stem === '' ? 'commands.txt' : stem;
+    link.download = downloadName();
     link.href = URL.createObjectURL(new Blob([wholeBytes()], { type: 'application/octet-stream' }));
     document.body.appendChild(link);
     link.click();
