@@ -833,6 +833,14 @@ test('two runs step together; compare draws the same values in other orders', as
   // The editor takes the second run's text, and gives the first's back.
   await page.click('#edit-side');
   assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(surprise));
+  // A link made meanwhile still gives the first run its own text.
+  await page.click('#edit-toggle');
+  await page.click('#copy-link');
+  await page.waitForFunction(() => /&text=[\w-]+$/.test(location.hash));
+  const linked = await openPage(browser, both, { hash: await page.evaluate(() => location.hash) });
+  await settled(linked.page);
+  assert.deepEqual(Buffer.from(await editorBytes(linked.page)), fs.readFileSync(tour), 'the linked first run');
+  await linked.page.close();
   await page.click('#edit-side');
   assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(tour));
   noRequests(seen, url);

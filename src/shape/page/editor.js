@@ -643,8 +643,10 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
   }
 
+  // The address holds the first run's text, the one a page opened with it
+  // replays, even while the editor holds the run beside.
   async function rememberText() {
-    const text = await squeezed(wholeBytes());
+    const text = await squeezed(replay.side === 0 ? wholeBytes() : replay.texts[0]);
     page.setAddressMore(`text=${text}`);
   }
 
