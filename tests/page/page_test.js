@@ -888,6 +888,17 @@ test('two runs step together; compare draws the same values in other orders', as
   assert.equal(fs.readFileSync(edited, 'latin1'), `${compared}ADD 1\n`);
   assert.deepEqual(await drawnTree(opened.page, 2), treeAfter(edited, 6), 'the second run, edited');
   assert.deepEqual(await drawnTree(opened.page, 1), treeAfter(tour, 6), 'the first run beside it');
+  // The second run's title counts the values as the figures do.
+  await opened.page.click('#edit-side');
+  for (const [count, title] of [[1, 'the same value, medians first'], [1000, 'the same 1,000 values, medians first']]) {
+    const text = Array.from({ length: count }, (_, i) => `ADD ${i}\n`).join('');
+    await opened.page.evaluate((bytes) => globalThis.bstsetPage.editor.setText(Uint8Array.from(bytes), Infinity),
+      [...Buffer.from(text)]);
+    await settled(opened.page);
+    await opened.page.click('#compare');
+    await opened.page.waitForFunction((wanted) => document.getElementById('title-2').textContent === wanted,
+      { timeout: 5000 }, title).catch(async () => assert.equal(await opened.page.$eval('#title-2', (box) => box.textContent), title));
+  }
   noRequests(opened.seen, opened.url);
   assert.deepEqual(opened.seen.errors, []);
   await opened.page.close();

@@ -524,7 +524,8 @@
     const values = replay.runs[0].listing.split('\n').filter(Boolean);
     const text = orders[order](values, seed).map((value) => `ADD ${value}\n`).join('');
     replay.comparedText = text;
-    replay.secondTitle = `the same ${values.length} values, ${orderNames[order] || `shuffled (seed ${seed})`}`;
+    const held = values.length === 1 ? 'value' : `${values.length.toLocaleString('en-US')} values`;
+    replay.secondTitle = `the same ${held}, ${orderNames[order] || `shuffled (seed ${seed})`}`;
     replay.texts[1] = new TextEncoder().encode(text);
     if (replay.side === 1) showSide(1);
     const bytes = replay.texts[1].slice();
