@@ -740,6 +740,11 @@ test('a file dropped and downloaded keeps its bytes; #text= gives it back', asyn
   const saved = await savedFile(page, 'download-file');
   assert.deepEqual(saved.bytes, bytes);
   assert.equal(saved.name, 'dropped.cmd', 'a dropped file is saved under its own name');
+  // The page and its drawing are named after it.
+  assert.equal(await page.$eval('h1 .file', (title) => title.textContent), 'dropped.cmd');
+  const drawing = await savedFile(page, 'save-svg');
+  assert.equal(drawing.name, 'dropped.cmd-line-8.svg');
+  assert.match(drawing.text, /dropped\.cmd after line 8/);
   // A page made of the same bytes (and one of its first lines) starts its
   // editor with them, a line too long for the run's data included.
   const long = Buffer.concat([bytes.subarray(0, 8), Buffer.from(`ADD ${'7'.repeat(300)}\n\t \x01\n`), bytes]);

@@ -16,7 +16,6 @@
   const warningBoxes = [document.getElementById('line-warning'), document.getElementById('line-warning-2')];
   const views = [page, page.second];
   const stateBox = document.getElementById('edit-state');
-  const fileName = document.body.dataset.file;
 
   // ---- bytes and the editor's text --------------------------------------------
 
@@ -616,12 +615,22 @@
     replayText();
   }
 
-  // The name a download of each run's text takes: a file opened into the
-  // editor gives its own.
-  const openedNames = [null, null];
+  // A file opened into the editor names the run it replaces: its title, its
+  // drawing's and what Download and Save SVG save it as.
+  function nameRun(name) {
+    if (replay.side === 1) {
+      document.getElementById('state-2').dataset.file = name;
+      document.getElementById('title-2').textContent = name;
+      replay.secondTitle = name;
+      return;
+    }
+    document.body.dataset.file = name;
+    document.querySelector('h1 .file').textContent = name;
+    document.title = `${name} · bstset-shape`;
+  }
+
   function downloadName() {
-    if (openedNames[replay.side]) return openedNames[replay.side];
-    const named = replay.side === 1 ? document.getElementById('state-2').dataset.file : fileName;
+    const named = (replay.side === 1 ? document.getElementById('state-2') : document.body).dataset.file;
     // Standard input and the blank page's /dev/null name no file to save as.
     if (named === '-' || named === '/dev/null') return 'commands.txt';
     return named.split('/').pop().replace(/[^\w.-]+/g, '_') || 'commands.txt';
@@ -630,7 +639,7 @@
   async function openFile(file) {
     if (!file) return;
     setText(new Uint8Array(await file.arrayBuffer()), Infinity); // at its last line, as a new page opens
-    openedNames[replay.side] = file.name;
+    nameRun(file.name);
     say(`opened ${file.name}`);
   }
 

@@ -19,7 +19,8 @@ function makeView(suffix) {
   let run = globalThis.BstsetRun.fromText(
     byId('run-data').textContent);
   let lastLine = run.lineCount;
-  const fileName = primary ? document.body.dataset.file : byId('state').dataset.file || '';
+  // The run's name, read when drawn: a file opened in the editor renames it.
+  const fileName = () => (primary ? document.body.dataset.file : byId('state').dataset.file) || '';
 
   // ---- words ---------------------------------------------------------------
 
@@ -937,7 +938,7 @@ function makeView(suffix) {
     const line = n > 0 ? run.line(n) : null;
     const what = !line ? '' : line.fate === 'applied' ? commandText(line) : quotedText(line);
     const titles = el('g', { class: 'titles' }, svg);
-    text(titles, margin.left, 22, `${fileName} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
+    text(titles, margin.left, 22, `${fileName()} after line ${grouped(n)}${what ? `: ${what}` : ''}`,
     { 'font-size': drawingTable.titleFont, 'font-weight': 'bold', fill: colours.ink });
     text(titles, margin.left, 39, items.length
       ? `${plural(run.counts.leaves, 'leaf', 'leaves')}, height ${frame.height}` +
@@ -1818,7 +1819,7 @@ function makeView(suffix) {
     const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
       new XMLSerializer().serializeToString(svg) + '\n';
     const link = document.createElement('a');
-    const stem = (fileName.split('/').pop() || 'run').replace(/[^\w.-]+/g, '_');
+    const stem = (fileName().split('/').pop() || 'run').replace(/[^\w.-]+/g, '_');
     link.download = `${stem}-line-${state.position}.svg`;
     link.href = URL.createObjectURL(new Blob([source], { type: 'image/svg+xml' }));
     document.body.appendChild(link);
