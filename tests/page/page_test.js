@@ -880,6 +880,17 @@ test('two runs step together; compare draws the same values in other orders', as
   }
   // Sorted values make a chain; medians first, a tree as low as can be.
   assert.deepEqual([heights.ascending, heights.descending, heights.balanced], [5, 5, 4]);
+  // A seed out of the shuffle's range is shown as the seed it became, in
+  // the box and in the title, so that the order can be made again.
+  await opened.page.select('#compare-order', 'shuffled');
+  for (const [typed, used] of [['-3', '0'], ['4294967297', '4294967295'], ['7.9', '7']]) {
+    await opened.page.$eval('#compare-seed', (box, value) => { box.value = value; }, typed);
+    await opened.page.click('#compare');
+    await opened.page.waitForFunction((seed) => document.getElementById('title-2').textContent.endsWith(`(seed ${seed})`),
+      { timeout: 5000 }, used).catch(async () => assert.fail(await opened.page.$eval('#title-2', (box) => box.textContent)));
+    assert.equal(await opened.page.$eval('#compare-seed', (box) => box.value), used, `seed ${typed}`);
+  }
+  await opened.page.select('#compare-order', 'balanced');
   // The second run edited: a command appended to it, both runs step there.
   await opened.page.click('#edit-side');
   const compared = await opened.page.evaluate(() => globalThis.bstsetPage.editor.comparedText);

@@ -476,6 +476,7 @@
   // ---- the same values in another order, beside -----------------------------------
 
   // A small seeded generator, so that a shuffle can be made again.
+  const maxSeed = 0xffffffff;
   function seeded(seed) {
     let state = seed >>> 0;
     return () => {
@@ -519,7 +520,11 @@
   function compare() {
     if (!replay.worker || !replay.runs[0].shown) return;
     const order = document.getElementById('compare-order').value;
-    const seed = Math.max(0, Math.trunc(Number(document.getElementById('compare-seed').value)) || 0);
+    // The seed as the shuffle takes it, a whole number of 32 bits, shown
+    // back in its box, so that the title's seed makes the same order again.
+    const seedBox = document.getElementById('compare-seed');
+    const seed = Math.min(maxSeed, Math.max(0, Math.trunc(Number(seedBox.value)) || 0));
+    seedBox.value = String(seed);
     const values = replay.runs[0].listing.split('\n').filter(Boolean);
     const text = orders[order](values, seed).map((value) => `ADD ${value}\n`).join('');
     replay.comparedText = text;
