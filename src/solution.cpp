@@ -46,6 +46,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -288,18 +289,58 @@ class LeafBPlusTree {
   };
   // Stored depths are relative: the true depth adds the depth offset of
   // every branch above, and the index's base offset.
+  // A block keeps its entries in parallel columns, which columns() names
+  // for the moves below that shift every column alike.
   struct Run : Block, InSlots<Run> {
     int value[runSize];
     int innerDepth[runSize];  // noInner for the first leaf of the set
     NodeHandle leaf[runSize];
     NodeHandle inner[runSize];  // null for the first leaf of the set
+
+    auto columns() { return std::tie(value, innerDepth, leaf, inner); }
   };
   struct Branch : Block, InSlots<Branch> {
     int smallest[fanout];     // the smallest value below each child
     int depthOffset[fanout];  // added to every depth below the child
     int leastDepth[fanout];   // depthOffset + the least inner depth below
     Block* child[fanout];
+
+    auto columns() {
+      return std::tie(smallest, depthOffset, leastDepth, child);
+    }
   };
+  // Entries [at, size) of every column one place on, leaving a gap at `at`.
+  template <class Columns>
+  static void openGap(Columns columns, int at, int size) {
+    std::apply(
+        [&](auto&... column) {
+          (std::copy_backward(column + at, column + size, column + size + 1),
+           ...);
+        },
+        columns);
+  }
+  // Entries (at, size) of every column one place back, over the one at `at`.
+  template <class Columns>
+  static void closeGap(Columns columns, int at, int size) {
+    std::apply(
+        [&](auto&... column) {
+          (std::copy(column + at + 1, column + size, column + at), ...);
+        },
+        columns);
+  }
+  // Entries [begin, end) of every column of `from` to the start of `to`'s.
+  template <class Columns>
+  static void copyEntries(Columns from, int begin, int end, Columns to) {
+    copyEntries(from, begin, end, to,
+                std::make_index_sequence<std::tuple_size_v<Columns>>());
+  }
+  template <class Columns, std::size_t... column>
+  static void copyEntries(Columns from, int begin, int end, Columns to,
+                          std::index_sequence<column...> /*columns*/) {
+    (std::copy(std::get<column>(from) + begin, std::get<column>(from) + end,
+               std::get<column>(to)),
+     ...);
+  }
   // An entry, with the sum of the depth offsets above its run.
   struct Place {
     Run* run;
@@ -774,12 +815,7 @@ class LeafBPlusTree {
   }
 
   static void putIn(Run* run, int p, const Entry& entry) {
-    const int n = run->size;
-    std::copy_backward(run->value + p, run->value + n, run->value + n + 1);
-    std::copy_backward(run->innerDepth + p, run->innerDepth + n,
-                       run->innerDepth + n + 1);
-    std::copy_backward(run->leaf + p, run->leaf + n, run->leaf + n + 1);
-    std::copy_backward(run->inner + p, run->inner + n, run->inner + n + 1);
+    openGap(run->columns(), p, run->size);
     run->value[p] = entry.value;
     run->innerDepth[p] = entry.innerDepth;
     run->leaf[p] = entry.leaf;
@@ -790,12 +826,7 @@ class LeafBPlusTree {
   static Entry takeOut(Run* run, int p) {
     const Entry entry{run->value[p], run->innerDepth[p], run->leaf[p],
                       run->inner[p]};
-    const int n = run->size;
-    std::copy(run->value + p + 1, run->value + n, run->value + p);
-    std::copy(run->innerDepth + p + 1, run->innerDepth + n,
-              run->innerDepth + p);
-    std::copy(run->leaf + p + 1, run->leaf + n, run->leaf + p);
-    std::copy(run->inner + p + 1, run->inner + n, run->inner + p);
+    closeGap(run->columns(), p, run->size);
     --run->size;
     return entry;
   }
@@ -803,10 +834,7 @@ class LeafBPlusTree {
   // Moves the entries of `from` from `begin` on to the empty run `to`.
   static void moveTail(Run* from, int begin, Run* to) {
     const int n = from->size;
-    std::copy(from->value + begin, from->value + n, to->value);
-    std::copy(from->innerDepth + begin, from->innerDepth + n, to->innerDepth);
-    std::copy(from->leaf + begin, from->leaf + n, to->leaf);
-    std::copy(from->inner + begin, from->inner + n, to->inner);
+    copyEntries(from->columns(), begin, n, to->columns());
     to->size = n - begin;
     from->size = begin;
   }
@@ -931,13 +959,7 @@ class LeafBPlusTree {
         const int split = c == fanout ? fanout : fanout / 2;
         freshUp = takeBranch(up->level);
         freshUp->size = fanout - split;
-        std::copy(up->smallest + split, up->smallest + fanout,
-                  freshUp->smallest);
-        std::copy(up->depthOffset + split, up->depthOffset + fanout,
-                  freshUp->depthOffset);
-        std::copy(up->leastDepth + split, up->leastDepth + fanout,
-                  freshUp->leastDepth);
-        std::copy(up->child + split, up->child + fanout, freshUp->child);
+        copyEntries(up->columns(), split, fanout, freshUp->columns());
         for (int i = 0; i < freshUp->size; ++i) {
           freshUp->child[i]->up = freshUp;
           freshUp->child[i]->position = i;
@@ -948,15 +970,7 @@ class LeafBPlusTree {
           c -= split;
         }
       }
-      const int n = target->size;
-      std::copy_backward(target->smallest + c, target->smallest + n,
-                         target->smallest + n + 1);
-      std::copy_backward(target->depthOffset + c, target->depthOffset + n,
-                         target->depthOffset + n + 1);
-      std::copy_backward(target->leastDepth + c, target->leastDepth + n,
-                         target->leastDepth + n + 1);
-      std::copy_backward(target->child + c, target->child + n,
-                         target->child + n + 1);
+      openGap(target->columns(), c, target->size);
       target->smallest[c] = smallestOf(fresh);
       target->depthOffset[c] = offset;
       target->leastDepth[c] = offset + leastOf(fresh);
@@ -1004,12 +1018,7 @@ class LeafBPlusTree {
         top = nullptr;
         return;
       }
-      const int n = up->size;
-      std::copy(up->smallest + c + 1, up->smallest + n, up->smallest + c);
-      std::copy(up->depthOffset + c + 1, up->depthOffset + n,
-                up->depthOffset + c);
-      std::copy(up->leastDepth + c + 1, up->leastDepth + n, up->leastDepth + c);
-      std::copy(up->child + c + 1, up->child + n, up->child + c);
+      closeGap(up->columns(), c, up->size);
       --up->size;
       for (int i = c; i < up->size; ++i) {
         up->child[i]->position = i;
