@@ -48,12 +48,13 @@
 #include "trace.hpp"
 #include "tree.hpp"
 #include "utf8.hpp"
+#include "version.hpp"
 #include "walk.hpp"
 
 namespace shape {
 
 constexpr const char* programName = "bstset-shape";
-constexpr const char* versionText = "bstset-shape 1.0\n";
+constexpr const char* versionText = "bstset-shape " BSTSET_VERSION "\n";
 constexpr const char* usageText =
     "Usage: bstset-shape [--after N] [--format FORMAT] [--levels K] "
     "COMMAND-FILE\n";
