@@ -57,7 +57,12 @@ constexpr const char* programName = "bstset-shape";
 constexpr const char* versionText = "bstset-shape " BSTSET_VERSION "\n";
 constexpr const char* usageText =
     "Usage: bstset-shape [--after N] [--format FORMAT] [--levels K] "
-    "COMMAND-FILE\n";
+    "COMMAND-FILE\n"
+    "  or:  bstset-shape --format html [OPTION]... COMMAND-FILE "
+    "[SECOND-FILE]\n";
+// After a usage error's reason and the usage.
+constexpr const char* helpPointer =
+    "Try 'bstset-shape --help' for more information.\n";
 // The help, around the list of formats that formatTable gives.
 constexpr const char* helpOpening =
     "Replays COMMAND-FILE as bstset does and describes the tree it builds.\n"
@@ -694,7 +699,7 @@ int shapeMain(int argc, char** argv) {
       return std::cout.fail() ? writeFailed() : 0;
     case Request::usageError:
       std::cerr << programName << ": " << request.reason << "\n"
-                << usageText << std::flush;
+                << usageText << helpPointer << std::flush;
       return 2;
     case Request::run:
       break;

@@ -18,15 +18,17 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 printf 'ADD 1\n' >"$work/one.cmd"
 
-# usage_error SAYS ARG...: status 2, and the first line of standard error
-# holds SAYS (the option as given) and no short letter for it.
+# usage_error SAYS ARG...: status 2, the first line of standard error holds
+# SAYS (the option as given) and no short letter for it, and the last points
+# at --help.
 usage_error() {
   local says=$1
   shift
   timeout 10 "$shape" "$@" >"$work/out" 2>"$work/err"
-  local status=$? first
-  first=$(head -1 "$work/err")
-  if [[ $status != 2 || $first != *"$says"* || $first =~ \'-[a-zA-Z]\' || -s $work/out ]]; then
+  local status=$? first last
+  first=$(head -1 "$work/err") last=$(tail -n 1 "$work/err")
+  if [[ $status != 2 || $first != *"$says"* || $first =~ \'-[a-zA-Z]\' || -s $work/out ||
+    $last != "Try 'bstset-shape --help' for more information." ]]; then
     echo "$*: status $status, standard error: $first"; failed=1
   fi
 }
