@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the Debian package `cpack -G DEB`
 # makes of it: both programs, both man pages (with the version in their
-# footers, compressed as Debian does).
+# footers, compressed as Debian does) and bstset-shape's bash completion.
 # Every destination is relative, so that --prefix, DESTDIR and the package's
 # /usr all place the same tree.
 
@@ -26,8 +26,33 @@ foreach(page bstset bstset-shape)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${BSTSET_MAN_PAGES})
 
+# Where bash-completion looks for a command's completion: its pkg-config
+# file says, for this prefix; without one, where it looks on Debian and
+# most others. A place outside the prefix is not taken, as neither a
+# --prefix install nor the package could write there.
+set(bstset_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+find_program(BSTSET_PKG_CONFIG pkg-config)
+mark_as_advanced(BSTSET_PKG_CONFIG)
+if(BSTSET_PKG_CONFIG)
+  execute_process(
+    COMMAND ${BSTSET_PKG_CONFIG} --define-variable=prefix=${CMAKE_INSTALL_PREFIX}
+            --variable=completionsdir bash-completion
+    OUTPUT_VARIABLE bstset_found OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(bstset_found)
+    cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${bstset_found}" NORMALIZE bstset_inside)
+    if(bstset_inside)
+      cmake_path(RELATIVE_PATH bstset_found BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+                 OUTPUT_VARIABLE bstset_completions)
+    endif()
+  endif()
+endif()
+set(BSTSET_BASH_COMPLETION_DIR ${bstset_completions} CACHE STRING
+  "Where bash-completion finds bstset-shape's completion, under the prefix")
+
 install(TARGETS bstset bstset-shape RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${BSTSET_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/src/shape/bstset-shape.bash
+        DESTINATION ${BSTSET_BASH_COMPLETION_DIR} RENAME bstset-shape)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "bstset maintainers <bstset@localhost>" CACHE STRING

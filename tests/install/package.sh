@@ -40,6 +40,7 @@ done
 man=usr/share/man/man1
 expected="./usr/bin/bstset
 ./usr/bin/bstset-shape
+./usr/share/bash-completion/completions/bstset-shape
 ./$man/bstset-shape.1.gz
 ./$man/bstset.1.gz"
 held=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
