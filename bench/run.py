@@ -46,6 +46,7 @@ Usage: bench/run.py [--quick] [--timeout SECONDS] [--baseline REV]
   NAME...       only the workloads whose names start with one of these
 Needs cmake, git, tar, a C++17 compiler and a C compiler.
 """
+import argparse
 import filecmp
 import os
 import random
@@ -386,29 +387,41 @@ def run_workload(bstset, baseline, workload, timeout, targets):
         os.remove(OUTPUT_FILE)
 
 
+def workload_names():
+    return [name for name, *_ in FAMILIES] + [name for name, _ in FILES]
+
+
+def parse_arguments(argv):
+    """The command line, refused before anything is built or written when a
+    name matches no workload; --help prints this file's description."""
+    usage = __doc__[__doc__.index("Usage: ") + len("Usage: "):__doc__.index("\n  --quick")]
+    parser = argparse.ArgumentParser(prog="bench/run.py", usage=usage.strip("\n"),
+                                     add_help=False)
+    parser.add_argument("-h", "--help", action="store_true")
+    parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--timeout", type=int, default=600)
+    parser.add_argument("--baseline")
+    parser.add_argument("--targets", default=",".join(TARGETS))
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args(argv)
+    if args.help:
+        print(__doc__.strip())
+        sys.exit(0)
+    args.targets = args.targets.split(",")
+    if any(t not in TARGETS for t in args.targets):
+        parser.error("--targets takes a list of: " + ", ".join(TARGETS))
+    known = workload_names()
+    for name in args.names:
+        if not any(workload.startswith(name) for workload in known):
+            parser.error("no workload's name starts with '%s'; the workloads are %s"
+                         % (name, ", ".join("'%s'" % workload for workload in known)))
+    return args
+
+
 def main():
-    args = sys.argv[1:]
-    scale = 10 if "--quick" in args else 1
-    timeout = 600
-    baseline_rev = None
-    targets = list(TARGETS)
-    names = []
-    i = 0
-    while i < len(args):
-        if args[i] == "--timeout":
-            timeout = int(args[i + 1])
-            i += 1
-        elif args[i] == "--baseline":
-            baseline_rev = args[i + 1]
-            i += 1
-        elif args[i] == "--targets":
-            targets = args[i + 1].split(",")
-            if not targets or any(t not in TARGETS for t in targets):
-                sys.exit("--targets takes a list of: " + ", ".join(TARGETS))
-            i += 1
-        elif args[i] != "--quick":
-            names.append(args[i])
-        i += 1
+    args = parse_arguments(sys.argv[1:])
+    scale = 10 if args.quick else 1
+    timeout, baseline_rev, targets, names = args.timeout, args.baseline, args.targets, args.names
     os.makedirs(OUT, exist_ok=True)
     bstset = build()
     baseline = (build_baseline(baseline_rev), baseline_rev) if baseline_rev else None
