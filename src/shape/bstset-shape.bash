@@ -61,7 +61,11 @@ _bstset_shape_files() {
 _bstset_shape() {
   local -a _bstset_shape_options _bstset_shape_formats
   local -A _bstset_shape_takes
-  _bstset_shape_read_help "${COMP_WORDS[0]}"
+  # The program as typed, ~/ and all, which bash has not expanded yet.
+  local program=${COMP_WORDS[0]}
+  # shellcheck disable=SC2088 # the word as typed
+  [[ $program != "~/"* ]] || program=$HOME/${program#"~/"}
+  _bstset_shape_read_help "$program"
   local current=${COMP_WORDS[COMP_CWORD]} before=""
   ((COMP_CWORD < 1)) || before=${COMP_WORDS[COMP_CWORD - 1]}
   # --format=sv, split at the = (as bash does by default) or not.

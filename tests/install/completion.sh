@@ -17,9 +17,10 @@ formats=$("$shape" --format '' x 2>&1 | sed -n "1s/.*(\(.*\))$/\1/p" | sed 's/,\
 formats=$(tr -s ' ' '\n' <<<"$formats" | sed '/^$/d' | sort | tr '\n' ' ')
 [[ $formats == *html* && $formats == *summary* ]] || { echo "no formats in the message: $formats"; exit 1; }
 
-# offers WANTED WORD...: completing the last WORD after bstset-shape offers
+# offers WANTED WORD...: completing the last WORD after $program offers
 # exactly WANTED (sorted, space-separated). The words are as bash splits
 # them, --format=s being --format, = and s.
+program=$shape
 offers() {
   local wanted=$1
   shift
@@ -32,7 +33,7 @@ offers() {
     COMP_WORDS=("$@") COMP_CWORD=$(($# - 1))
     _bstset_shape
     printf "%s\n" "${COMPREPLY[@]}" | sed "/^$/d" | sort | tr "\n" " "
-  ' completion "$completion" "$shape" "$@" 2>&1)
+  ' completion "$completion" "$program" "$@" 2>&1)
   [[ $got == "$wanted" ]] || { echo "after '$*': offered '$got', not '$wanted'"; failed=1; }
 }
 
@@ -49,4 +50,8 @@ offers "" --levels ""
 offers "tools tour.txt tower.cmd " ""
 offers "tools tour.txt tower.cmd " --format html tour.txt t
 offers "tower.cmd " -- tow
+# The program named as typed, before bash expands it.
+mkdir home && ln -s "$shape" home/shape || exit 1
+# shellcheck disable=SC2088 # the word as typed
+HOME=$work/home program="~/shape" offers "--after " --af
 exit $failed
