@@ -9,6 +9,7 @@
 // Files: the tour, the golden and shape command files, and generated ones
 // (mixed commands of every form, a deep chain that is then taken apart).
 // Usage: model_events_test.js roundtrip|decode BSTSET-SHAPE DATA-WRITER SOURCE-DIR
+//        GENERATED-DIR (where the build writes page_data_table.js)
 'use strict';
 const assert = require('assert');
 const { execFileSync } = require('child_process');
@@ -16,7 +17,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const [mode, shapeProgram, dataWriter, sourceDir] = process.argv.slice(2);
+const [mode, shapeProgram, dataWriter, sourceDir, generatedDir] = process.argv.slice(2);
+globalThis.pageDataTable = require(path.resolve(generatedDir, 'page_data_table.js'));
 const BstsetRun = require(path.resolve(sourceDir, 'src/shape/page/model.js'));
 
 const run = (program, args) =>

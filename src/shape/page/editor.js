@@ -304,7 +304,7 @@
       return false;
     }
     // The worker decodes the runs it replays with the page's own model.
-    const sources = ['model-js', 'worker-js'].map((id) => document.getElementById(id).textContent);
+    const sources = ['page-data-js', 'model-js', 'worker-js'].map((id) => document.getElementById(id).textContent);
     replay.worker = new Worker(URL.createObjectURL(new Blob(sources, { type: 'text/javascript' })));
     replay.worker.onmessage = ({ data }) => heard(data);
     replay.worker.postMessage({ wasm: gzipped }, [gzipped.buffer]);

@@ -1,9 +1,9 @@
 // The page's worker: runs bstset-shape's replay, compiled to WebAssembly
 // (src/shape/wasm.cpp), on the text the editor holds, away from the page's
 // own thread, so that the page answers keys while a long file replays.
-// It runs after model.js (the page makes it of both), and also decodes the
-// page data it gets, and goes to the line the page will show: the page
-// receives a run ready to draw.
+// It runs after the page data's table and model.js (the page makes it of
+// the three), and also decodes the page data it gets, and goes to the line
+// the page will show: the page receives a run ready to draw.
 // Messages in: { wasm } once, the module gzipped; { run, id, bytes, slot,
 // line }, a text to replay; { printed, line, slot }, bstset's lines for one
 // line of the last text; { pageText, data, beside, slot }, the bytes of the
