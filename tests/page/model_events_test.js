@@ -16,6 +16,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { seeded } = require('./random.js');
 
 const [mode, shapeProgram, dataWriter, sourceDir, generatedDir] = process.argv.slice(2);
 globalThis.pageDataTable = require(path.resolve(generatedDir, 'page_data_table.js'));
@@ -37,20 +38,9 @@ function commandFiles() {
   return files.concat(generatedFiles());
 }
 
-// A small deterministic generator (xorshift), so a failure can be replayed.
-function random(seed) {
-  let state = seed >>> 0 || 1;
-  return (n) => {
-    state ^= state << 13; state >>>= 0;
-    state ^= state >>> 17;
-    state ^= state << 5; state >>>= 0;
-    return state % n;
-  };
-}
-
 // Lines of every form the reading tells apart, as bytes.
 function mixedFile(seed, lines) {
-  const pick = random(seed);
+  const pick = seeded(seed);
   const forms = ['ADD ', 'DEL ', 'ADD ', 'DEL ', 'ADD ', 'XYZ ', 'ADD', 'DEL',
     'AD', '', 'ADD\t', 'DEL+', 'ADD -'];
   const parts = [];
@@ -197,7 +187,7 @@ function roundtrip(file) {
   assert.strictEqual(model.root, null);
   assert.deepStrictEqual(model.counts, { lines: 0, applied: 0, rejected: 0, leaves: 0 });
   // Long jumps both ways, undoing far and starting over.
-  const pick = random(model.lineCount + 7);
+  const pick = seeded(model.lineCount + 7);
   const checked = [...trees.keys()];
   for (let jump = 0; jump < 20; jump++) {
     const n = checked[pick(checked.length)];

@@ -13,6 +13,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
+const { seeded } = require('./random.js');
 
 const [shape, sourceDir, workDir, svgDir = workDir] = process.argv.slice(2);
 const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
@@ -350,8 +351,7 @@ test('empty and stuck files', async (browser) => {
 // exactly one left-out element, drawn nodes stand where the tree has them,
 // and the list draws only the rows in view.
 test('large files keep the leaf accounting', async (browser) => {
-  let seed = 12345;
-  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const random = seeded(12345);
   const w1 = [];
   for (let i = 0; i < 100000; i++) w1.push(`${random() < 0.7 ? 'ADD' : 'DEL'} ${Math.floor(random() * 1e6)}`);
   const chain = [];

@@ -1,9 +1,9 @@
 // The page's worker: runs bstset-shape's replay, compiled to WebAssembly
 // (src/shape/wasm.cpp), on the text the editor holds, away from the page's
 // own thread, so that the page answers keys while a long file replays.
-// It runs after the page data's table and model.js (the page makes it of
-// the three), and also decodes the page data it gets, and goes to the line
-// the page will show: the page receives a run ready to draw.
+// It runs after the page data's table, base64.js and model.js (the page
+// makes it of the four), and also decodes the page data it gets, and goes to
+// the line the page will show: the page receives a run ready to draw.
 // Messages in: { wasm } once, the module gzipped; { run, id, bytes, slot,
 // line }, a text to replay; { printed, line, slot }, bstset's lines for one
 // line of the last text; { pageText, data, beside, slot }, the bytes of the
@@ -140,13 +140,6 @@ class ByteWriter {
   get written() { return this.bytes.slice(0, this.length); }
 }
 
-function base64Bytes(text) {
-  const letters = atob(text.replace(/\s+/g, ''));
-  const bytes = new Uint8Array(letters.length);
-  for (let i = 0; i < letters.length; i++) bytes[i] = letters.charCodeAt(i);
-  return bytes;
-}
-
 // The command file of a page's run (with --after, its first lines), from
 // the run's lines and what bstset-shape wrote beside them: whether the text
 // ends with a line feed, and each line the run's data do not hold exactly
@@ -157,7 +150,7 @@ function pageText({ data, beside, slot }) {
   const exact = new Map();
   for (const entry of held) {
     const space = entry.indexOf(' ');
-    if (space > 0) exact.set(Number(entry.slice(0, space)), base64Bytes(entry.slice(space + 1)));
+    if (space > 0) exact.set(Number(entry.slice(0, space)), globalThis.BstsetBase64.bytes(entry.slice(space + 1)));
   }
   const out = new ByteWriter();
   const lineFeed = Uint8Array.of(0x0a);
