@@ -321,6 +321,22 @@ test('self-contained page and saved SVG', async (browser) => {
   assert.deepEqual(seen.requests.filter((request) =>
     request !== url.replace(/#.*/, '') && !request.startsWith('blob:null/')), []);
   assert.deepEqual(seen.errors, []);
+  // A <base> or a form that markup slipped into the page might add can move
+  // neither its links nor its data elsewhere.
+  const refused = await page.evaluate(() => new Promise((resolve) => {
+    const directives = new Set();
+    document.addEventListener('securitypolicyviolation', (event) => directives.add(event.effectiveDirective));
+    const base = document.createElement('base');
+    base.href = 'https://example.invalid/';
+    document.head.prepend(base);
+    const moved = document.baseURI.startsWith('https:');
+    const form = document.createElement('form');
+    form.action = 'https://example.invalid/';
+    document.body.appendChild(form);
+    form.submit();
+    setTimeout(() => resolve({ moved, directives: [...directives].sort() }), 200);
+  }));
+  assert.deepEqual(refused, { moved: false, directives: ['base-uri', 'form-action'] });
   await page.close();
 });
 
