@@ -45,10 +45,10 @@ async function main() {
   assert.match(failed.failed, new RegExp(`^the text is too large to replay in the page: memory ran out ` +
     `(at line [\\d,]+ of|before the first of its) ${tooMany.toLocaleString('en-US')}`), failed.failed);
   const most = Number(/up to about ([\d,]+) lines/.exec(failed.failed)[1].replace(/,/g, ''));
-  assert.ok(most > 0 && most < tooMany, failed.failed);
+  assert.ok(most > 0.8 * cap / bytesPerLine && most < tooMany, failed.failed);
 
   // Nine tenths of what the page promises replays under the same cap.
-  const fits = await answer({ run: true, id: 2, bytes: lines(Math.floor(0.9 * cap / bytesPerLine), 'ADD 1'), line: null });
+  const fits = await answer({ run: true, id: 2, bytes: lines(Math.floor(0.9 * most), 'ADD 1'), line: null });
   assert.equal(fits.ran, true, fits.failed);
 
   // After a failure, a small text replays in a fresh module, as bstset does.

@@ -206,7 +206,9 @@ function failureOf(message, error) {
   shapes[slot] = null;
   const line = shape ? shape.shape_out_of_memory() : -1;
   if (line < 0 || !message.bytes) return String(error);
-  return tooLarge(message.bytes, shape.memory.buffer.byteLength, line);
+  // Under a test's cap the module has grown a little past it.
+  const memory = shape.memory.buffer.byteLength;
+  return tooLarge(message.bytes, memoryCap > 0 ? Math.min(memory, memoryCap) : memory, line);
 }
 
 function answer(message) {
