@@ -4,6 +4,9 @@
 // colours and sizes that --format svg shares (drawing.txt) as a style sheet
 // and a script of their own; this file fills in the template's holes: the
 // title, the page's settings, the styles, the run's data and the scripts.
+// Two tables say what fills each: page::sources, one row a file of the page
+// (shape_page_source in CMakeLists.txt), and `fills` below for the rest; the
+// build refuses a page whose holes and tables disagree.
 #pragma once
 
 #include <algorithm>
