@@ -4,10 +4,14 @@
 // colours and sizes that --format svg shares (drawing.txt) as a style sheet
 // and a script of their own; this file fills in the template's holes: the
 // title, the page's settings, the styles, the run's data and the scripts.
+// Two tables say what fills each: page::sources, one row a file of the page
+// (shape_page_source in CMakeLists.txt), and `fills` below for the rest; the
+// build refuses a page whose holes and tables disagree.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -15,7 +19,7 @@
 #include <utility>
 
 #include "drawing.hpp"
-#include "page_data.hpp"
+#include "page_data_table.hpp"
 #include "shape_page.hpp"
 
 namespace shape {
@@ -24,23 +28,25 @@ namespace html {
 // A script's text ends at the first "</script"; the page's own scripts must
 // not hold one. The pieces are cut after newlines, so no "</script" spans
 // two of them.
-template <std::size_t pieces>
-constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
-  // An index loop: std::all_of is constexpr only from C++20.
-  for (std::size_t i = 0; i < pieces; ++i) {
-    if (script[i].find("</script") != std::string_view::npos ||
-        script[i].find("</SCRIPT") != std::string_view::npos) {
+constexpr bool safeInScript(const page::Source& source) {
+  // Index loops: std::all_of is constexpr only from C++20.
+  for (std::size_t i = 0; i < source.pieceCount; ++i) {
+    if (source.pieces[i].find("</script") != std::string_view::npos ||
+        source.pieces[i].find("</SCRIPT") != std::string_view::npos) {
       return false;
     }
   }
   return true;
 }
-static_assert(safeInScript(page::drawing_js) && safeInScript(page::model_js) &&
-                  safeInScript(page::motion_js) &&
-                  safeInScript(page::view_js) &&
-                  safeInScript(page::editor_js) &&
-                  safeInScript(page::worker_js),
-              "a page script holds </script");
+constexpr bool scriptsAreSafe() {
+  for (std::size_t i = 0; i < std::size(page::sources); ++i) {
+    if (page::sources[i].inScript && !safeInScript(page::sources[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(scriptsAreSafe(), "a page script holds </script");
 
 // Whether the page carries the editor's replay (built where the WebAssembly
 // toolchain is found).
@@ -52,10 +58,10 @@ inline bool carriesModule() {
 // The script sources of the Content-Security-Policy: the page's own
 // scripts by their hashes, and the module, compiled from the page's text.
 inline void writeScriptSources(std::ostream& out) {
-  for (const std::string_view hash :
-       {page::drawing_js_sha256, page::model_js_sha256, page::motion_js_sha256,
-        page::view_js_sha256, page::editor_js_sha256}) {
-    out << "'sha256-" << hash << "' ";
+  for (const page::Source& source : page::sources) {
+    if (!source.sha256.empty()) {
+      out << "'sha256-" << source.sha256 << "' ";
+    }
   }
   if (carriesModule()) {
     out << "'wasm-unsafe-eval'";
@@ -63,10 +69,9 @@ inline void writeScriptSources(std::ostream& out) {
 }
 
 // A page source, written piece by piece.
-template <std::size_t pieces>
-void writePieces(const std::string_view (&source)[pieces], std::ostream& out) {
-  for (const std::string_view piece : source) {
-    out << piece;
+inline void writePieces(const page::Source& source, std::ostream& out) {
+  for (std::size_t i = 0; i < source.pieceCount; ++i) {
+    out << source.pieces[i];
   }
 }
 
@@ -119,31 +124,118 @@ inline std::string_view copyToHole(std::string_view& rest, std::ostream& out) {
   return name;
 }
 
-// Fills a hole of the editor's: its scripts and module, what it needs of
-// the files, the second run, and the scripts the policy allows.
-inline void writeEditorHole(std::string_view hole, const Settings& settings,
-                            std::ostream& out) {
-  if (hole == "editor_js") {
-    writePieces(page::editor_js, out);
-  } else if (hole == "worker_js") {
-    writePieces(page::worker_js, out);
-  } else if (hole == "replay_wasm") {
-    writePieces(page::replay_wasm, out);
-  } else if (hole == "title_2") {
-    out << escaped(settings.secondTitle);
-  } else if (hole == "hidden_2") {
-    out << (settings.secondData.empty() ? " hidden" : "");
-  } else if (hole == "data_2") {
-    out << (settings.secondData.empty() ? std::string(pageDataMagic)
-                                        : settings.secondData);
-  } else if (hole == "file_2") {
-    out << settings.secondFile;
-  } else if (hole == "file") {
-    out << settings.file;
-  } else if (hole == "script_sources") {
-    writeScriptSources(out);
+// What a hole that no page source fills is filled with.
+struct Filling {
+  const Settings& settings;
+  const std::function<void(std::ostream&)>& writeData;  // the run's data
+};
+struct Fill {
+  std::string_view hole;
+  void (*write)(const Filling&, std::ostream&);
+};
+// The holes of page.html that the program fills; page::sources holds the
+// others, and each hole the page names is in one table or the other.
+constexpr Fill fills[] = {
+    {"title", [](const Filling& f,
+                 std::ostream& out) { out << escaped(f.settings.title); }},
+    {"levels",
+     [](const Filling& f, std::ostream& out) { out << f.settings.levels; }},
+    {"data", [](const Filling& f, std::ostream& out) { f.writeData(out); }},
+    {"file",
+     [](const Filling& f, std::ostream& out) { out << f.settings.file; }},
+    {"title_2",
+     [](const Filling& f, std::ostream& out) {
+       out << escaped(f.settings.secondTitle);
+     }},
+    {"hidden_2",
+     [](const Filling& f, std::ostream& out) {
+       out << (f.settings.secondData.empty() ? " hidden" : "");
+     }},
+    {"data_2",
+     [](const Filling& f, std::ostream& out) {
+       out << (f.settings.secondData.empty() ? std::string(pageDataMagic)
+                                             : f.settings.secondData);
+     }},
+    {"file_2",
+     [](const Filling& f, std::ostream& out) { out << f.settings.secondFile; }},
+    {"script_sources",
+     [](const Filling&, std::ostream& out) { writeScriptSources(out); }},
+};
+
+constexpr const Fill* fillOf(std::string_view hole) {
+  for (const Fill& fill : fills) {
+    if (fill.hole == hole) {
+      return &fill;
+    }
   }
+  return nullptr;
 }
+
+constexpr const page::Source* sourceOf(std::string_view hole) {
+  for (const page::Source& source : page::sources) {
+    if (source.hole == hole) {
+      return &source;
+    }
+  }
+  return nullptr;
+}
+
+// The template names the hole "{{name}}", with `before` just before it and
+// `after` just after.
+constexpr bool names(std::string_view page, std::string_view name,
+                     std::string_view before = {},
+                     std::string_view after = {}) {
+  for (std::size_t open = page.find("{{"); open != std::string_view::npos;
+       open = page.find("{{", open + 2)) {
+    const std::size_t end = open + 2 + name.size();
+    if (page.substr(open + 2, name.size()) == name &&
+        page.substr(end, 2) == "}}" && open >= before.size() &&
+        page.substr(open - before.size(), before.size()) == before &&
+        page.substr(end + 2, after.size()) == after) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every hole the template names is filled by one table or the other, each
+// hole of either table is named, and each script the page runs stands
+// alone in its element, as its hash in the policy takes it.
+constexpr bool holesAgree(std::string_view page) {
+  for (std::size_t open = page.find("{{"); open != std::string_view::npos;
+       open = page.find("{{", open + 2)) {
+    const std::size_t close = page.find("}}", open);
+    if (close == std::string_view::npos) {
+      return false;
+    }
+    const std::string_view hole = page.substr(open + 2, close - open - 2);
+    if (fillOf(hole) == nullptr && sourceOf(hole) == nullptr) {
+      return false;
+    }
+  }
+  for (const Fill& fill : fills) {
+    if (!names(page, fill.hole)) {
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(page::sources); ++i) {
+    const page::Source& source = page::sources[i];
+    if (!names(page, source.hole)) {
+      return false;
+    }
+    if (!source.sha256.empty() &&
+        !names(page, source.hole, ">\n", "\n</script>")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The template is one piece: holes never straddle two.
+static_assert(std::size(page::html) == 1, "page.html is cut in pieces");
+static_assert(holesAgree(page::html[0]),
+              "page.html and the tables of holes (html::fills, the page's "
+              "sources in CMakeLists.txt) disagree");
 
 }  // namespace html
 
@@ -152,34 +244,21 @@ inline void writeEditorHole(std::string_view hole, const Settings& settings,
 template <class WriteData>
 void writeHtml(const html::Settings& settings, WriteData&& writeData,
                std::ostream& out) {
-  // The template is one piece: holes never straddle two.
-  static_assert(std::size(page::html) == 1, "page.html is cut in pieces");
+  const std::function<void(std::ostream&)> data =
+      [&writeData](std::ostream& to) {
+        std::forward<WriteData>(writeData)(to);
+      };
+  const html::Filling filling{settings, data};
   std::string_view rest = page::html[0];
   for (;;) {
     const std::string_view hole = html::copyToHole(rest, out);
     if (hole.empty()) {
       break;
     }
-    if (hole == "title") {
-      out << html::escaped(settings.title);
-    } else if (hole == "levels") {
-      out << settings.levels;
-    } else if (hole == "drawing_css") {
-      html::writePieces(page::drawing_css, out);
-    } else if (hole == "css") {
-      html::writePieces(page::css, out);
-    } else if (hole == "drawing_js") {
-      html::writePieces(page::drawing_js, out);
-    } else if (hole == "data") {
-      std::forward<WriteData>(writeData)(out);
-    } else if (hole == "model_js") {
-      html::writePieces(page::model_js, out);
-    } else if (hole == "motion_js") {
-      html::writePieces(page::motion_js, out);
-    } else if (hole == "view_js") {
-      html::writePieces(page::view_js, out);
-    } else {
-      html::writeEditorHole(hole, settings, out);
+    if (const html::Fill* fill = html::fillOf(hole)) {
+      fill->write(filling, out);
+    } else if (const page::Source* source = html::sourceOf(hole)) {
+      html::writePieces(*source, out);
     }
   }
 }
