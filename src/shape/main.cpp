@@ -42,6 +42,7 @@
 #include "json_lines.hpp"
 #include "leaves.hpp"
 #include "page_data.hpp"
+#include "ranks.hpp"
 #include "recorded.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
@@ -95,7 +96,8 @@ enum class Format {
   svg,
   check,
   events,
-  html
+  html,
+  ranks
 };
 
 struct FormatEntry {
@@ -113,6 +115,7 @@ constexpr FormatEntry formatTable[] = {
     {Format::trace, "trace", false},     {Format::dot, "dot", true},
     {Format::svg, "svg", true},          {Format::check, "check", false},
     {Format::events, "events", false},   {Format::html, "html", true},
+    {Format::ranks, "ranks", false},
 };
 
 constexpr bool listedInEnumOrder() {
@@ -379,6 +382,9 @@ void writeNodeLinesOf(const FinishedRun& run, std::ostream& out) {
 void writeLeavesOf(const FinishedRun& run, std::ostream& out) {
   writeLeaves(run.set, out);
 }
+void writeRanksOf(const FinishedRun& run, std::ostream& out) {
+  writeRanks(run.set, measureTree(run.set), out);
+}
 void writeDotOf(const FinishedRun& run, std::ostream& out) {
   writeDot(run.set, run.levels, out);
 }
@@ -413,6 +419,8 @@ Describer describerOf(Format format) {
       return describeFinishedRun<writeNodeLinesOf>;
     case Format::leaves:
       return describeFinishedRun<writeLeavesOf>;
+    case Format::ranks:
+      return describeFinishedRun<writeRanksOf>;
     case Format::trace:
       return describeTrace;
     case Format::dot:
