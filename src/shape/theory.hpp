@@ -121,12 +121,14 @@ inline std::string fixed(double value, int places) {
 }
 
 // How far a figure of this tree is from a random order's and a balanced
-// tree's height: "1000: 41.7× a random order's 24.0, 90.9× balanced".
+// tree's height: "1000: 41.7× a random order's 24.0, 90.9× balanced", with
+// `aside` after the random order's figure.
 inline std::string comparedFigure(const std::string& shown, double figure,
                                   double random, int randomPlaces,
-                                  int balancedHeight) {
+                                  int balancedHeight,
+                                  const std::string& aside = "") {
   return shown + ": " + fixed(figure / random, 1) + "\u00d7 a random order's " +
-         fixed(random, randomPlaces) + ", " +
+         fixed(random, randomPlaces) + aside + ", " +
          fixed(figure / balancedHeight, 1) + "\u00d7 balanced";
 }
 
@@ -136,10 +138,13 @@ inline std::string comparedHeight(const TreeFigures& tree) {
                         randomHeight(tree.leaves), 1, tree.balancedHeight());
 }
 
-// The mean leaf depth against theory, for a tree with at least one leaf.
-inline std::string comparedMeanDepth(const TreeFigures& tree) {
+// The mean leaf depth against theory, for a tree with at least one leaf,
+// with `aside` after the random order's mean.
+inline std::string comparedMeanDepth(const TreeFigures& tree,
+                                     const std::string& aside = "") {
   return comparedFigure(fixed(tree.meanLeafDepth(), 2), tree.meanLeafDepth(),
-                        tree.randomMeanLeafDepth(), 2, tree.balancedHeight());
+                        tree.randomMeanLeafDepth(), 2, tree.balancedHeight(),
+                        aside);
 }
 
 }  // namespace theory
