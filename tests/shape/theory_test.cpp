@@ -131,6 +131,7 @@ TEST(RandomOrderTheory, AgreesWithRandomOrdersOfAThousandValues) {
   constexpr int n = 1000;
   constexpr int trees = 300;
   constexpr int bands = 10;  // ranks averaged 100 at a time
+  constexpr int band = n / bands;
   std::mt19937 random(27);
   std::vector<int> values(n);
   std::iota(values.begin(), values.end(), 1);
@@ -148,9 +149,9 @@ TEST(RandomOrderTheory, AgreesWithRandomOrdersOfAThousandValues) {
     }
     samples[1].push_back(squares / n);
     for (int b = 0; b < bands; ++b) {
-      const auto from = depths.begin() + b * n / bands;
+      const auto from = depths.begin() + std::ptrdiff_t{b} * band;
       samples[2 + static_cast<std::size_t>(b)].push_back(
-          std::accumulate(from, from + n / bands, 0.0) / (n / bands));
+          std::accumulate(from, from + band, 0.0) / band);
     }
     samples[2 + bands].push_back(depths.front());
   }
@@ -159,10 +160,10 @@ TEST(RandomOrderTheory, AgreesWithRandomOrdersOfAThousandValues) {
       randomHeight(n), std::pow(randomLeafDepthSd(n), 2) + mean * mean};
   for (int b = 0; b < bands; ++b) {
     double sum = 0;
-    for (int r = b * n / bands + 1; r <= (b + 1) * n / bands; ++r) {
+    for (int r = b * band + 1; r <= (b + 1) * band; ++r) {
       sum += expectedDepthOfRank(n, static_cast<unsigned>(r));
     }
-    expected.push_back(sum / (n / bands));
+    expected.push_back(sum / band);
   }
   expected.push_back(expectedDepthOfRank(n, 1));
   for (std::size_t i = 0; i < samples.size(); ++i) {
