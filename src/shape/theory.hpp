@@ -101,7 +101,13 @@ inline double randomHeight(unsigned long long n) {
     return 0;
   }
   if (n <= exactHeightUpTo) {
-    return randomSearchTreeHeights(static_cast<std::size_t>(n - 1)).back() + 1;
+    // The heights of every smaller tree come with it, and are kept for the
+    // next call, which a fuzzer or a test makes many times.
+    static std::vector<double> known;
+    if (n > known.size()) {
+      known = randomSearchTreeHeights(static_cast<std::size_t>(n - 1));
+    }
+    return known[static_cast<std::size_t>(n - 1)] + 1;
   }
   constexpr double alpha = 4.311070407001004;  // alpha ln(2e/alpha) = 1
   constexpr double beta = 1.953025703358154;   // 3 alpha / (2 alpha - 2)
