@@ -128,7 +128,8 @@ inline bool isRandom(Order order) {
   return orderTable[static_cast<std::size_t>(order)].random;
 }
 
-// The lines are gathered and written a block at a time.
+// The lines are gathered and written a block at a time; once a write fails,
+// written() is false and the writing can stop.
 class LineWriter {
  public:
   explicit LineWriter(std::ostream& out) : out_(out) {}
@@ -152,6 +153,7 @@ class LineWriter {
     out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
     text_.clear();
   }
+  bool written() const { return !out_.fail(); }
 
  private:
   static constexpr std::size_t block = 1 << 16;
@@ -172,7 +174,7 @@ inline void writeChurn(std::vector<int> values, Generator& random,
   }
   const auto heldCount = static_cast<std::uint32_t>(held);
   const auto idleCount = static_cast<std::uint32_t>(values.size() - held);
-  for (unsigned long long p = 0; p < pairs; ++p) {
+  for (unsigned long long p = 0; p < pairs && lines.written(); ++p) {
     const std::size_t out = random.below(heldCount);
     const std::size_t in = held + random.below(idleCount);
     lines.line("DEL", values[out]);
@@ -210,8 +212,8 @@ inline void writeOrder(Order order, std::vector<int> ascending,
     default:
       values = std::move(ascending);
   }
-  for (const int value : values) {
-    lines.line("ADD", value);
+  for (std::size_t i = 0; i < values.size() && lines.written(); ++i) {
+    lines.line("ADD", values[i]);
   }
 }
 

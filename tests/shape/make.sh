@@ -43,6 +43,13 @@ if ! cmp -s <("$shape" --make shuffled 50) <("$shape" --make shuffled 50 --seed 
   echo "the seed is not 1 by default"; failed=1
 fi
 
+# A full disk stops the writing at once, with the reason.
+timeout 10 "$shape" --make churn 1000 --pairs 100000000 >/dev/full 2>"$work/err"
+status=$?
+if [[ $status != 1 || $(<"$work/err") != "bstset-shape: can't write standard output: "* ]]; then
+  echo "--make to a full disk: status $status, standard error: $(<"$work/err")"; failed=1
+fi
+
 # usage_error SAYS ARG...
 usage_error() {
   local says=$1
