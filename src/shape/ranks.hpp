@@ -16,12 +16,12 @@ namespace shape {
 void writeRanks(BSTSET& set, const TreeFigures& tree, std::ostream& out) {
   out << "rank\tvalue\tdepth\texpected_depth\n";
   unsigned long long rank = 0;
+  theory::DepthsByRank expected(tree.leaves);
   walkPreorder(rootOf(set), [&](const Visit& at) {
     if (at.node->isLeaf()) {
       ++rank;
       out << rank << '\t' << at.node->value << '\t' << at.depth << '\t'
-          << theory::fixed(theory::expectedDepthOfRank(tree.leaves, rank), 4)
-          << '\n';
+          << theory::fixed(expected.next(), 4) << '\n';
     }
   });
 }

@@ -52,6 +52,27 @@ inline double expectedDepthOfRank(unsigned long long n,
   return harmonic(n) + harmonic(n - rank) + share - (rank == 1 ? 1.0 : 0.5);
 }
 
+// The same expected depths for the ranks 1, 2, ..., n in turn, each in
+// constant time: H(n - rank) goes down one term a rank.
+class DepthsByRank {
+ public:
+  explicit DepthsByRank(unsigned long long n)
+      : n_(n), whole_(harmonic(n)), rest_(whole_) {}
+
+  double next() {
+    rest_ -= 1 / static_cast<double>(n_ - rank_);
+    ++rank_;
+    const double share = static_cast<double>(rank_) / static_cast<double>(n_);
+    return whole_ + rest_ + share - (rank_ == 1 ? 1.0 : 0.5);
+  }
+
+ private:
+  unsigned long long n_;
+  unsigned long long rank_ = 0;
+  double whole_;  // H(n)
+  double rest_;   // H(n - rank)
+};
+
 // The expected heights of random binary search trees of 0 .. keys keys, in
 // levels of keys (an empty tree 0, one key 1), from the recurrence of the
 // height's distribution: P(H(0) <= h) = 1, and for m >= 1

@@ -179,6 +179,20 @@ TEST(RandomOrderTheory, AgreesWithRandomOrdersOfAThousandValues) {
   }
 }
 
+// The ranks format takes the depths by rank one after another; they stay
+// the formula's over a million ranks.
+TEST(RandomOrderTheory, DepthsByRankInTurnAreTheFormulas) {
+  for (const unsigned long long n : {1ULL, 2ULL, 1000ULL, 1000000ULL}) {
+    shape::theory::DepthsByRank inTurn(n);
+    double worst = 0;
+    for (unsigned long long r = 1; r <= n; ++r) {
+      worst =
+          std::max(worst, std::abs(inTurn.next() - expectedDepthOfRank(n, r)));
+    }
+    EXPECT_LT(worst, 1e-8) << n << " values";
+  }
+}
+
 // Beyond the exact heights the asymptotic form takes over without a step,
 // and stays near the exact height well past the switch.
 TEST(RandomOrderTheory, TheAsymptoticHeightStaysNearTheExactOne) {
