@@ -73,10 +73,9 @@ constexpr const char* helpClosing =
     "                       whole before the route takes over "
     "(" SHAPE_DEFAULT_LEVELS_TEXT
     ")\n"
-    "      --make ORDER N   write a command file instead: ADD lines of 1..N "
-    "in\n"
-    "                       ORDER, one of ascending, descending, shuffled,\n"
-    "                       medians, zigzag or churn\n"
+    "      --make ORDER N   write a command file: ADD lines of 1..N in ORDER,\n"
+    "                       ascending, descending, shuffled, medians, zigzag\n"
+    "                       or churn\n"
     "      --from FILE      with --make: the values FILE leaves, not 1..N\n"
     "      --seed S         shuffled and churn: the seed, 0 to 4294967295 (1)\n"
     "      --pairs K        churn: the pairs of a DEL and an ADD (N)\n"
