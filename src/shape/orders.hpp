@@ -255,14 +255,14 @@ inline bool isMakeOption(int option) {
   return option >= makeOption && option <= pairsOption;
 }
 
-// A whole number in decimal digits no larger than `most`.
+// A whole number in decimal digits (no sign, no space) no larger than
+// `most`.
 inline std::optional<unsigned long long> parseWhole(std::string_view text,
                                                     unsigned long long most) {
   unsigned long long number = 0;
   const auto result =
       std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || text.front() == '-' || text.front() == '+' ||
-      result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
       number > most) {
     return std::nullopt;
   }
