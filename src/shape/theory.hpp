@@ -5,9 +5,11 @@
 // Part of the one translation unit that src/shape/main.cpp builds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,17 @@ inline double randomLeafDepthSd(unsigned long long n) {
 
 // The expected depth of the leaf of rank `rank` (1 for the smallest value)
 // among n values added in random order: H(n) + H(n - rank) + rank/n - 1/2,
-// and half a level less for the smallest, which the first split always
-// sends left.
+// and half a level less for the smallest; `whole` is H(n) and `rest`
+// H(n - rank).
+inline double depthOfRank(unsigned long long n, unsigned long long rank,
+                          double whole, double rest) {
+  const double share = static_cast<double>(rank) / static_cast<double>(n);
+  return whole + rest + share - (rank == 1 ? 1.0 : 0.5);
+}
+
 inline double expectedDepthOfRank(unsigned long long n,
                                   unsigned long long rank) {
-  const double share = static_cast<double>(rank) / static_cast<double>(n);
-  return harmonic(n) + harmonic(n - rank) + share - (rank == 1 ? 1.0 : 0.5);
+  return depthOfRank(n, rank, harmonic(n), harmonic(n - rank));
 }
 
 // The same expected depths for the ranks 1, 2, ..., n in turn, each in
@@ -62,8 +69,7 @@ class DepthsByRank {
   double next() {
     rest_ -= 1 / static_cast<double>(n_ - rank_);
     ++rank_;
-    const double share = static_cast<double>(rank_) / static_cast<double>(n_);
-    return whole_ + rest_ + share - (rank_ == 1 ? 1.0 : 0.5);
+    return depthOfRank(n_, rank_, whole_, rest_);
   }
 
  private:
