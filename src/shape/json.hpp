@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "replay.hpp"
+#include "theory.hpp"
 #include "walk.hpp"
 
 namespace shape {
@@ -49,6 +50,11 @@ void writeJson(const RunFacts& run, const TreeFigures& tree,
        orNull(empty ? "" : shortestDecimal(tree.meanLeafDepth()))},
       {"random_mean_leaf_depth",
        orNull(empty ? "" : shortestDecimal(tree.randomMeanLeafDepth()))},
+      {"random_height",
+       orNull(empty ? "" : shortestDecimal(theory::randomHeight(tree.leaves)))},
+      {"random_leaf_depth_sd",
+       orNull(empty ? ""
+                    : shortestDecimal(theory::randomLeafDepthSd(tree.leaves)))},
       {"balanced_height", std::to_string(tree.balancedHeight())},
       {"depth_histogram", histogram},
   };

@@ -41,7 +41,9 @@
 #include "json.hpp"
 #include "json_lines.hpp"
 #include "leaves.hpp"
+#include "orders.hpp"
 #include "page_data.hpp"
+#include "ranks.hpp"
 #include "recorded.hpp"
 #include "summary.hpp"
 #include "svg.hpp"
@@ -77,6 +79,12 @@ constexpr const char* helpClosing =
     "                       whole before the route takes over "
     "(" SHAPE_DEFAULT_LEVELS_TEXT
     ")\n"
+    "      --make ORDER N   write a command file: ADD lines of 1..N in ORDER,\n"
+    "                       ascending, descending, shuffled, medians, zigzag\n"
+    "                       or churn\n"
+    "      --from FILE      with --make: the values FILE leaves, not 1..N\n"
+    "      --seed S         shuffled and churn: the seed, 0 to 4294967295 (1)\n"
+    "      --pairs K        churn: the pairs of a DEL and an ADD (N)\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -101,7 +109,8 @@ enum class Format {
   svg,
   check,
   events,
-  html
+  html,
+  ranks
 };
 
 struct FormatEntry {
@@ -119,6 +128,7 @@ constexpr FormatEntry formatTable[] = {
     {Format::trace, "trace", false},     {Format::dot, "dot", true},
     {Format::svg, "svg", true},          {Format::check, "check", false},
     {Format::events, "events", false},   {Format::html, "html", true},
+    {Format::ranks, "ranks", false},
 };
 
 constexpr bool listedInEnumOrder() {
@@ -242,9 +252,10 @@ std::string readableArgument(std::string_view bytes) {
 struct Options {
   unsigned long long afterLines = LineLimit().lines;  // all of them
   Format format = defaultFormat;
-  int levels = 0;          // 0: every level
-  std::string path;        // "-": standard input
-  std::string secondPath;  // html: a second run beside the first
+  int levels = 0;            // 0: every level
+  std::string path;          // "-": standard input
+  std::string secondPath;    // html: a second run beside the first
+  orders::MakeRequest make;  // --make: a command file, in place of a format
   // The files as diagnostics name them.
   std::string name() const { return nameOf(path); }
   std::string secondName() const { return nameOf(secondPath); }
@@ -261,7 +272,8 @@ enum class Outcome {
   writeFailed,
   heldTextLost,
   secondOpenFailed,
-  secondReadFailed
+  secondReadFailed,
+  tooFewValues
 };
 
 Outcome finish(std::istream& commands, std::ostream& out) {
@@ -397,6 +409,9 @@ void writeNodeLinesOf(const FinishedRun& run, std::ostream& out) {
 void writeLeavesOf(const FinishedRun& run, std::ostream& out) {
   writeLeaves(run.set, out);
 }
+void writeRanksOf(const FinishedRun& run, std::ostream& out) {
+  writeRanks(run.set, measureTree(run.set), out);
+}
 void writeDotOf(const FinishedRun& run, std::ostream& out) {
   writeDot(run.set, run.levels, out);
 }
@@ -432,6 +447,8 @@ constexpr Describer describerOf(Format format) {
       return describeFinishedRun<writeNodeLinesOf>;
     case Format::leaves:
       return describeFinishedRun<writeLeavesOf>;
+    case Format::ranks:
+      return describeFinishedRun<writeRanksOf>;
     case Format::trace:
       return describeTrace;
     case Format::dot:
@@ -455,10 +472,31 @@ static_assert(describerOf(static_cast<Format>(std::size(formatTable))) ==
                   nullptr,
               "formatTable has a row for every format");
 
+// --make --from: the values that the run of `commands` leaves, in the
+// order asked for.
+Outcome makeFrom(std::istream& commands, const Options& options,
+                 std::ostream& out) {
+  std::vector<int> values =
+      orders::valuesHeldAfter(commands, LineLimit{options.afterLines});
+  if (readFailed(commands)) {
+    return Outcome::readFailed;
+  }
+  if (!options.make.tooFew(values.size()).empty()) {
+    return Outcome::tooFewValues;
+  }
+  const orders::MakeRequest& make = options.make;
+  const unsigned long long pairs = make.pairsFor(values.size());
+  orders::writeOrder(*make.order, std::move(values), make.seed, pairs, out);
+  return finish(commands, out);
+}
+
 // Replays `commands` up to the limit and writes the description that
 // `options` asks for to `out`.
 Outcome describe(std::istream& commands, const Options& options,
                  std::ostream& out) {
+  if (options.make.order) {
+    return makeFrom(commands, options, out);
+  }
   const Describer describer = describerOf(options.format);
   if (describer == nullptr) {
     std::abort();  // a value that is no format: none is ever made
@@ -468,10 +506,14 @@ Outcome describe(std::istream& commands, const Options& options,
 
 // ---- options ----------------------------------------------------------------
 
-constexpr std::array<option, 6> longOptions{{
+constexpr std::array<option, 10> longOptions{{
     {"after", required_argument, nullptr, 'a'},
     {"format", required_argument, nullptr, 'f'},
     {"levels", required_argument, nullptr, 'l'},
+    {"make", required_argument, nullptr, orders::makeOption},
+    {"seed", required_argument, nullptr, orders::seedOption},
+    {"from", required_argument, nullptr, orders::fromOption},
+    {"pairs", required_argument, nullptr, orders::pairsOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -562,6 +604,9 @@ std::string refusedOption(int result, char** argv) {
 // Applies one option that getopt_long accepted; empty when it is sound,
 // else the reason for the usage error.
 std::string takeOption(int option, const char* value, Request& request) {
+  if (orders::isMakeOption(option)) {
+    return request.options.make.take(option, value, readableArgument(value));
+  }
   if (option == 'a') {
     const auto lines = parseLineCount(value);
     if (!lines) {
@@ -592,6 +637,20 @@ std::string takeOption(int option, const char* value, Request& request) {
   return "";
 }
 
+// --make writes a command file and describes none: it takes no format and
+// no levels, and --after only for the file its values come from.
+Request madeRequest(Request request) {
+  Options& options = request.options;
+  if (options.format != defaultFormat || options.levels != 0) {
+    return usageError("--make writes a command file: no --format or --levels");
+  }
+  if (options.afterLines != LineLimit().lines && !options.make.from) {
+    return usageError("--after is for the file of --from");
+  }
+  options.path = options.make.from.value_or("");
+  return request;
+}
+
 Request parseArguments(int argc, char** argv) {
   Request request;
   opterr = 0;  // the reasons are written here, in one line
@@ -615,6 +674,15 @@ Request parseArguments(int argc, char** argv) {
   }
   if (request.action != Request::run) {
     return request;
+  }
+  const std::string refused = request.options.make.finish(
+      std::vector<std::string_view>(argv + optind, argv + argc),
+      readableArgument);
+  if (!refused.empty()) {
+    return usageError(refused);
+  }
+  if (request.options.make.order) {
+    return madeRequest(std::move(request));
   }
   if (optind == argc) {
     return usageError("no command file given");
@@ -659,8 +727,9 @@ int writeFailed() {
   return fail("can't write standard output: " + errorText(errno));
 }
 
-// Exit status 3: check found lines worth a warning.
+// Exit status 3: check found lines worth a warning; 2: a usage error.
 constexpr int warnedStatus = 3;
+constexpr int usageStatus = 2;
 
 // Fails with `message` written to standard error by no stream and with no
 // memory, for failures where neither can be counted on: when memory ran out
@@ -695,6 +764,10 @@ int describeOpened(std::istream& commands, const Options& options) {
                   errorText(errno));
     case Outcome::warned:
       return warnedStatus;
+    case Outcome::tooFewValues:
+      std::cerr << programName << ": " << orders::tooFewForChurn << "\n"
+                << usageText << helpPointer << std::flush;
+      return usageStatus;
     case Outcome::done:
       break;
   }
@@ -730,9 +803,17 @@ int shapeMain(int argc, char** argv) {
     case Request::usageError:
       std::cerr << programName << ": " << request.reason << "\n"
                 << usageText << helpPointer << std::flush;
-      return 2;
+      return usageStatus;
     case Request::run:
       break;
+  }
+  const orders::MakeRequest& make = request.options.make;
+  if (make.order && !make.from) {
+    orders::writeOrder(*make.order, orders::firstValues(make.count), make.seed,
+                       make.pairsFor(static_cast<unsigned>(make.count)),
+                       std::cout);
+    std::cout.flush();
+    return std::cout.fail() ? writeFailed() : 0;
   }
   return runRequest(request.options);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "replay.hpp"
+#include "theory.hpp"
 #include "walk.hpp"
 
 namespace shape {
@@ -138,7 +139,16 @@ void writeSummary(const RunFacts& run, const TreeFigures& tree,
               empty ? "-" : twoDecimals(tree.meanLeafDepth()));
   writeFigure(out, "random-order mean",
               empty ? "-" : twoDecimals(tree.randomMeanLeafDepth()));
+  writeFigure(
+      out, "random-order depth sd",
+      empty ? "-" : twoDecimals(theory::randomLeafDepthSd(tree.leaves)));
+  writeFigure(out, "random-order height",
+              empty ? "-" : twoDecimals(theory::randomHeight(tree.leaves)));
   writeFigure(out, "balanced height", std::to_string(tree.balancedHeight()));
+  writeFigure(out, "height vs theory",
+              empty ? "-" : theory::comparedHeight(tree));
+  writeFigure(out, "mean vs theory",
+              empty ? "-" : theory::comparedMeanDepth(tree));
   if (empty) {
     writeFigure(out, "leaf depths", "none");
     return;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "drawing.hpp"
+#include "theory.hpp"
 #include "walk.hpp"
 
 namespace shape {
@@ -124,6 +125,45 @@ inline std::string title(const TreeFigures& tree) {
          ", height " + grouped(static_cast<unsigned>(tree.height)) +
          " (balanced: " +
          grouped(static_cast<unsigned>(tree.balancedHeight())) + ")";
+}
+
+// Below the drawing, two lines hold the tree against a random order's and
+// a balanced tree's: its height, and its mean leaf depth.
+constexpr double theoryRoom = 20;
+
+inline std::array<std::string, 2> theoryLines(const TreeFigures& tree) {
+  const std::string spread =
+      " (sd " + theory::fixed(theory::randomLeafDepthSd(tree.leaves), 2) + ")";
+  return {"height " + theory::comparedHeight(tree),
+          "mean leaf depth " + theory::comparedMeanDepth(tree, spread)};
+}
+
+// The picture's width, widened where the lines below it need more.
+inline double widthForTheory(const TreeFigures& tree, double width) {
+  constexpr double glyph = 11 * 0.6;  // a little over DejaVu's average
+  std::size_t longest = 0;
+  for (const std::string& line : theoryLines(tree)) {
+    // Characters, not bytes: × takes two.
+    longest = std::max<std::size_t>(
+        longest, static_cast<std::size_t>(
+                     std::count_if(line.begin(), line.end(),
+                                   [](char c) { return (c & 0xc0) != 0x80; })));
+  }
+  return std::max(
+      width, drawing::marginLeft + 8 + glyph * static_cast<double>(longest));
+}
+
+inline void writeTheoryLines(std::ostream& out, const TreeFigures& tree,
+                             double pictureHeight) {
+  const std::array<std::string, 2> lines = theoryLines(tree);
+  out << "<g data-theory=\"\" font-size=\"" << num(drawing::captionFont)
+      << "\" fill=\"" << drawing::muted << "\">\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out << "<text x=\"" << num(drawing::marginLeft) << "\" y=\""
+        << num(pictureHeight - 19 + 13 * static_cast<double>(i)) << "\">"
+        << lines[i] << "</text>\n";
+  }
+  out << "</g>\n";
 }
 
 inline std::string linesRead(unsigned long long lines) {
@@ -616,7 +656,7 @@ inline void writeNodeByNode(std::ostream& out, const std::vector<Placed>& nodes,
   const Widest widest = widestTexts(nodes);
   const Grid grid = gridFor(extent, widest);
   const NodeText text = textFor(grid, widest);
-  openPicture(out, grid.width, grid.height);
+  openPicture(out, widthForTheory(tree, grid.width), grid.height + theoryRoom);
   writeCaption(out, title(tree),
                linesRead(lines) + " \u00b7 " + legend(nodes, text), grid.width);
   const double right = grid.width - extent.rightMargin;
@@ -644,6 +684,7 @@ inline void writeNodeByNode(std::ostream& out, const std::vector<Placed>& nodes,
   for (const Placed& node : nodes) {
     writeNode(out, grid, text, node);
   }
+  writeTheoryLines(out, tree, grid.height + theoryRoom);
   out << "</svg>\n";
 }
 
@@ -689,7 +730,8 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
   const std::vector<Bin> bins = binLeaves(set, tree, smallest, largest);
   const double width =
       drawing::marginLeft + silhouetteWidth + rightMarginFor(tree);
-  const double height = marginTop + silhouetteHeight + marginBottom;
+  const double height =
+      marginTop + silhouetteHeight + marginBottom + theoryRoom;
   const double right = drawing::marginLeft + silhouetteWidth;
   const double binWidth = silhouetteWidth / static_cast<double>(bins.size());
   const double perLevel =
@@ -729,7 +771,7 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
       << "<path d=\"" << means << "\" stroke=\"" << drawing::leaf
       << "\" stroke-width=\"1.2\" fill=\"none\" stroke-linejoin=\"round\"/>\n";
   writeBalancedLine(out, tree, right, y);
-  const std::string base = num(height - marginBottom + 18);
+  const std::string base = num(height - theoryRoom - marginBottom + 18);
   out << "<g font-size=\"10\" fill=\"" << drawing::muted << "\">\n"
       << "<text x=\"" << num(drawing::marginLeft) << "\" y=\"" << base << "\">"
       << smallest << "</text>\n"
@@ -738,7 +780,9 @@ inline void writeSilhouette(std::ostream& out, BSTSET& set,
       << "<text x=\"" << num(drawing::marginLeft + silhouetteWidth / 2)
       << "\" y=\"" << base
       << "\" text-anchor=\"middle\">leaves in ascending order"
-      << "</text>\n</g>\n</svg>\n";
+      << "</text>\n</g>\n";
+  writeTheoryLines(out, tree, height);
+  out << "</svg>\n";
 }
 
 inline void writeEmpty(std::ostream& out, unsigned long long lines) {

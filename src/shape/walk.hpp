@@ -137,13 +137,10 @@ inline double harmonic(unsigned long long n) {
 
 // The total leaf depth expected when n distinct values arrive in random
 // order, each splitting the leaf it reaches (docs/design.md derives it):
-// 2(n+1)H(n+1) - 2H(n-1) - n - 2 - 2/n, and 0 for no value.
+// 2nH(n) - n, and 0 for no value.
 inline double expectedRandomLeafDepthSum(unsigned long long n) {
-  if (n == 0) {
-    return 0;
-  }
   const double x = static_cast<double>(n);
-  return 2 * (x + 1) * harmonic(n + 1) - 2 * harmonic(n - 1) - x - 2 - 2 / x;
+  return 2 * x * harmonic(n) - x;
 }
 
 // The shape of a tree in numbers.

@@ -5,6 +5,7 @@
 //   tree     a full binary tree in pre-order, line for line the set's nodes,
 //            indented by depth, leaves in ascending order;
 //   leaves   one row per leaf, ascending, with bstset's depth and count;
+//   ranks    one row per leaf, ascending, its rank and bstset's depth;
 //   trace    its rows, read by their header names, are bstset's lines,
 //            and the last one's height and leaves are the set's;
 //   events   one JSON object per line of the file, valid UTF-8 without a
@@ -509,6 +510,23 @@ void checkLeaves(const std::string& out, const Oracle& oracle) {
   }
 }
 
+void checkRanks(const std::string& out, const Oracle& oracle) {
+  const std::vector<std::string> rows = splitLines(out);
+  expect(!rows.empty() && rows[0] == "rank\tvalue\tdepth\texpected_depth",
+         "ranks: header");
+  expect(rows.size() == oracle.leaves.size() + 1, "ranks: a row per leaf");
+  auto leaf = oracle.leaves.begin();
+  for (std::size_t i = 1; i < rows.size(); ++i, ++leaf) {
+    const std::string start = show(static_cast<long long>(i)) + '\t' +
+                              show(leaf->first) + '\t' +
+                              show(leaf->second.depth) + '\t';
+    expect(rows[i].rfind(start, 0) == 0 &&
+               rows[i].find_first_not_of("0123456789.", start.size()) ==
+                   std::string::npos,
+           "ranks: row '" + rows[i] + "'");
+  }
+}
+
 // Walks bstset's lines as the rows of trace or the events tell of them.
 class SaidLines {
  public:
@@ -839,6 +857,9 @@ void runVariant(const std::string& file, const Variant& variant,
       break;
     case Format::leaves:
       checkLeaves(text, oracle);
+      break;
+    case Format::ranks:
+      checkRanks(text, oracle);
       break;
     case Format::trace:
       checkTrace(text, oracle);

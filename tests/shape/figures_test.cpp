@@ -138,6 +138,11 @@ std::string expectedJson(const Script& script, std::size_t lines) {
        << (empty ? "null"
                  : decimal(shape::expectedRandomLeafDepthSum(depths.size()) /
                            static_cast<double>(depths.size())))
+       << ",\n  \"random_height\": "
+       << (empty ? "null" : decimal(shape::theory::randomHeight(depths.size())))
+       << ",\n  \"random_leaf_depth_sd\": "
+       << (empty ? "null"
+                 : decimal(shape::theory::randomLeafDepthSd(depths.size())))
        << ",\n  \"balanced_height\": " << balanced
        << ",\n  \"depth_histogram\": [";
   for (std::size_t d = 0; d < histogram.size(); ++d) {

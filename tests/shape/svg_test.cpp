@@ -448,7 +448,8 @@ TEST(SvgPositions, SilhouetteEndsAndCaption) {
     EXPECT_NE(svg.find("each column spans the depths of " +
                        std::string(each.perColumn) + ", "),
               std::string::npos);
-    const std::string ends = svg.substr(svg.rfind("<g font-size=\"10\""));
+    const std::size_t group = svg.rfind("<g font-size=\"10\"");
+    const std::string ends = svg.substr(group, svg.find("</g>", group) - group);
     const std::vector<std::string> texts = between(ends, "<text ", "</text>");
     ASSERT_EQ(texts.size(), 3U);
     const auto shown = [](const std::string& text) {
