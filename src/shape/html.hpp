@@ -37,6 +37,7 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
 }
 static_assert(safeInScript(page::drawing_js) && safeInScript(page::model_js) &&
                   safeInScript(page::motion_js) &&
+                  safeInScript(page::address_js) &&
                   safeInScript(page::view_js) &&
                   safeInScript(page::editor_js) &&
                   safeInScript(page::worker_js),
@@ -54,7 +55,8 @@ inline bool carriesModule() {
 inline void writeScriptSources(std::ostream& out) {
   for (const std::string_view hash :
        {page::drawing_js_sha256, page::model_js_sha256, page::motion_js_sha256,
-        page::view_js_sha256, page::editor_js_sha256}) {
+        page::address_js_sha256, page::view_js_sha256,
+        page::editor_js_sha256}) {
     out << "'sha256-" << hash << "' ";
   }
   if (carriesModule()) {
@@ -176,6 +178,8 @@ void writeHtml(const html::Settings& settings, WriteData&& writeData,
       html::writePieces(page::model_js, out);
     } else if (hole == "motion_js") {
       html::writePieces(page::motion_js, out);
+    } else if (hole == "address_js") {
+      html::writePieces(page::address_js, out);
     } else if (hole == "view_js") {
       html::writePieces(page::view_js, out);
     } else {
