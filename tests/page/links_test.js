@@ -213,7 +213,7 @@ test('the window: from 20,001 lines, moved to the line just past it, and the com
   await page.close();
 });
 
-test('undo and redo across the window\'s moves, and a paste past the window', async (browser) => {
+test('undo and redo across the window\'s moves, a paste past the window, and Ctrl+A', async (browser) => {
   const { page, seen } = await openPage(browser, tourPage());
   await settled(page);
   const text = lines(30000, (i) => `ADD ${i % 97}`);
@@ -245,6 +245,16 @@ test('undo and redo across the window\'s moves, and a paste past the window', as
   assert.equal(await settled(page), 50001);
   assert.equal(await editorText(page), `${more}DEL 3\n${text}`);
   assert.ok((await windowOf(page)).windowed);
+  await ctrl(page, 'z');
+  await settled(page);
+  assert.equal(await editorText(page), `DEL 3\n${text}`);
+  // Ctrl+A in the window selects the whole file, which what is typed then
+  // replaces, and an undo gives back.
+  await ctrl(page, 'a');
+  await page.keyboard.type('ADD 1');
+  assert.equal(await settled(page), 1);
+  assert.equal(await editorText(page), 'ADD 1');
+  await ctrl(page, 'z');
   await ctrl(page, 'z');
   await settled(page);
   assert.equal(await editorText(page), `DEL 3\n${text}`);

@@ -119,11 +119,13 @@
   const windowLines = 4000;
   const lineFeed = 0x0a;
   const noBytes = new Uint8Array(0);
-  const outside = { on: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 };
+  // `all`: the whole file is selected, not only the window's text.
+  const outside = { on: false, all: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 };
 
+  // (Plain loops: a call of indexOf a line costs more, over a million lines.)
   function breaksIn(bytes) {
     let breaks = 0;
-    for (let at = bytes.indexOf(lineFeed); at !== -1; at = bytes.indexOf(lineFeed, at + 1)) breaks++;
+    for (let at = 0; at < bytes.length; at++) if (bytes[at] === lineFeed) breaks++;
     return breaks;
   }
   function breaksInText(text) {
@@ -135,10 +137,8 @@
   // Where line `line` (from 1) starts, counting on from `at`, where line
   // `from` starts.
   function lineStart(bytes, line, at = 0, from = 1) {
-    for (let n = from; n < line && at < bytes.length; n++) {
-      const next = bytes.indexOf(lineFeed, at);
-      at = next === -1 ? bytes.length : next + 1;
-    }
+    let n = from;
+    for (; n < line && at < bytes.length; at++) if (bytes[at] === lineFeed) n++;
     return at;
   }
 
@@ -150,6 +150,7 @@
 
   // Puts `bytes` in the editor: a long file, as a window around line `line`.
   function putText(bytes, line = 1) {
+    outside.all = false;
     const breaks = breaksIn(bytes);
     outside.on = breaks > wholeLines;
     if (!outside.on) {
@@ -218,20 +219,16 @@
   }
 
   // Keys that mean the whole file, not the window: Ctrl+Home and Ctrl+End go
-  // to its first and last line, and Ctrl+A selects all of it, which puts
-  // the whole text in the textarea, slow as that is, until the next replay
-  // takes a window again.
+  // to its first and last line, and Ctrl+A selects all of it: the window's
+  // text is selected, and what is typed, pasted, cut or copied then is
+  // about the whole file (see wholeSelected), until the caret moves.
   function wholeFileKeys(event) {
     if (!outside.on || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     if (key === 'a') {
       event.preventDefault();
-      const bytes = wholeBytes();
-      Object.assign(outside, { on: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 });
-      editor.value = textOf(bytes);
-      countLines();
       editor.select();
-      drawGutter();
+      outside.all = true;
     } else if (key === 'Home' || key === 'End') {
       event.preventDefault();
       const toEnd = key === 'End';
@@ -241,6 +238,32 @@
       editor.scrollTop = toEnd ? editor.scrollHeight : 0;
       drawGutter();
     }
+  }
+
+  // The whole file selected (Ctrl+A in a window): an edit replaces all of
+  // it, and a copy takes all of it.
+  const caretKeys = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'];
+  function wholeSelected(event) {
+    if (!outside.all) return false;
+    if (event.type === 'keydown' || event.type === 'pointerdown') {
+      if (event.type === 'pointerdown' || caretKeys.includes(event.key)) outside.all = false;
+      return false;
+    }
+    if (event.type === 'copy' || event.type === 'cut') {
+      event.preventDefault();
+      event.clipboardData.setData('text/plain', textOf(wholeBytes()));
+      if (event.type === 'copy') return true;
+    }
+    event.preventDefault();
+    outside.all = false;
+    const put = event.type === 'cut' || event.inputType.startsWith('delete') ? ''
+      : event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph' ? '\n'
+        : event.data ?? (event.dataTransfer ? event.dataTransfer.getData('text/plain') : '');
+    const bytes = bytesOf(put);
+    noteBytes(0, wholeBytes(), bytes);
+    lineInView(placeText(bytes, bytes.length));
+    changed();
+    return true;
   }
 
   // The page stepped to line n: a window that does not hold it moves there,
@@ -309,17 +332,23 @@
     edit.typing = false; // what is typed next is an edit of its own
     const [gone, put] = redo ? [edit.out, edit.in] : [edit.in, edit.out];
     const whole = wholeBytes();
-    placeText(joined([whole.subarray(0, edit.at), put, whole.subarray(edit.at + gone.length)]), edit.at + put.length);
+    lineInView(placeText(joined([whole.subarray(0, edit.at), put, whole.subarray(edit.at + gone.length)]),
+      edit.at + put.length));
     changed();
   }
 
-  // Puts `bytes` in the editor with the caret at byte `caret`, in view.
-  function placeText(bytes, caret) {
-    const line = breaksIn(bytes.subarray(0, caret)) + 1;
+  // Puts `bytes` in the editor with the caret at byte `caret`, on line
+  // `line`; returns that line.
+  function placeText(bytes, caret, line = breaksIn(bytes.subarray(0, caret)) + 1) {
     const lineFrom = caret === 0 ? 0 : bytes.lastIndexOf(lineFeed, caret - 1) + 1;
     putText(bytes, line);
     const offset = offsetAt(rowOf(line), textOf(bytes.subarray(lineFrom, caret)).length);
     editor.setSelectionRange(offset, offset);
+    return line;
+  }
+
+  // Scrolls the editor to show the line, if it does not.
+  function lineInView(line) {
     const height = rowHeight();
     const top = rowOf(line) * height;
     if (top < editor.scrollTop || top + height > editor.scrollTop + editor.clientHeight) {
@@ -380,13 +409,20 @@
   }
   async function pasteBig(text) {
     const byteAt = (offset) => outside.before.length + bytesOf(editor.value.slice(0, offset)).length;
-    const [from, to] = [byteAt(editor.selectionStart), byteAt(editor.selectionEnd)];
+    const [from, to] = outside.all ? [0, wholeBytes().length]
+      : [byteAt(editor.selectionStart), byteAt(editor.selectionEnd)];
+    let line = outside.all ? 1 : caretLine();
+    outside.all = false;
+    // The caret's line once pasted is counted as the parts are made: a
+    // pass over the whole file would hold the page up.
     held.on = true;
     const parts = [];
     for (let at = 0; at < text.length;) {
       let end = Math.min(text.length, at + pastePart);
       if (end < text.length && isHigh(text.charCodeAt(end - 1))) end--;
-      parts.push(bytesOf(text.slice(at, end)));
+      const part = text.slice(at, end);
+      parts.push(bytesOf(part));
+      line += breaksInText(part);
       at = end;
       say(`pasting: ${Math.floor((100 * at) / text.length)}% of ${text.length.toLocaleString('en-US')} characters`);
       await nextTurn();
@@ -394,8 +430,12 @@
     const put = joined(parts);
     const whole = wholeBytes();
     noteBytes(from, whole.slice(from, to), put);
-    placeText(joined([whole.subarray(0, from), put, whole.subarray(to)]), from + put.length);
+    const bytes = joined([whole.subarray(0, from), put, whole.subarray(to)]);
+    await nextTurn();
+    placeText(bytes, from + put.length, line);
     typeHeldKeys(editor.selectionStart);
+    await nextTurn(); // the window's layout, in a turn of its own
+    lineInView(line);
     drawGutter();
     notice = '';
     changed();
@@ -461,6 +501,11 @@
     if (message.failed) {
       say(`The replay failed: ${message.failed}`);
       replay.running = 0;
+      held.on = false;
+      if (replay.linked) {
+        replay.linked = null;
+        page.setAddressMore({}); // the address is written again, with the link's text
+      }
       return;
     }
     if (message.pageText) pageTextRead(message);
@@ -902,14 +947,17 @@
   editor.addEventListener('scroll', followScroll);
   editor.addEventListener('keydown', (event) => {
     if (held.on) holdKey(event);
-    else if (!historyKeys(event)) wholeFileKeys(event);
+    else if (!wholeSelected(event) && !historyKeys(event)) wholeFileKeys(event);
   });
+  for (const type of ['pointerdown', 'copy', 'cut']) editor.addEventListener(type, wholeSelected);
   editor.addEventListener('beforeinput', (event) => {
     if (held.on) {
       event.preventDefault();
     } else if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
       event.preventDefault();
       undo(event.inputType === 'historyRedo');
+    } else {
+      wholeSelected(event);
     }
   });
   editor.addEventListener('paste', pasted);
