@@ -35,13 +35,15 @@ constexpr bool safeInScript(const std::string_view (&script)[pieces]) {
   }
   return true;
 }
-static_assert(safeInScript(page::drawing_js) && safeInScript(page::model_js) &&
-                  safeInScript(page::motion_js) &&
-                  safeInScript(page::address_js) &&
-                  safeInScript(page::view_js) &&
-                  safeInScript(page::editor_js) &&
-                  safeInScript(page::worker_js),
-              "a page script holds </script");
+// One assertion a script: clang's constant evaluation has a step limit for
+// each, which the scripts together pass.
+static_assert(safeInScript(page::drawing_js), "drawing.js holds </script");
+static_assert(safeInScript(page::model_js), "model.js holds </script");
+static_assert(safeInScript(page::motion_js), "motion.js holds </script");
+static_assert(safeInScript(page::address_js), "address.js holds </script");
+static_assert(safeInScript(page::view_js), "view.js holds </script");
+static_assert(safeInScript(page::editor_js), "editor.js holds </script");
+static_assert(safeInScript(page::worker_js), "worker.js holds </script");
 
 // Whether the page carries the editor's replay (built where the WebAssembly
 // toolchain is found).
