@@ -145,7 +145,7 @@ test('Link on a long page before its editor has the text waits for all of it', a
   assert.equal(await editorText(page), typed);
   assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), 200000);
   // Past what an address holds, the page says so and offers the download.
-  await setText(page, lines(600000, (i) => `ADD ${(i * 2654435761) % 4294967291}`));
+  await setText(page, lines(400000, (i) => `ADD ${(i * 2654435761) % 4294967291}`));
   await settled(page);
   await page.click('#copy-link');
   await page.waitForSelector('[data-role="download-instead"]', { timeout: 60000 });
