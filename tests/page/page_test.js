@@ -775,7 +775,7 @@ test('a file dropped and downloaded keeps its bytes; #text= gives it back', asyn
   // The link holds the text: the same page opened with it shows it.
   await press(page, 'ArrowLeft', 7);
   await page.click('#copy-link');
-  await page.waitForFunction(() => /^#line=7&text=[\w-]+$/.test(location.hash));
+  await page.waitForFunction(() => /^#line=7&file=dropped\.cmd&text=[\w-]+$/.test(location.hash));
   const hash = await page.evaluate(() => location.hash);
   const again = await openPage(browser, pageOf(source('examples/tour.txt')), { hash });
   assert.equal((await matchesNative(again.page, 'linked.cmd')).n, 7);

@@ -112,11 +112,13 @@
   const windowLines = 4000;
   const lineFeed = 0x0a;
   const noBytes = new Uint8Array(0);
-  const outside = { on: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 };
+  // `all`: the whole file is selected, not only the window's text.
+  const outside = { on: false, all: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 };
 
+  // (Plain loops: a call of indexOf a line costs more, over a million lines.)
   function breaksIn(bytes) {
     let breaks = 0;
-    for (let at = bytes.indexOf(lineFeed); at !== -1; at = bytes.indexOf(lineFeed, at + 1)) breaks++;
+    for (let at = 0; at < bytes.length; at++) if (bytes[at] === lineFeed) breaks++;
     return breaks;
   }
   function breaksInText(text) {
@@ -128,10 +130,8 @@
   // Where line `line` (from 1) starts, counting on from `at`, where line
   // `from` starts.
   function lineStart(bytes, line, at = 0, from = 1) {
-    for (let n = from; n < line && at < bytes.length; n++) {
-      const next = bytes.indexOf(lineFeed, at);
-      at = next === -1 ? bytes.length : next + 1;
-    }
+    let n = from;
+    for (; n < line && at < bytes.length; at++) if (bytes[at] === lineFeed) n++;
     return at;
   }
 
@@ -143,6 +143,7 @@
 
   // Puts `bytes` in the editor: a long file, as a window around line `line`.
   function putText(bytes, line = 1) {
+    outside.all = false;
     const breaks = breaksIn(bytes);
     outside.on = breaks > wholeLines;
     if (!outside.on) {
@@ -180,18 +181,21 @@
     const height = rowHeight();
     const topLine = lineOfRow(Math.floor(editor.scrollTop / height));
     putText(wholeBytes(), line);
-    const now = editor.value;
-    const offsetOf = ([at, column]) => {
-      const row = rowOf(at);
-      if (row < 0) return 0;
-      let start = 0;
-      for (let r = 0; r < row && start !== -1; r++) start = now.indexOf('\n', start) + 1 || -1;
-      if (start === -1) return now.length;
-      const end = now.indexOf('\n', start);
-      return Math.min(start + column, end === -1 ? now.length : end);
-    };
+    const offsetOf = ([at, column]) => offsetAt(rowOf(at), column);
     editor.setSelectionRange(offsetOf(selected[0]), offsetOf(selected[1]));
     editor.scrollTop = Math.max(0, rowOf(topLine)) * height;
+  }
+
+  // The offset in the window's text of a row's character `column` (its end
+  // when shorter), or of the window's first or last row.
+  function offsetAt(row, column = 0) {
+    const now = editor.value;
+    if (row < 0) return 0;
+    let start = 0;
+    for (let r = 0; r < row && start !== -1; r++) start = now.indexOf('\n', start) + 1 || -1;
+    if (start === -1) return now.length;
+    const end = now.indexOf('\n', start);
+    return Math.min(start + column, end === -1 ? now.length : end);
   }
 
   // Scrolled near an end of the window: the window follows.
@@ -208,20 +212,16 @@
   }
 
   // Keys that mean the whole file, not the window: Ctrl+Home and Ctrl+End go
-  // to its first and last line, and Ctrl+A selects all of it, which puts
-  // the whole text in the textarea, slow as that is, until the next replay
-  // takes a window again.
+  // to its first and last line, and Ctrl+A selects all of it: the window's
+  // text is selected, and what is typed, pasted, cut or copied then is
+  // about the whole file (see wholeSelected), until the caret moves.
   function wholeFileKeys(event) {
     if (!outside.on || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     if (key === 'a') {
       event.preventDefault();
-      const bytes = wholeBytes();
-      Object.assign(outside, { on: false, before: noBytes, after: noBytes, beforeLines: 0, afterBreaks: 0 });
-      editor.value = textOf(bytes);
-      countLines();
       editor.select();
-      drawGutter();
+      outside.all = true;
     } else if (key === 'Home' || key === 'End') {
       event.preventDefault();
       const toEnd = key === 'End';
@@ -231,6 +231,32 @@
       editor.scrollTop = toEnd ? editor.scrollHeight : 0;
       drawGutter();
     }
+  }
+
+  // The whole file selected (Ctrl+A in a window): an edit replaces all of
+  // it, and a copy takes all of it.
+  const caretKeys = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'];
+  function wholeSelected(event) {
+    if (!outside.all) return false;
+    if (event.type === 'keydown' || event.type === 'pointerdown') {
+      if (event.type === 'pointerdown' || caretKeys.includes(event.key)) outside.all = false;
+      return false;
+    }
+    if (event.type === 'copy' || event.type === 'cut') {
+      event.preventDefault();
+      event.clipboardData.setData('text/plain', textOf(wholeBytes()));
+      if (event.type === 'copy') return true;
+    }
+    event.preventDefault();
+    outside.all = false;
+    const put = event.type === 'cut' || event.inputType.startsWith('delete') ? ''
+      : event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph' ? '\n'
+        : event.data ?? (event.dataTransfer ? event.dataTransfer.getData('text/plain') : '');
+    const bytes = bytesOf(put);
+    noteBytes(0, wholeBytes(), bytes);
+    lineInView(placeText(bytes, bytes.length));
+    changed();
+    return true;
   }
 
   // The page stepped to line n: a window that does not hold it moves there,
@@ -244,27 +270,175 @@
     }
   }
 
-  // ---- the fragment's text= -----------------------------------------------------
+  // ---- undo -------------------------------------------------------------------
 
-  const urlLetters = { '+': '-', '/': '_', '=': '' };
-  async function squeezed(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
-    const packed = new Uint8Array(await new Response(stream).arrayBuffer());
-    let letters = '';
-    for (let i = 0; i < packed.length; i += 0x8000) {
-      letters += String.fromCharCode(...packed.subarray(i, i + 0x8000));
+  // The textarea's own undo is lost, or goes astray, once the window moves
+  // (its text is then set anew), so the editor keeps its own: each edit as
+  // the bytes it took out and put in at a byte of the whole file. Text
+  // typed on within a second of the last key is one edit.
+  const history = { done: [], undone: [], text: '' };
+  const mostEdits = 1000;
+  const isHigh = (unit) => unit >= 0xd800 && unit < 0xdc00;
+
+  function forget() {
+    history.done.length = 0;
+    history.undone.length = 0;
+  }
+
+  // Notes the edit of the window's text since it was last counted.
+  function noteEdit() {
+    const before = history.text;
+    const after = editor.value;
+    const most = Math.min(before.length, after.length);
+    let start = 0;
+    while (start < most && before.charCodeAt(start) === after.charCodeAt(start)) start++;
+    if (start > 0 && isHigh(before.charCodeAt(start - 1))) start--; // never half a pair
+    let end = 0;
+    while (end < most - start &&
+      before.charCodeAt(before.length - 1 - end) === after.charCodeAt(after.length - 1 - end)) end++;
+    if (end > 0 && isHigh(before.charCodeAt(before.length - end - 1))) end--;
+    const put = after.slice(start, after.length - end);
+    const at = outside.before.length + bytesOf(before.slice(0, start)).length;
+    const out = bytesOf(before.slice(start, before.length - end));
+    noteBytes(at, out, bytesOf(put), out.length === 0);
+  }
+
+  function noteBytes(at, out, put, typing = false) {
+    const last = history.done[history.done.length - 1];
+    const now = Date.now();
+    if (typing && last && last.typing && out.length === 0 &&
+        at === last.at + last.in.length && now - last.time < 1000) {
+      last.in = joined([last.in, put]);
+      last.time = now;
+    } else {
+      history.done.push({ at, out, in: put, typing, time: now });
+      if (history.done.length > mostEdits) history.done.shift();
     }
-    return btoa(letters).replace(/[+/=]/g, (c) => urlLetters[c]);
+    history.undone.length = 0;
   }
-  async function unsqueezed(text) {
-    const packed = globalThis.BstsetBase64.bytes(text.replace(/-/g, '+').replace(/_/g, '/'));
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+
+  // Undoes the last edit, or with `redo` does again the last undone.
+  function undo(redo) {
+    const edit = (redo ? history.undone : history.done).pop();
+    if (!edit) return;
+    (redo ? history.done : history.undone).push(edit);
+    edit.typing = false; // what is typed next is an edit of its own
+    const [gone, put] = redo ? [edit.out, edit.in] : [edit.in, edit.out];
+    const whole = wholeBytes();
+    lineInView(placeText(joined([whole.subarray(0, edit.at), put, whole.subarray(edit.at + gone.length)]),
+      edit.at + put.length));
+    changed();
   }
-  const textInAddress = () => {
-    const match = /^#(?:.*&)?text=([A-Za-z0-9_-]*)(?:&|$)/.exec(location.hash);
-    return match ? match[1] : null;
-  };
+
+  // Puts `bytes` in the editor with the caret at byte `caret`, on line
+  // `line`; returns that line.
+  function placeText(bytes, caret, line = breaksIn(bytes.subarray(0, caret)) + 1) {
+    const lineFrom = caret === 0 ? 0 : bytes.lastIndexOf(lineFeed, caret - 1) + 1;
+    putText(bytes, line);
+    const offset = offsetAt(rowOf(line), textOf(bytes.subarray(lineFrom, caret)).length);
+    editor.setSelectionRange(offset, offset);
+    return line;
+  }
+
+  // Scrolls the editor to show the line, if it does not.
+  function lineInView(line) {
+    const height = rowHeight();
+    const top = rowOf(line) * height;
+    if (top < editor.scrollTop || top + height > editor.scrollTop + editor.clientHeight) {
+      editor.scrollTop = Math.max(0, top - editor.clientHeight / 2);
+    }
+  }
+
+  // Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y do again.
+  function historyKeys(event) {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey) return false;
+    const key = event.key.toLowerCase();
+    if (key !== 'z' && key !== 'y') return false;
+    event.preventDefault();
+    undo(key === 'y' || event.shiftKey);
+    return true;
+  }
+
+  // ---- keys that wait, and big pastes --------------------------------------------
+
+  // While the editor's text is on its way (a long file read, a big paste
+  // going in), keys typed in the editor wait, and go in at the caret once
+  // the text is there; none reaches the page behind it.
+  const held = { on: false, keys: '' };
+  function holdKey(event) {
+    if (event.key === 'Tab') return;
+    event.preventDefault();
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    if (event.key.length === 1) held.keys += event.key;
+    else if (event.key === 'Enter') held.keys += '\n';
+    else if (event.key === 'Backspace') held.keys = held.keys.slice(0, -1);
+  }
+  function typeHeldKeys(offset) {
+    held.on = false;
+    if (document.activeElement === editor) editor.setSelectionRange(offset, offset);
+    if (held.keys === '') return;
+    editor.setRangeText(held.keys, offset, offset, 'end');
+    held.keys = '';
+    noteEdit();
+    countLines();
+  }
+  const lineStartOffset = (row) => offsetAt(Math.max(0, row));
+
+  // A paste of more lines than the window holds goes in as a file opened
+  // does: turned into bytes a part at a time, the page answering between
+  // parts, then put in as a window and replayed in the worker.
+  const pastedAtOnce = { characters: 1 << 20, lines: windowLines };
+  const pastePart = 1 << 19; // characters
+  const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+  function pasted(event) {
+    if (held.on) {
+      event.preventDefault();
+      return;
+    }
+    const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (text.length < pastedAtOnce.characters && breaksInText(text) < pastedAtOnce.lines) return;
+    event.preventDefault();
+    pasteBig(text);
+  }
+  async function pasteBig(text) {
+    const byteAt = (offset) => outside.before.length + bytesOf(editor.value.slice(0, offset)).length;
+    const [from, to] = outside.all ? [0, wholeBytes().length]
+      : [byteAt(editor.selectionStart), byteAt(editor.selectionEnd)];
+    let line = outside.all ? 1 : caretLine();
+    outside.all = false;
+    // The caret's line once pasted is counted as the parts are made: a
+    // pass over the whole file would hold the page up.
+    held.on = true;
+    const parts = [];
+    for (let at = 0; at < text.length;) {
+      let end = Math.min(text.length, at + pastePart);
+      if (end < text.length && isHigh(text.charCodeAt(end - 1))) end--;
+      const part = text.slice(at, end);
+      parts.push(bytesOf(part));
+      line += breaksInText(part);
+      at = end;
+      say(`pasting: ${Math.floor((100 * at) / text.length)}% of ${text.length.toLocaleString('en-US')} characters`);
+      await nextTurn();
+    }
+    const put = joined(parts);
+    const whole = wholeBytes();
+    noteBytes(from, whole.slice(from, to), put);
+    const bytes = joined([whole.subarray(0, from), put, whole.subarray(to)]);
+    await nextTurn();
+    placeText(bytes, from + put.length, line);
+    typeHeldKeys(editor.selectionStart);
+    await nextTurn(); // the window's layout, in a turn of its own
+    lineInView(line);
+    drawGutter();
+    notice = '';
+    changed();
+  }
+
+  // ---- the address ----------------------------------------------------------------
+
+  // What the address held when the page opened: a link's moment.
+  const Address = globalThis.BstsetAddress;
+  const linked = Address.read(location.hash);
 
   // ---- the replay in the worker ---------------------------------------------------
 
@@ -283,9 +457,17 @@
     side: 0,
     texts: [noBytes, noBytes],
     secondTitle: '',
+    compared: null, // the run beside as compare made it: { order, seed }
+    linked: null, // what of a link is still to be shown once its text replays
+    kept: linked.text !== null, // the address holds the texts, kept up to date
   };
 
-  function say(text) { stateBox.textContent = text; }
+  // A notice that stays before what the editor says until the next edit.
+  let notice = '';
+  function say(text, offer = null) {
+    stateBox.textContent = notice ? `${notice} ${text}` : text;
+    if (offer) stateBox.append(' ', offer);
+  }
 
   function startWorker() {
     const gzipped = globalThis.BstsetBase64.bytes(document.getElementById('replay-wasm').textContent);
@@ -312,6 +494,11 @@
     if (message.failed) {
       say(`The replay failed: ${message.failed}`);
       replay.running = 0;
+      held.on = false;
+      if (replay.linked) {
+        replay.linked = null;
+        page.setAddressMore({}); // the address is written again, with the link's text
+      }
       return;
     }
     if (message.pageText) pageTextRead(message);
@@ -345,6 +532,12 @@
 
   let editTimer = 0;
   function edited() {
+    notice = '';
+    noteEdit();
+    changed();
+  }
+  // The text changed: counted, and replayed.
+  function changed() {
     countLines();
     drawGutter();
     replay.goTo = 'caret';
@@ -387,7 +580,8 @@
     }
     drawGutter();
     say(`replayed in ${Math.round(message.took)} ms`);
-    if (textInAddress() !== null) rememberText();
+    if (replay.linked) showLinkedSecond();
+    else if (replay.kept) rememberText();
   }
 
   // check's warnings, `:LINE:COLUMN: warning: TEXT` without a file name.
@@ -521,6 +715,8 @@
     const values = replay.runs[0].listing.split('\n').filter(Boolean);
     const text = orders[order](values, seed).map((value) => `ADD ${value}\n`).join('');
     replay.comparedText = text;
+    replay.compared = { order, seed };
+    runName[1] = '';
     const held = values.length === 1 ? 'value' : `${values.length.toLocaleString('en-US')} values`;
     replay.secondTitle = `the same ${held}, ${orderNames[order] || `shuffled (seed ${seed})`}`;
     replay.texts[1] = new TextEncoder().encode(text);
@@ -545,7 +741,10 @@
     const run = runOf(message);
     if (run) page.showSecond(run, replay.secondTitle);
     else secondDrawn(page.second.position);
+    if (replay.linked) linkShown();
+    else if (replay.kept) rememberText();
     if (edited) {
+      replay.compared = null; // its own text now
       replay.goTo = null;
       const line = goTo === 'caret' ? caretLine() : goTo;
       if (line !== null) page.go(Math.min(line, Number.MAX_SAFE_INTEGER));
@@ -570,6 +769,8 @@
   sideButton.addEventListener('click', () => showSide(1 - replay.side));
   document.getElementById('close-2').addEventListener('click', () => {
     if (replay.side === 1) showSide(0);
+    replay.compared = null;
+    if (replay.kept) rememberText();
   });
 
   // ---- line numbers beside the editor -------------------------------------------------
@@ -580,6 +781,7 @@
   const gutterState = { lines: 0, rows: 0 };
   function countLines() {
     const text = editor.value;
+    history.text = text;
     const breaks = breaksInText(text);
     gutterState.rows = breaks + (text === '' || text.endsWith('\n') ? 0 : 1);
     const { before, after } = outside;
@@ -606,6 +808,7 @@
 
   function setText(bytes, goTo) {
     putText(bytes, goTo === Infinity ? Number.MAX_SAFE_INTEGER : goTo);
+    forget();
     if (goTo === Infinity) editor.scrollTop = editor.scrollHeight;
     else editor.scrollTop = 0;
     replay.goTo = goTo;
@@ -614,24 +817,28 @@
   }
 
   // A file opened into the editor names the run it replaces: its title, its
-  // drawing's and what Download and Save SVG save it as.
-  function nameRun(name) {
-    if (replay.side === 1) {
-      document.getElementById('state-2').dataset.file = name;
-      document.getElementById('title-2').textContent = name;
-      replay.secondTitle = name;
+  // drawing's and what Download and Save SVG save it as. A run of no file
+  // (a blank page's, standard input's, a link's without a name) is
+  // "untitled", and saved as commands.txt.
+  const nameShown = (name) => name || 'untitled';
+  const noFile = (name) => (name === '-' || name === '/dev/null' ? '' : name);
+  const runName = [noFile(document.body.dataset.file), noFile(document.getElementById('state-2').dataset.file)];
+  function nameRun(name, side = replay.side) {
+    runName[side] = name;
+    if (side === 1) {
+      document.getElementById('state-2').dataset.file = nameShown(name);
+      document.getElementById('title-2').textContent = nameShown(name);
+      replay.secondTitle = nameShown(name);
       return;
     }
-    document.body.dataset.file = name;
-    document.querySelector('h1 .file').textContent = name;
-    document.title = `${name} · bstset-shape`;
+    document.body.dataset.file = nameShown(name);
+    document.querySelector('h1 .file').textContent = nameShown(name);
+    document.title = `${nameShown(name)} · bstset-shape`;
   }
+  if (document.body.dataset.file === '/dev/null') nameRun('', 0);
 
   function downloadName() {
-    const named = (replay.side === 1 ? document.getElementById('state-2') : document.body).dataset.file;
-    // Standard input and the blank page's /dev/null name no file to save as.
-    if (named === '-' || named === '/dev/null') return 'commands.txt';
-    return named.split('/').pop().replace(/[^\w.-]+/g, '_') || 'commands.txt';
+    return runName[replay.side].split('/').pop().replace(/[^\w.-]+/g, '_') || 'commands.txt';
   }
 
   async function openFile(file) {
@@ -645,11 +852,41 @@
     globalThis.BstsetDownload.offer(downloadName(), [wholeBytes()], 'application/octet-stream');
   }
 
-  // The address holds the first run's text, the one a page opened with it
-  // replays, even while the editor holds the run beside.
+  // The texts as the address holds them: the first run's, the one a page
+  // opened with it replays, even while the editor holds the run beside;
+  // and the run beside, as compare's order and seed or as its own text.
+  async function linkedTexts() {
+    const textOfSide = (side) => (replay.side === side ? wholeBytes() : replay.texts[side]);
+    const more = { text: await Address.pack(textOfSide(0)), file: runName[0] || null, second: null };
+    if (page.second.shownBeside) {
+      more.second = replay.compared ? { ...replay.compared }
+        : { text: await Address.pack(textOfSide(1)), file: runName[1] || null };
+    }
+    return more;
+  }
+
+  // Puts the texts in the address, once the editor holds them whole: a big
+  // page's are read first. False when they cannot be, or when the address
+  // would be too long to share (then the download is offered).
   async function rememberText() {
-    const text = await squeezed(replay.side === 0 ? wholeBytes() : replay.texts[0]);
-    page.setAddressMore(`text=${text}`);
+    if (!replay.worker) {
+      say('A link needs the replay module, which this page was made without: Download saves the text.');
+      return false;
+    }
+    if (!textsIn) loadPageText();
+    await textsIn;
+    const more = await linkedTexts();
+    replay.kept = page.setAddressMore(more);
+    if (replay.kept) return true;
+    page.setAddressMore({ text: null, file: null, second: null });
+    const size = Address.write(more).length / 1e6;
+    const offer = document.createElement('button');
+    offer.type = 'button';
+    offer.dataset.role = 'download-instead';
+    offer.textContent = 'Download';
+    offer.addEventListener('click', download);
+    say(`The link would be ${size.toFixed(1)} MB, too long to share (a browser keeps 2 MB): download the file instead.`, offer);
+    return false;
   }
 
   function appendCommand() {
@@ -659,11 +896,14 @@
     if (outside.on) {
       const bytes = wholeBytes();
       const parted = bytes.length > 0 && bytes[bytes.length - 1] !== lineFeed;
-      putText(joined([bytes, bytesOf(`${parted ? '\n' : ''}${command}\n`)]), Number.MAX_SAFE_INTEGER);
+      const added = bytesOf(`${parted ? '\n' : ''}${command}\n`);
+      noteBytes(bytes.length, noBytes, added);
+      putText(joined([bytes, added]), Number.MAX_SAFE_INTEGER);
       editor.scrollTop = editor.scrollHeight;
     } else {
       const text = editor.value;
       editor.value = text + (text === '' || text.endsWith('\n') ? '' : '\n') + command + '\n';
+      noteEdit();
       countLines();
     }
     replay.goTo = gutterState.lines;
@@ -692,12 +932,29 @@
   page.second.hooks.drawn = secondDrawn;
   editor.addEventListener('input', edited);
   editor.addEventListener('scroll', followScroll);
-  editor.addEventListener('keydown', wholeFileKeys);
+  editor.addEventListener('keydown', (event) => {
+    if (held.on) holdKey(event);
+    else if (!wholeSelected(event) && !historyKeys(event)) wholeFileKeys(event);
+  });
+  for (const type of ['pointerdown', 'copy', 'cut']) editor.addEventListener(type, wholeSelected);
+  editor.addEventListener('beforeinput', (event) => {
+    if (held.on) {
+      event.preventDefault();
+    } else if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+      event.preventDefault();
+      undo(event.inputType === 'historyRedo');
+    } else {
+      wholeSelected(event);
+    }
+  });
+  editor.addEventListener('paste', pasted);
   window.addEventListener('resize', drawGutter);
   commandBox.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
       event.preventDefault();
-      appendCommand();
+      // Appended to the whole text, once the editor holds it.
+      if (held.on) textsIn.then(appendCommand);
+      else appendCommand();
     }
   });
   const chooser = document.getElementById('file-chooser');
@@ -705,8 +962,18 @@
   chooser.addEventListener('change', () => openFile(chooser.files[0]));
   document.getElementById('download-file').addEventListener('click', download);
   document.getElementById('copy-link').addEventListener('click', async () => {
-    await rememberText();
-    say('the address now holds the text: copy it from the address bar');
+    say('making the link…');
+    if (await rememberText()) say('the address now holds the text: copy it from the address bar, or press Copy');
+  });
+  document.getElementById('copy-address').addEventListener('click', async () => {
+    say('making the link…');
+    if (!(await rememberText())) return;
+    try {
+      await navigator.clipboard.writeText(location.href);
+      say('the link is copied');
+    } catch {
+      say('the browser refused to copy: copy the link from the address bar');
+    }
   });
   document.getElementById('compare').addEventListener('click', compare);
   document.addEventListener('dragover', (event) => event.preventDefault());
@@ -739,32 +1006,93 @@
     if (on) requestAnimationFrame(drawGutter);
   }
   toggle.addEventListener('click', () => {
-    showEditing(!document.body.classList.contains('editing-on'));
-    toggle.blur();
+    const on = !document.body.classList.contains('editing-on');
+    showEditing(on);
+    // A long file's editor, still empty, takes the keys at once: they wait
+    // there while its text is read, and never drive the page behind it.
+    if (on && !textsIn && editing) editor.focus();
+    else toggle.blur();
   });
-  if (page.lastLine === 0 || textInAddress() !== null) showEditing(true);
+  if (page.lastLine === 0 || linked.text !== null || linked.unreadable.length > 0) showEditing(true);
 
   // Files of up to this many lines are in the editor from the start.
   const linesAtOnce = 100000;
   const editing = startWorker();
-  const inAddress = textInAddress();
-  if (inAddress !== null && editing) {
-    unsqueezed(inAddress).then((bytes) => {
-      const line = /^#(?:.*&)?line=(\d+)(?:&|$)/.exec(location.hash);
-      setText(bytes, line ? Number(line[1]) : Infinity);
-    }, () => say('The address holds a text that cannot be read.'));
-  } else if (page.lastLine + page.second.lastLine <= linesAtOnce) {
-    loadPageText();
-  } else {
+  // Resolves once the editor holds the runs' whole texts (null: not asked
+  // for yet, a long file's).
+  let textsIn = null;
+  const arrival = { slots: 0, done: null };
+  if (linked.unreadable.length > 0) notice = 'The address holds a text that cannot be read.';
+  if (linked.text !== null && editing) openLinked(linked);
+  else openOwnText();
+
+  function openOwnText() {
+    // The page's own run, at the link's line.
+    if (linked.text !== null || linked.unreadable.length > 0) page.setAddressMore({});
+    if (page.lastLine + page.second.lastLine <= linesAtOnce) {
+      loadPageText();
+      return;
+    }
     // A long file goes into the editor, and is replayed there, only when
     // asked for: the page opens and steps as fast as without the editor.
     say(`${page.lastLine.toLocaleString('en-US')} lines: click the editor to edit them (it takes a few seconds)`);
     const loadOnce = () => {
       for (const [element, type] of waitingFor) element.removeEventListener(type, loadOnce);
-      loadPageText();
+      if (!textsIn) loadPageText();
     };
     const waitingFor = [[editor, 'focus'], [commandBox, 'focus'], [document.getElementById('compare'), 'pointerdown']];
     for (const [element, type] of waitingFor) element.addEventListener(type, loadOnce);
+  }
+
+  // A link's texts into the editor: the first run's replays, then the run
+  // beside it (see showLinkedSecond), and then the page goes to the link's
+  // line, which neither run's end has cut short.
+  async function openLinked(moment) {
+    let bytes = null;
+    let beside = null;
+    try {
+      bytes = await Address.unpack(moment.text);
+    } catch {
+      notice = 'The address holds a text that cannot be read.';
+      openOwnText();
+      return;
+    }
+    if (moment.second && moment.second.text) {
+      beside = await Address.unpack(moment.second.text).catch(() => {
+        notice = 'The address holds a second text that cannot be read.';
+        return null;
+      });
+    }
+    textsIn = Promise.resolve();
+    replay.linked = { line: moment.line, second: moment.second, beside };
+    nameRun(moment.file || '', 0);
+    setText(bytes, moment.line === null ? Infinity : moment.line);
+  }
+
+  function showLinkedSecond() {
+    const { second, beside } = replay.linked;
+    if (second && second.order) {
+      document.getElementById('compare-order').value = second.order;
+      document.getElementById('compare-seed').value = String(second.seed);
+      compare();
+    } else if (beside) {
+      replay.texts[1] = beside;
+      nameRun(second.file || '', 1);
+      const bytes = beside.slice();
+      replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes, line: page.wanted }, [bytes.buffer]);
+    } else {
+      if (page.second.shownBeside) page.showSecond(null);
+      linkShown();
+    }
+  }
+
+  // Every run of the link shown: the page goes to its line, and the address
+  // holds the moment again.
+  function linkShown() {
+    const { line } = replay.linked;
+    replay.linked = null;
+    if (line !== null) page.go(line);
+    rememberText();
   }
 
   // The page's own texts into the editor, made by the worker from the runs'
@@ -772,6 +1100,9 @@
   function loadPageText() {
     if (!editing) return;
     say('reading the command file…');
+    held.on = true;
+    arrival.slots = page.second.shownBeside ? 2 : 1;
+    textsIn = new Promise((resolve) => { arrival.done = resolve; });
     replay.worker.postMessage({
       pageText: true, slot: 0, data: document.getElementById('run-data').textContent,
       beside: document.getElementById('command-file').textContent,
@@ -786,6 +1117,7 @@
   }
 
   function pageTextRead({ pageText: bytes, slot }) {
+    if (--arrival.slots === 0) arrival.done();
     if (slot === 1) {
       replay.texts[1] = bytes;
       const copy = bytes.slice();
@@ -793,7 +1125,9 @@
       return;
     }
     putText(bytes, page.position);
+    forget();
     editor.scrollTop = Math.max(0, rowOf(page.position) - 2) * rowHeight();
+    typeHeldKeys(lineStartOffset(rowOf(page.position)));
     drawGutter();
     replay.goTo = 'first';
     replayText();

@@ -1432,20 +1432,30 @@ function makeView(suffix) {
     schedule();
   }
 
-  // The address names the line shown, so that a link leads back to it;
-  // browsers refuse too many address changes, so at most ten a second.
-  // An address changed by someone else since the page last wrote or read it
-  // is left alone: its hashchange, maybe not yet delivered, takes the page
-  // there.
+  // The address names the moment shown (address.js): the line, the
+  // presenter view, and what the editor puts beside them, so that a link
+  // leads back to it; browsers refuse too many address changes, so at most
+  // ten a second. An address changed by someone else since the page last
+  // wrote or read it is left alone: its hashchange, maybe not yet
+  // delivered, takes the page there.
   let addressTimer = 0;
   let addressKnown = location.hash;
-  // What the address holds beside the line (the editor's text=).
-  const address = {
-    more: location.hash.slice(1).split('&').filter((part) => part && !part.startsWith('line=')).join('&'),
-  };
+  // The moment the address holds. While a linked text waits to be replayed
+  // (or to be found unreadable) the address stays as it came: its line is
+  // the linked text's, not this page's run's.
+  const address = { moment: globalThis.BstsetAddress.read(location.hash) };
+  address.waiting = address.moment.text !== null || address.moment.unreadable.length > 0;
+  const momentShown = () => ({ ...address.moment, line: state.position, presenter: presenter.on });
+  // The editor's part of the moment (text, file, second); false, and the
+  // address left as it is, when the whole would be too long to keep.
   function setAddressMore(more) {
-    address.more = more;
+    const moment = { ...address.moment, ...more };
+    const wanted = globalThis.BstsetAddress.write({ ...momentShown(), ...more });
+    if (!globalThis.BstsetAddress.fits(wanted)) return false;
+    address.moment = moment;
+    address.waiting = false;
     rememberInAddress();
+    return true;
   }
   // The first change is written at once, so that a link copied straight
   // after a step names the line shown; later ones within 100 ms wait for
@@ -1467,15 +1477,14 @@ function makeView(suffix) {
     }, 100);
   }
   function writeAddress() {
-    if (location.hash !== addressKnown) return;
-    const wanted = `#line=${state.position}${address.more ? `&${address.more}` : ''}`;
+    if (location.hash !== addressKnown || address.waiting) return;
+    const wanted = globalThis.BstsetAddress.write(momentShown());
     if (location.hash !== wanted) history.replaceState(null, '', wanted);
     addressKnown = wanted;
   }
 
   function lineInAddress() {
-    const match = /^#(?:.*&)?line=(\d+)(?:&|$)/.exec(location.hash);
-    return match ? Number(match[1]) : null;
+    return globalThis.BstsetAddress.read(location.hash).line;
   }
 
   window.addEventListener('hashchange', () => {
@@ -1731,6 +1740,7 @@ function makeView(suffix) {
     presenter.on = on;
     document.body.classList.toggle('presenter', on);
     byId('presenter').setAttribute('aria-pressed', String(on));
+    rememberInAddress();
     afterResize();
   }
 
@@ -1883,8 +1893,10 @@ function makeView(suffix) {
     showTotal,
   };
 
-  const start = lineInAddress();
-  state.wanted = start === null ? lastLine : Math.min(lastLine, start);
+  // A linked text's line is kept for it: this page's run may be shorter.
+  const start = address.moment.line;
+  state.wanted = start === null ? lastLine : address.waiting ? start : Math.min(lastLine, start);
+  if (primary && address.moment.presenter) setPresenter(true);
   drawPlot();
   draw();
   shown.firstDrawn = performance.now();

@@ -1,0 +1,95 @@
+#!/usr/bin/env node
+// The page's address (src/shape/page/address.js) in plain node: every kind
+// of moment comes back from the hash it is written to, texts come back byte
+// for byte, and every text= the page cannot use is told apart from one it
+// can.
+//   node address_test.js SOURCE-DIR
+'use strict';
+const assert = require('assert/strict');
+const path = require('path');
+const test = require('node:test');
+
+const sourceDir = process.argv[2] || path.join(__dirname, '../..');
+const Address = require(path.resolve(sourceDir, 'src/shape/page/address.js'));
+
+const moment = (fields) => ({
+  line: null, presenter: false, file: null, text: null, second: null, rest: [], unreadable: [], ...fields,
+});
+
+test('each kind of moment comes back from its hash', async () => {
+  const text = await Address.pack(new TextEncoder().encode('ADD 10\nADD 30\nADD 20\n'));
+  const text2 = await Address.pack(new TextEncoder().encode('ADD 1\n'));
+  const moments = [
+    moment({ line: 0 }),
+    moment({ line: 7, text }),
+    moment({ line: 150, text, file: 'my tour & more #2 été%.txt' }),
+    moment({ line: 3, presenter: true }),
+    moment({ line: 5, text, second: { order: 'shuffled', seed: 4294967295 } }),
+    moment({ line: 5, text, second: { order: 'balanced', seed: 0 } }),
+    moment({ line: 2, text, file: 'a.txt', second: { text: text2, file: 'b c.txt' }, presenter: true }),
+    moment({ line: 2, text, second: { text: text2, file: null } }),
+    // Parts of a later page's address survive this one's rewriting.
+    moment({ line: 9, rest: ['notes=4', 'flag'] }),
+  ];
+  for (const wanted of moments) {
+    const hash = Address.write(wanted);
+    assert.deepEqual(Address.read(hash), wanted, hash);
+    assert.equal(Address.write(Address.read(hash)), hash);
+  }
+});
+
+test('the address keeps what the page had written before', () => {
+  assert.deepEqual(Address.read('#line=7&text=AwA'), moment({ line: 7, text: 'AwA' }));
+  assert.deepEqual(Address.read('#line=12'), moment({ line: 12 }));
+  assert.deepEqual(Address.read(''), moment({}));
+  // A seed past 32 bits is the largest the shuffle takes; none is 0.
+  assert.deepEqual(Address.read('#order=shuffled&seed=99999999999').second, { order: 'shuffled', seed: 4294967295 });
+  assert.deepEqual(Address.read('#order=shuffled').second, { order: 'shuffled', seed: 0 });
+  assert.equal(Address.read('#order=sideways').second, null);
+  assert.equal(Address.read('#line=-3').line, null);
+});
+
+test('texts come back byte for byte', async () => {
+  const every = Uint8Array.from({ length: 512 }, (_, i) => (i * 151) % 256);
+  const long = new TextEncoder().encode('ADD 1\n'.repeat(200000));
+  for (const bytes of [new Uint8Array(0), every, long]) {
+    const letters = await Address.pack(bytes);
+    assert.match(letters, /^[A-Za-z0-9_-]+$/);
+    assert.deepEqual(await Address.unpack(letters), bytes);
+  }
+});
+
+// Whether the page can replay the first run's text of `hash`: read from the
+// address and unpacked.
+async function readable(hash, key = 'text') {
+  const read = Address.read(hash);
+  if (read.unreadable.includes(key)) return false;
+  const letters = key === 'text' ? read.text : read.second && read.second.text;
+  return Address.unpack(letters).then(() => true, () => false);
+}
+
+test('a text that cannot be read is told apart from one that can', async () => {
+  const good = await Address.pack(new TextEncoder().encode('ADD 5\n'));
+  const padded = Buffer.from(await Address.unpack(good)).toString('base64');
+  assert.ok(await readable(`#line=1&text=${good}`), 'a text the page wrote');
+  assert.ok(await readable(`#text=${good.replace(/-/g, '%2D')}`), 'its letters escaped');
+  assert.equal(await readable(`#text=${Buffer.from(padded, 'base64').toString('base64')}`), false,
+    'plain bytes are no packed text');
+  const unreadable = [
+    '', // nothing
+    '%ZZ', // an escape that is none
+    'javascript:alert(1)',
+    'A', 'AAAAA', // a length base64 never has
+    '!!!!', 'AwA*', 'Aw A', 'A=wA',
+    '____', // base64, but no deflated text
+    good.slice(0, Math.max(1, good.length - 4)), // cut short
+  ];
+  for (const letters of unreadable) {
+    assert.equal(await readable(`#line=3&text=${letters}`), false, `text=${letters}`);
+    assert.equal(await readable(`#text2=${letters}`, 'text2'), false, `text2=${letters}`);
+  }
+  // Named twice, neither text is taken.
+  assert.equal(await readable(`#text=${good}&text=${good}`), false);
+  assert.deepEqual(Address.read('#line=2&text=%ZZ').unreadable, ['text']);
+  assert.equal(Address.read('#line=2&text=%ZZ').line, 2);
+});
