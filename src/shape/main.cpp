@@ -20,6 +20,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -732,6 +733,10 @@ int runShape(int argc, char** argv) {
   // std::bad_alloc can be thrown. The handler below takes what the program
   // throws itself.
   std::set_new_handler([] { std::_Exit(outOfMemory()); });
+  // Past a file size limit a write then fails with EFBIG: standard output's
+  // is reported as every failed write is, and check's temporary file keeps
+  // the rest of its text in memory.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     // Nothing here uses C stdio.
     std::ios::sync_with_stdio(false);
