@@ -49,6 +49,7 @@
 #include "trace.hpp"
 #include "tree.hpp"
 #include "utf8.hpp"
+#include "waiting_input.hpp"
 #include "walk.hpp"
 
 namespace shape {
@@ -336,8 +337,9 @@ Outcome describeTrace(std::istream& commands, const Options& options,
                       std::ostream& out) {
   BSTSET set;
   TraceReport trace(set, out);
-  replay(commands, set, trace, LineLimit{options.afterLines});
-  return finish(commands, out);
+  WaitingInput input(commands, [&out] { out.flush(); });
+  replay(input.stream(), set, trace, LineLimit{options.afterLines});
+  return finish(input.stream(), out);
 }
 
 Outcome describeCheck(std::istream& commands, const Options& options,
