@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -267,6 +268,12 @@ inline std::string shownNumber(std::string_view digits, bool goesOn) {
   return readable(digits) + (goesOn ? "\u2026" : "");
 }
 
+// The numbers a command can take, as a warning gives them.
+constexpr char intRange[] = "(-2147483648 to 2147483647)";
+static_assert(std::numeric_limits<int>::min() == -2147483647 - 1 &&
+                  std::numeric_limits<int>::max() == 2147483647,
+              "intRange gives the range of a 32-bit int");
+
 constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
 
 // Characters that begin a comment in other formats, which command files do
@@ -276,30 +283,36 @@ inline bool marksComment(char c) {
 }
 
 // Why a line whose command is neither ADD nor DEL was rejected, told by its
-// first characters, with what to do about it where that is plain.
-inline std::string unknownCommand(const std::string& text) {
+// first characters, and what to do about it where that is plain.
+struct UnknownCommand {
+  std::string why;
+  std::string advice;  // empty, or "; " and the fix
+};
+
+inline UnknownCommand unknownCommand(const std::string& text) {
   const std::string command = text.substr(0, commandLength);
   if (text.rfind(byteOrderMark, 0) == 0) {
-    return "a byte-order mark before the command: the line is rejected; "
-           "save the file without a byte-order mark";
+    return {"a byte-order mark before the command: the line is rejected",
+            "; save the file without a byte-order mark"};
   }
   if (isSpace(text[0])) {
-    return std::all_of(text.begin(), text.end(), isSpace)
-               ? "white space only, but 3 characters or more: the line is "
-                 "rejected"
-               : "white space before the command: the line is rejected";
+    return {std::all_of(text.begin(), text.end(), isSpace)
+                ? "white space only, but 3 characters or more: the line is "
+                  "rejected"
+                : "white space before the command: the line is rejected",
+            ""};
   }
   std::string upper = command;
   for (char& c : upper) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (upper == "ADD" || upper == "DEL") {
-    return inQuotes(command) + " is not " + upper +
-           ": the line is rejected; commands are upper case: " + upper;
+    return {inQuotes(command) + " is not " + upper + ": the line is rejected",
+            "; commands are upper case: " + upper};
   }
-  return inQuotes(command) +
-         " is not a command (ADD or DEL): the line is rejected" +
-         (marksComment(text[0]) ? "; command files have no comments" : "");
+  return {inQuotes(command) +
+              " is not a command (ADD or DEL): the line is rejected",
+          marksComment(text[0]) ? "; command files have no comments" : ""};
 }
 
 // What pushed the letters of a command past its first three characters,
@@ -307,8 +320,9 @@ inline std::string unknownCommand(const std::string& text) {
 // space or a byte-order mark before it. Empty when nothing did.
 inline std::string pushedBy(const std::string& text,
                             unsigned long long column) {
+  const bool afterMark = text.rfind(byteOrderMark, 0) == 0;
   const std::size_t start =
-      text.rfind(byteOrderMark, 0) == 0
+      afterMark
           ? byteOrderMark.size()
           : std::find_if_not(text.begin(), text.end(), isSpace) - text.begin();
   const auto at = static_cast<std::size_t>(column - 1);
@@ -316,8 +330,7 @@ inline std::string pushedBy(const std::string& text,
       std::isalpha(static_cast<unsigned char>(text[at])) == 0) {
     return "";
   }
-  return start == byteOrderMark.size() && text[0] != ' ' ? "the byte-order mark"
-                                                         : "the white space";
+  return afterMark ? "the byte-order mark" : "the white space";
 }
 
 // ---- the report
@@ -345,11 +358,12 @@ class CheckReport : public Report {
     if (seen.command != Command::other) {
       rejectedCommand(seen, operand);
     } else {
-      std::string why = unknownCommand(*seen.text);
+      const UnknownCommand unknown = unknownCommand(*seen.text);
+      std::string why = unknown.why;
       if (isCarried(seen) && seen.extraction == Extraction::number) {
         why += ", yet it takes " + std::to_string(operand) + fromWhere(seen);
       }
-      warnAtStart(seen, why);
+      warnAtStart(seen, why + unknown.advice);
     }
     noteLeftover(seen);
   }
@@ -535,14 +549,19 @@ class CheckReport : public Report {
       const Part part = partOf(seen, span);
       text += i == 0 ? "" : i + 1 == spans.size() ? " and " : ", ";
       text += part.known ? "\"" + shownNumber(part.bytes, part.goesOn) + "\""
-                         : "columns " + std::to_string(span.first) + " to " +
-                               std::to_string(span.last);
+                         : columns(span);
       text += i == 0                  ? " at the end of line "
               : i + 1 == spans.size() ? " at the start of line "
                                       : " on line ";
       text += std::to_string(span.line);
     }
     return text;
+  }
+
+  static std::string columns(const TextSpan& span) {
+    return span.first == span.last ? "column " + std::to_string(span.first)
+                                   : "columns " + std::to_string(span.first) +
+                                         " to " + std::to_string(span.last);
   }
 
   // Keeps the text of a line that a number joined across lines may take a
@@ -578,12 +597,12 @@ class CheckReport : public Report {
       case Extraction::outOfRange: {
         std::string number = originNumber(seen);
         number = number.empty() ? "a number" : number;
-        warnAtOrigin(
-            seen,
-            number + " is out of range for an int: " + name + " is rejected",
-            name + " is rejected: it takes " + number +
-                ", out of range for an int" +
-                (seen.spans->size() < 2 ? "," : ""));
+        warnAtOrigin(seen,
+                     number + " is out of range " + intRange + ": " + name +
+                         " is rejected",
+                     name + " is rejected: it takes " + number +
+                         ", out of range " + intRange +
+                         (seen.spans->size() < 2 ? "," : ""));
         break;
       }
       case Extraction::notANumber:

@@ -87,6 +87,24 @@ const Case cases[] = {
      "no later command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'A' "
      "from line 1\n"},
+    {"three tabs before a command, which are no byte-order mark",
+     "\t\t\tADD 5\n",
+     "1:1: warning: white space before the command: the line is rejected\n"
+     "1:4: warning: 'A' cannot begin a number, pushed out of the command by "
+     "the white space before it: the operand stream is stuck here, and no "
+     "later command takes a number\n"},
+    {"lower case taking a number from an earlier line: what it takes, then "
+     "the fix",
+     "ADD 1 2\nadd\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: 'add' is not ADD: the line is rejected, yet it takes 2 "
+     "from line 1; commands are upper case: ADD\n"},
+    {"a byte-order mark taking a number from an earlier line",
+     "ADD 1 2\n\xef\xbb\xbf\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: a byte-order mark before the command: the line is "
+     "rejected, yet it takes 2 from line 1; save the file without a "
+     "byte-order mark\n"},
     {"lower case", "add 5\nADD 6\n",
      "1:1: warning: 'add' is not ADD: the line is rejected; commands are "
      "upper case: ADD\n"},
@@ -118,20 +136,20 @@ const Case cases[] = {
      "ADD " + std::string(300, '9') + "\nADD 1 -" + std::string(90, '8') +
          "\nDEL\n",
      "1:5: warning: " + std::string(80, '9') +
-         "\u2026 is out of range for an int: ADD is rejected\n"
+         "\u2026 is out of range (-2147483648 to 2147483647): ADD is rejected\n"
          "2:7: warning: -" +
          std::string(79, '8') +
          "\u2026 is left unread, for the next command to take\n"
          "3:1: warning: DEL is rejected: it takes -" +
          std::string(79, '8') +
-         "\u2026, out of range for an int, from line 2\n"},
+         "\u2026, out of range (-2147483648 to 2147483647), from line 2\n"},
     {"a number cut by the end of the text a line's report sees",
      "ADD 1 " + std::string(200, '7') + "\nDEL\n",
      "1:7: warning: " + std::string(80, '7') +
          "\u2026 is left unread, for the next command to take\n"
          "2:1: warning: DEL is rejected: it takes " +
          std::string(80, '7') +
-         "\u2026, out of range for an int, from line 1\n"},
+         "\u2026, out of range (-2147483648 to 2147483647), from line 1\n"},
     {"white space only", "ADD 5 6\n   \n",
      "1:7: warning: 6 is left unread, for the next command to take\n"
      "2:1: warning: white space only, but 3 characters or more: the line is "
@@ -149,11 +167,12 @@ const Case cases[] = {
      "2\n"},
     {"a number out of range, here and from an earlier line",
      "ADD 99999999999\nADD 1 -99999999999\nDEL\n",
-     "1:5: warning: 99999999999 is out of range for an int: ADD is rejected\n"
+     "1:5: warning: 99999999999 is out of range (-2147483648 to 2147483647): "
+     "ADD is rejected\n"
      "2:7: warning: -99999999999 is left unread, for the next command to "
      "take\n"
-     "3:1: warning: DEL is rejected: it takes -99999999999, out of range for "
-     "an int, from line 2\n"},
+     "3:1: warning: DEL is rejected: it takes -99999999999, out of range "
+     "(-2147483648 to 2147483647), from line 2\n"},
     {"stuck after a number, later commands counted, other warnings after "
      "the count",
      "ADD 4\nADD 5.7\nADD 6\nDEL 4\nFOO\nADD 8\n",
@@ -294,7 +313,8 @@ const JoinCase joinCases[] = {
      "1:7: warning: 5 is left unread, for the next command to take\n"
      "2:1: warning: DEL takes 5 from line 1\n"
      "3:1: warning: DEL is rejected: it takes 1234567890123456, out of range "
-     "for an int, joined from \"12345678901\" at the end of line 1, \"2345\" "
+     "(-2147483648 to 2147483647), joined from \"12345678901\" at the end of "
+     "line 1, \"2345\" "
      "on line 2 and \"6\" at the start of line 3\n",
      "2<1 3<1[1,2,3] "},
     {"taken by an unknown command", "ADD 1 2\nXYZ3\n",
@@ -316,17 +336,70 @@ const JoinCase joinCases[] = {
      "2:1: warning: DEL takes 5 from line 1\n"
      "3:1: warning: DEL is rejected: it takes 2" +
          std::string(79, '0') +
-         "\u2026, out of range for an int, joined from \"2\" at the end of "
+         "\u2026, out of range (-2147483648 to 2147483647), joined from \"2\" "
+         "at the end of "
          "line 1 and \"" +
          std::string(80, '0') + "\u2026\" at the start of line 2\n",
      "2<1 3<1[1,2] "},
 };
+
+// What white space or a byte-order mark pushed out of a command: the
+// letter at the column must stand in the three characters after it.
+TEST(Check, WhatPushedALetterOutOfTheCommand) {
+  const struct {
+    std::string text;
+    unsigned long long column;
+    std::string pusher;
+  } pushes[] = {
+      {"\t\t\tADD 5", 4, "the white space"},
+      {"   ADD 5", 4, "the white space"},
+      {"\t ADD 5", 3, "the white space"},
+      {"\xef\xbb\xbf"
+       "ADD 5",
+       4, "the byte-order mark"},
+      {" ADX", 4, "the white space"},  // the last of the three
+      {" AD X", 5, ""},                // past them
+      {"ADDx", 4, ""},                 // nothing before the command
+      {" 12", 2, ""},                  // no letter
+  };
+  for (const auto& push : pushes) {
+    SCOPED_TRACE(push.text);
+    EXPECT_EQ(shape::pushedBy(push.text, push.column), push.pusher);
+  }
+}
 
 TEST(Check, ANumberJoinedAcrossLinesNamesEachPart) {
   for (const JoinCase& c : joinCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(check(c.file, true), expected(c.warnings));
     EXPECT_EQ(origins(c.file), c.origins);
+  }
+}
+
+// A number joined over many lines: the text of each of its last 64 lines
+// is kept to be quoted; an older part, here one column wide, is named by
+// its place.
+TEST(Check, ANumberJoinedOverManyLinesQuotesItsLast64Lines) {
+  for (const int lines : {66, 67}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    // Each line between the first and the last takes one of the first
+    // line's 5s and gives the number at its end one digit more.
+    std::string file = "ADD 1";
+    for (int i = 2; i < lines; ++i) {
+      file += " 5";
+    }
+    file += " 2\n";
+    for (int i = 2; i < lines; ++i) {
+      file += "DEL3\n";
+    }
+    file += "DEL9\n";
+    const std::string warnings = check(file, true);
+    EXPECT_NE(
+        warnings.find(lines == 66 ? "at the end of line 1, \"3\" on line 2,"
+                                  : "at the end of line 1, column 4 on "
+                                    "line 2, \"3\" on line 3,"),
+        std::string::npos)
+        << warnings.substr(warnings.find("f.cmd:" + std::to_string(lines)));
   }
 }
 
