@@ -213,26 +213,10 @@ std::string helpText() {
 // ---- the program ------------------------------------------------------------
 
 // A file name or an option as messages, check's warnings and the page show
-// it: printable text as it is, UTF-8 included, and every byte that a
-// terminal or a browser would take for something else (control characters,
-// UTF-8's C1 controls, bytes that are not valid UTF-8) and the backslash as
-// the summary shows a line's bytes (\t, \r, \xNN, \\).
+// it: UTF-8 as it is, and the bytes a terminal or a browser would take for
+// something else escaped as the summary escapes a line's bytes.
 std::string readableArgument(std::string_view bytes) {
-  std::string shown;
-  splitText(
-      bytes,
-      [&shown](std::string_view run) {
-        const bool c1Control = run.size() == 2 &&
-                               static_cast<unsigned char>(run[0]) == 0xc2 &&
-                               static_cast<unsigned char>(run[1]) < 0xa0;
-        shown += c1Control ? readable(run) : std::string(run);
-      },
-      [&shown](unsigned code) {
-        const char byte = static_cast<char>(code);
-        shown += byte == '"' ? std::string(1, byte)
-                             : readable(std::string_view(&byte, 1));
-      });
-  return shown;
+  return readableUtf8(bytes);
 }
 
 struct Options {
