@@ -64,7 +64,7 @@ const Case cases[] = {
      "2:1: warning: ADD takes 20 from line 1\n"
      "2:5: warning: 5 is left unread, for the next command to take\n"
      "3:1: warning: DEL takes 5 from line 2\n"
-     "3:5: warning: 7 is left unread, for the next command to take\n"},
+     "3:5: warning: 7 is never read: no command follows to take it\n"},
     {"an unknown command taking a number from an earlier line",
      "ADD 5 6\nXYZ\nADD 8\n",
      "1:7: warning: 6 is left unread, for the next command to take\n"
@@ -182,6 +182,27 @@ const Case cases[] = {
      "from line 2; so do the next 2 commands, the last on line 6\n"
      "5:1: warning: 'FOO' is not a command (ADD or DEL): the line is "
      "rejected\n"},
+    {"behind the stuck stream, each command's own faults, the first's too",
+     "# my commands\nADDD 6\nADD 99999999999\nDEL -\nadd 5\nADD 5 x\nADD 7 "
+     "# seven\nDEL 3\n",
+     "1:1: warning: '# m' is not a command (ADD or DEL): the line is "
+     "rejected; command files have no comments\n"
+     "1:4: warning: 'y' cannot begin a number: the operand stream is stuck "
+     "here, and no later command takes a number\n"
+     "2:1: warning: ADD does nothing: the operand stream is stuck on 'y' "
+     "from line 1; so do the next 5 commands, the last on line 8\n"
+     "2:4: warning: on its own: 'D' cannot begin a number, so ADD is "
+     "rejected and the operand stream gets stuck here\n"
+     "3:5: warning: on its own: 99999999999 is out of range (-2147483648 to "
+     "2147483647): ADD is rejected\n"
+     "4:5: warning: on its own: a sign with no digit after it: DEL is "
+     "rejected\n"
+     "5:1: warning: 'add' is not ADD: the line is rejected; commands are "
+     "upper case: ADD\n"
+     "6:7: warning: on its own: 'x' cannot begin a number: the next command "
+     "stops at it\n"
+     "7:7: warning: on its own: '#' cannot begin a number: command files "
+     "have no comments\n"},
     {"a command stopped by a letter on its own line", "ADDx\nDEL 1\n",
      "1:4: warning: 'x' cannot begin a number, so ADD is rejected; the "
      "operand stream is stuck here, and no later command takes a number\n"
@@ -193,6 +214,36 @@ const Case cases[] = {
      "and from then on no command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'x' "
      "from line 1\n"},
+    {"a number left unread by the last line, which no command takes",
+     "ADD 7\nADD 1 2\n\n",
+     "2:7: warning: 2 is never read: no command follows to take it\n"},
+    {"a sign left unread by the last line", "ADD 5 +\n",
+     "1:7: warning: '+' is never read: no command follows to take it\n"},
+    {"a number left unread before short lines, then the end", "ADD 1 2\nAD\n\n",
+     "1:7: warning: 2 is never read: no command follows to take it\n"
+     "2:1: warning: 'AD' is skipped: a line needs 3 characters or more to be "
+     "read\n"},
+    {"a number left unread before a short line, then a command",
+     "ADD 1 2\nAD\nDEL\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: 'AD' is skipped: a line needs 3 characters or more to be "
+     "read\n"
+     "3:1: warning: DEL takes 2 from line 1\n"},
+    {"a letter left unread by the last line", "ADD 5 x\n",
+     "1:7: warning: 'x' is never read: no command follows to take it\n"},
+    {"a comment mark left unread by the last line", "ADD 5 # five\n",
+     "1:7: warning: '#' is never read: no command follows to take it; "
+     "command files have no comments\n"},
+    {"a line stuck on an earlier line's letter: the cause first",
+     "ADD 5 - x\nADD 6\nADD 7\nDEL 5\n",
+     "1:7: warning: '-' is left unread, for the next command to take\n"
+     "2:1: warning: ADD is rejected: it takes a sign with no digit from line "
+     "1\n"
+     "3:1: warning: 'x' cannot begin a number: the operand stream is stuck "
+     "here, and no later command takes a number (it stands on line 1, "
+     "column 9)\n"
+     "3:1: warning: ADD does nothing: the operand stream is stuck on 'x' "
+     "from line 1; so does the next command, on line 4\n"},
     {"a NUL byte stops the stream", std::string("ADD 1\0\nADD 2\n", 13),
      "1:6: warning: byte 0x00 cannot begin a number: the operand stream is "
      "stuck here, and no later command takes a number\n"
