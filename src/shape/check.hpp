@@ -775,7 +775,7 @@ class CheckReport : public Report {
   // line needs: a number out of range, a sign with no digit, or a
   // character that would leave the stream stuck. No text: none, or the
   // line goes on past the text known of it.
-  Diagnostic ownFault(const LineSeen& seen) const {
+  static Diagnostic ownFault(const LineSeen& seen) {
     const std::string& text = *seen.text;
     Diagnostic own{seen.number, 0, ""};
     if (seen.textCut || isPlainNumber(text.substr(commandLength))) {
