@@ -291,6 +291,30 @@ TEST(Check, ManyWarningsAfterTheStuckStreamKeepTheirOrder) {
                      std::to_string(unknown + 3) + "\n" + later));
 }
 
+// Short lines after a number left unread wait until a command shows that
+// it takes the number (past a mebibyte in a temporary file); then they go
+// out, and what follows is written as it comes.
+TEST(Check, ShortLinesHeldBehindANumberLeftUnreadKeepTheirOrder) {
+  std::string file = "ADD 1 2\n";
+  std::string skipped;
+  const int shortLines = 30000;  // some 2 MB of warnings
+  for (int i = 0; i < shortLines; ++i) {
+    file += "x\n";
+    skipped += std::to_string(i + 2) +
+               ":1: warning: 'x' is skipped: a line needs 3 characters or "
+               "more to be read\n";
+  }
+  file += "DEL\nFOO\n";
+  const std::string last = std::to_string(shortLines + 2);
+  EXPECT_EQ(check(file, true),
+            expected("1:7: warning: 2 is left unread, for the next command "
+                     "to take\n" +
+                     skipped + last + ":1: warning: DEL takes 2 from line 1\n" +
+                     std::to_string(shortLines + 3) +
+                     ":1: warning: 'FOO' is not a command (ADD or DEL): the "
+                     "line is rejected\n"));
+}
+
 // ---- numbers joined across lines -----------------------------------------
 
 // Each line's operand text is appended to the one stream with nothing
