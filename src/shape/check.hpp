@@ -1,9 +1,10 @@
 // bstset-shape's check format: a warning, compiler style, for every line of
 // a command file whose effect would surprise its reader: a command that
-// takes its number from an earlier line, a number left for a later one, a
-// rejected line and why, the character that leaves the operand stream stuck
-// and the commands that therefore do nothing, and a short line that is
-// skipped. What is taken from where is what the replay itself reports.
+// takes its number from an earlier line, a number left for a later one (or
+// never read), a rejected line and why, the character that leaves the
+// operand stream stuck and the commands that therefore do nothing, with the
+// faults each of them has on its own, and a short line that is skipped.
+// What is taken from where is what the replay itself reports.
 // Part of the one translation unit that src/shape/main.cpp builds.
 #pragma once
 
