@@ -2861,6 +2861,8 @@ int runReportingFailures(Program program) {
 
 #ifndef BSTSET_NO_MAIN
 
+#include <csignal>  // signal(3), for SIGXFSZ
+
 namespace {
 
 int runBstset(int argc, char** argv) {
@@ -2894,6 +2896,9 @@ int main(int argc, char** argv) {
   // memory runs out before the runtime could set its reserve aside, no
   // std::bad_alloc can be thrown.
   std::set_new_handler([] { std::_Exit(failOutOfMemory()); });
+  // Past a file size limit a write then fails with EFBIG and is reported as
+  // every failed write is, rather than killing the program unannounced.
+  std::signal(SIGXFSZ, SIG_IGN);
   return runReportingFailures([argc, argv] { return runBstset(argc, argv); });
 }
 #endif

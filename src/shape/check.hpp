@@ -1,9 +1,10 @@
 // bstset-shape's check format: a warning, compiler style, for every line of
 // a command file whose effect would surprise its reader: a command that
-// takes its number from an earlier line, a number left for a later one, a
-// rejected line and why, the character that leaves the operand stream stuck
-// and the commands that therefore do nothing, and a short line that is
-// skipped. What is taken from where is what the replay itself reports.
+// takes its number from an earlier line, a number left for a later one (or
+// never read), a rejected line and why, the character that leaves the
+// operand stream stuck and the commands that therefore do nothing, with the
+// faults each of them has on its own, and a short line that is skipped.
+// What is taken from where is what the replay itself reports.
 // Part of the one translation unit that src/shape/main.cpp builds.
 #pragma once
 
@@ -14,8 +15,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -165,25 +168,33 @@ class DiagnosticWriter {
     pending.push_back(std::move(diagnostic));
   }
 
-  // The lines so far are done; what comes now waits for `finish`.
+  // The lines so far are done; what comes now waits for `release` or
+  // `finish`.
   void holdBack() {
     flushLine();
     holding = true;
   }
 
-  // Writes `first` (when there is one) and then what was held back, then
-  // the count.
-  void finish(const Diagnostic* first) {
+  // Writes `first` and then what was held back; what comes next goes out
+  // as it comes.
+  void release(const std::vector<Diagnostic>& first) {
     flushLine();
-    if (first != nullptr) {
-      out << line(*first);
+    holding = false;
+    for (const Diagnostic& diagnostic : first) {
+      out << line(diagnostic);
       ++written;
     }
-    if (!held.writeTo(out)) {
+    if (!held.writeTo(out) && heldTextError == 0) {
       heldTextError = errno;
-      return;
     }
-    if (written != 0) {
+    held = HeldText();
+  }
+
+  // Writes `first` and what was held back, as `release` does, then the
+  // count.
+  void finish(const std::vector<Diagnostic>& first) {
+    release(first);
+    if (written != 0 && heldTextError == 0) {
       out << written << (written == 1 ? " warning\n" : " warnings\n");
     }
   }
@@ -267,6 +278,12 @@ inline std::string shownNumber(std::string_view digits, bool goesOn) {
   return readable(digits) + (goesOn ? "\u2026" : "");
 }
 
+// The numbers a command can take, as a warning gives them.
+constexpr char intRange[] = "(-2147483648 to 2147483647)";
+static_assert(std::numeric_limits<int>::min() == -2147483647 - 1 &&
+                  std::numeric_limits<int>::max() == 2147483647,
+              "intRange gives the range of a 32-bit int");
+
 constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
 
 // Characters that begin a comment in other formats, which command files do
@@ -276,30 +293,36 @@ inline bool marksComment(char c) {
 }
 
 // Why a line whose command is neither ADD nor DEL was rejected, told by its
-// first characters, with what to do about it where that is plain.
-inline std::string unknownCommand(const std::string& text) {
+// first characters, and what to do about it where that is plain.
+struct UnknownCommand {
+  std::string why;
+  std::string advice;  // empty, or "; " and the fix
+};
+
+inline UnknownCommand unknownCommand(const std::string& text) {
   const std::string command = text.substr(0, commandLength);
   if (text.rfind(byteOrderMark, 0) == 0) {
-    return "a byte-order mark before the command: the line is rejected; "
-           "save the file without a byte-order mark";
+    return {"a byte-order mark before the command: the line is rejected",
+            "; save the file without a byte-order mark"};
   }
   if (isSpace(text[0])) {
-    return std::all_of(text.begin(), text.end(), isSpace)
-               ? "white space only, but 3 characters or more: the line is "
-                 "rejected"
-               : "white space before the command: the line is rejected";
+    return {std::all_of(text.begin(), text.end(), isSpace)
+                ? "white space only, but 3 characters or more: the line is "
+                  "rejected"
+                : "white space before the command: the line is rejected",
+            ""};
   }
   std::string upper = command;
   for (char& c : upper) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (upper == "ADD" || upper == "DEL") {
-    return inQuotes(command) + " is not " + upper +
-           ": the line is rejected; commands are upper case: " + upper;
+    return {inQuotes(command) + " is not " + upper + ": the line is rejected",
+            "; commands are upper case: " + upper};
   }
-  return inQuotes(command) +
-         " is not a command (ADD or DEL): the line is rejected" +
-         (marksComment(text[0]) ? "; command files have no comments" : "");
+  return {inQuotes(command) +
+              " is not a command (ADD or DEL): the line is rejected",
+          marksComment(text[0]) ? "; command files have no comments" : ""};
 }
 
 // What pushed the letters of a command past its first three characters,
@@ -307,8 +330,9 @@ inline std::string unknownCommand(const std::string& text) {
 // space or a byte-order mark before it. Empty when nothing did.
 inline std::string pushedBy(const std::string& text,
                             unsigned long long column) {
+  const bool afterMark = text.rfind(byteOrderMark, 0) == 0;
   const std::size_t start =
-      text.rfind(byteOrderMark, 0) == 0
+      afterMark
           ? byteOrderMark.size()
           : std::find_if_not(text.begin(), text.end(), isSpace) - text.begin();
   const auto at = static_cast<std::size_t>(column - 1);
@@ -316,8 +340,7 @@ inline std::string pushedBy(const std::string& text,
       std::isalpha(static_cast<unsigned char>(text[at])) == 0) {
     return "";
   }
-  return start == byteOrderMark.size() && text[0] != ' ' ? "the byte-order mark"
-                                                         : "the white space";
+  return afterMark ? "the byte-order mark" : "the white space";
 }
 
 // ---- the report
@@ -345,20 +368,21 @@ class CheckReport : public Report {
     if (seen.command != Command::other) {
       rejectedCommand(seen, operand);
     } else {
-      std::string why = unknownCommand(*seen.text);
+      const UnknownCommand unknown = unknownCommand(*seen.text);
+      std::string why = unknown.why;
       if (isCarried(seen) && seen.extraction == Extraction::number) {
         why += ", yet it takes " + std::to_string(operand) + fromWhere(seen);
       }
-      warnAtStart(seen, why);
+      warnAtStart(seen, why + unknown.advice);
     }
     noteLeftover(seen);
   }
   // After the line whose extraction left `stopper` at the read position.
   void stuck(const LineSeen& seen, char stopper) {
-    stuckSince = seen.leftover;
-    this->stopper = stopper;
-    stopperAhead = false;  // this warning says more
-    if (stopperWarned) {
+    stuckOn.since = seen.leftover;
+    stuckOn.stopper = stopper;
+    left.clear();  // this warning says more
+    if (stuckOn.warned) {
       return;
     }
     std::string stops = describeStopper(stopper) + " cannot begin a number";
@@ -383,7 +407,7 @@ class CheckReport : public Report {
     }
   }
   void skipped(const LineSeen& seen) {
-    settle(seen.number);
+    settle(seen.number, false);
     const std::string& text = *seen.text;
     if (!std::all_of(text.begin(), text.end(), isSpace)) {
       diagnostics.add({seen.number, 1,
@@ -397,47 +421,101 @@ class CheckReport : public Report {
   // After the run: the warnings held back, and their count.
   void finish() {
     settle(0);
-    if (firstDead.line == 0) {
-      diagnostics.finish(nullptr);
+    if (dead.first.line == 0) {
+      diagnostics.finish({});
       return;
     }
-    firstDead.text += " does nothing: the operand stream is stuck on " +
-                      describeStopper(stopper) + " from line " +
-                      std::to_string(stuckSince.line) + afterFirstDead();
-    diagnostics.finish(&firstDead);
+    dead.first.text += " does nothing: the operand stream is stuck on " +
+                       describeStopper(stuckOn.stopper) + " from line " +
+                       std::to_string(stuckOn.since.line) + dead.afterFirst();
+    std::vector<Diagnostic> firstLine{dead.first};
+    if (!dead.firstOwnFault.text.empty()) {
+      firstLine.push_back(dead.firstOwnFault);
+    }
+    diagnostics.finish(firstLine);
   }
   unsigned long long warnings() const { return diagnostics.count(); }
   int lostHeldText() const { return diagnostics.lostHeldText(); }
 
  private:
+  // Text a line left unread, a number or a character no extraction can
+  // read, warned of once a later line shows whether a command takes it:
+  // the next line that holds a command, or the end of the file.
+  struct LeftText {
+    bool pending = false;
+    bool held = false;  // the short lines' warnings since wait behind it
+    bool stopper = false;
+    unsigned long long line = 0;
+    unsigned long long column = 0;
+    std::string what;  // as the warning names it
+    char stopperByte = 0;
+
+    void clear() { pending = false; }
+  };
+
+  // The character the stream got stuck on, where, and whether its warning
+  // is out.
+  struct StuckStream {
+    bool warned = false;
+    TextPosition since;
+    char stopper = 0;
+  };
+
+  // The commands that the stuck stream turned into nothing: the first (its
+  // warning is written at the end, after those of its own line), how many
+  // came after it, and the line of the last.
+  struct DeadCommands {
+    Diagnostic first{0, 0, ""};
+    Diagnostic firstOwnFault{0, 0, ""};  // no text: none
+    bool holdPending = false;  // the later lines' warnings are to wait
+    unsigned long long after = 0;
+    unsigned long long last = 0;
+
+    std::string afterFirst() const {
+      if (after == 0) {
+        return "";
+      }
+      if (after == 1) {
+        return "; so does the next command, on line " + std::to_string(last);
+      }
+      return "; so do the next " + std::to_string(after) +
+             " commands, the last on line " + std::to_string(last);
+    }
+  };
+
+  // The heads of lines whose text a later warning may quote: the line that
+  // holds the text left unread, and the latest few whose operand text
+  // begins or ends with a sign or a digit, which a number joined across
+  // lines may take a part of. A part of an older one is named by its
+  // columns.
+  struct KeptText {
+    struct Head {
+      unsigned long long line;
+      std::string text;
+    };
+    static constexpr std::size_t joinableKept = 64;
+    Head leftover{0, ""};
+    std::deque<Head> joinable;
+
+    // The head of line `line`, when it is kept.
+    const std::string* of(unsigned long long line) const {
+      if (line == leftover.line) {
+        return &leftover.text;
+      }
+      const std::string* text = nullptr;
+      for (const Head& head : joinable) {
+        text = head.line == line ? &head.text : text;
+      }
+      return text;
+    }
+  };
+
   DiagnosticWriter diagnostics;
   std::ostream& out;
-  // The head of the line that holds the number left unread, to name the
-  // number when a later line takes it.
-  std::string leftoverText;
-  unsigned long long leftoverLine = 0;
-  struct KeptHead {
-    unsigned long long line;
-    std::string text;
-  };
-  static constexpr std::size_t joinableKept = 64;
-  std::deque<KeptHead> joinable;
-  bool stopperWarned = false;
-  // A character that cannot begin a number, left unread by the line
-  // `stopperLine` at `stopperColumn`: the stream gets stuck on it at this
-  // line's end or at the next extraction.
-  bool stopperAhead = false;
-  unsigned long long stopperLine = 0;
-  unsigned long long stopperColumn = 0;
-  char stopperLeft = 0;
-  TextPosition stuckSince;
-  char stopper = 0;
-  // The commands that the stuck stream turned into nothing: the first (its
-  // warning is written at the end), how many after it, and the line of the
-  // last.
-  Diagnostic firstDead{0, 0, ""};
-  unsigned long long deadAfterFirst = 0;
-  unsigned long long lastDead = 0;
+  LeftText left;
+  StuckStream stuckOn;
+  DeadCommands dead;
+  KeptText kept;
 
   static std::string command(const LineSeen& seen) {
     return seen.command == Command::add ? "ADD" : "DEL";
@@ -464,7 +542,7 @@ class CheckReport : public Report {
   }
 
   void warnAtStopper(const LineSeen& seen, std::string text) {
-    stopperWarned = true;
+    stuckOn.warned = true;
     if (seen.leftover.line == seen.number) {
       diagnostics.add({seen.number, seen.leftover.column, std::move(text)});
     } else {
@@ -483,16 +561,8 @@ class CheckReport : public Report {
   };
 
   Part partOf(const LineSeen& seen, const TextSpan& span) const {
-    const std::string* text = nullptr;
-    if (span.line == seen.number) {
-      text = seen.text;
-    } else if (span.line == leftoverLine) {
-      text = &leftoverText;
-    } else {
-      for (const KeptHead& head : joinable) {
-        text = head.line == span.line ? &head.text : text;
-      }
-    }
+    const std::string* text =
+        span.line == seen.number ? seen.text : kept.of(span.line);
     Part part;
     if (text == nullptr || span.first > text->size()) {
       return part;
@@ -535,8 +605,7 @@ class CheckReport : public Report {
       const Part part = partOf(seen, span);
       text += i == 0 ? "" : i + 1 == spans.size() ? " and " : ", ";
       text += part.known ? "\"" + shownNumber(part.bytes, part.goesOn) + "\""
-                         : "columns " + std::to_string(span.first) + " to " +
-                               std::to_string(span.last);
+                         : columns(span);
       text += i == 0                  ? " at the end of line "
               : i + 1 == spans.size() ? " at the start of line "
                                       : " on line ";
@@ -545,20 +614,24 @@ class CheckReport : public Report {
     return text;
   }
 
+  static std::string columns(const TextSpan& span) {
+    return span.first == span.last ? "column " + std::to_string(span.first)
+                                   : "columns " + std::to_string(span.first) +
+                                         " to " + std::to_string(span.last);
+  }
+
   // Keeps the text of a line that a number joined across lines may take a
-  // part of: its operand text begins or ends with a sign or a digit. Only
-  // the latest few are kept; a part of an older one is named by its
-  // columns.
+  // part of: its operand text begins or ends with a sign or a digit.
   void noteJoinable(const LineSeen& seen) {
     const std::string& text = *seen.text;
-    if (stuckSince.line != 0 || text.size() <= commandLength ||
+    if (stuckOn.since.line != 0 || text.size() <= commandLength ||
         !(beginsNumber(text[commandLength]) || beginsNumber(text.back()))) {
       return;
     }
-    if (joinable.size() == joinableKept) {
-      joinable.pop_front();
+    if (kept.joinable.size() == KeptText::joinableKept) {
+      kept.joinable.pop_front();
     }
-    joinable.push_back({seen.number, text});
+    kept.joinable.push_back({seen.number, text});
   }
 
   void rejectedCommand(const LineSeen& seen, int operand) {
@@ -578,12 +651,12 @@ class CheckReport : public Report {
       case Extraction::outOfRange: {
         std::string number = originNumber(seen);
         number = number.empty() ? "a number" : number;
-        warnAtOrigin(
-            seen,
-            number + " is out of range for an int: " + name + " is rejected",
-            name + " is rejected: it takes " + number +
-                ", out of range for an int" +
-                (seen.spans->size() < 2 ? "," : ""));
+        warnAtOrigin(seen,
+                     number + " is out of range " + intRange + ": " + name +
+                         " is rejected",
+                     name + " is rejected: it takes " + number +
+                         ", out of range " + intRange +
+                         (seen.spans->size() < 2 ? "," : ""));
         break;
       }
       case Extraction::notANumber:
@@ -605,71 +678,188 @@ class CheckReport : public Report {
     if (seen.leftover.line != seen.number) {
       return;
     }
-    leftoverLine = seen.number;
-    leftoverText = *seen.text;
+    kept.leftover = {seen.number, *seen.text};
+    const std::string& text = kept.leftover.text;
     const auto at = static_cast<std::size_t>(seen.leftover.column - 1);
-    if (at >= leftoverText.size()) {
-      diagnostics.add({seen.number, seen.leftover.column,
-                       "text is left unread, for the next command to take"});
-    } else if (beginsNumber(leftoverText[at])) {
-      std::string number = numberAt(leftoverText, seen.leftover.column);
-      const bool goesOn =
-          seen.textCut && at + number.size() == leftoverText.size();
-      number = number.find_first_of("0123456789") == std::string::npos
-                   ? inQuotes(number)  // a sign alone
-                   : shownNumber(number, goesOn);
-      diagnostics.add({seen.number, seen.leftover.column,
-                       number + " is left unread, for the next command to "
-                                "take"});
-    } else if (!stopperWarned) {
-      stopperAhead = true;
-      stopperLine = seen.number;
-      stopperColumn = seen.leftover.column;
-      stopperLeft = leftoverText[at];
+    left = LeftText();
+    left.line = seen.number;
+    left.column = seen.leftover.column;
+    if (at >= text.size()) {
+      left.what = "text";
+    } else if (beginsNumber(text[at])) {
+      std::string number = numberAt(text, seen.leftover.column);
+      const bool goesOn = seen.textCut && at + number.size() == text.size();
+      left.what = number.find_first_of("0123456789") == std::string::npos
+                      ? inQuotes(number)  // a sign alone
+                      : shownNumber(number, goesOn);
+    } else if (!stuckOn.warned) {
+      left.stopper = true;
+      left.stopperByte = text[at];
+      left.what = describeStopper(text[at]);
+    } else {
+      return;
+    }
+    left.pending = true;
+  }
+
+  // What the warning of the text left unread says, `taken` when a later
+  // command takes it.
+  std::string leftTextWarning(bool taken) const {
+    if (!left.stopper) {
+      return left.what + (taken ? " is left unread, for the next command to "
+                                  "take"
+                                : " is never read: no command follows to "
+                                  "take it");
+    }
+    const bool comment = marksComment(left.stopperByte);
+    if (!taken) {
+      return left.what + " is never read: no command follows to take it" +
+             (comment ? "; command files have no comments" : "");
+    }
+    return left.what + " cannot begin a number: " +
+           (comment ? "command files have no comments; from the next command "
+                      "on every ADD and DEL is rejected"
+                    : "the next command stops at it, and from then on no "
+                      "command takes a number");
+  }
+
+  // Before the first word on line `number` (0: the end of the run), which
+  // `takesText` when it holds a command: the warning of text an earlier
+  // line left goes out once it is known whether a command takes it (the
+  // short lines' warnings wait behind it), and the warnings of the lines
+  // after the first dead command are held back.
+  void settle(unsigned long long number, bool takesText = true) {
+    if (left.pending && number != left.line) {
+      if (takesText) {
+        settleLeftText(number != 0);
+      } else if (!left.held) {
+        diagnostics.holdBack();
+        left.held = true;
+      }
+    }
+    if (dead.holdPending && number != dead.first.line) {
+      dead.holdPending = false;
+      diagnostics.holdBack();
     }
   }
 
-  // Before the first word on line `number` (0: the end of the run): a
-  // stopper left by an earlier line on which the stream did not get stuck
-  // there and then is warned of where it stands.
-  void settle(unsigned long long number) {
-    if (!stopperAhead || number == stopperLine) {
-      return;
+  void settleLeftText(bool taken) {
+    left.pending = false;
+    stuckOn.warned = stuckOn.warned || left.stopper;
+    Diagnostic warning{left.line, left.column, leftTextWarning(taken)};
+    if (left.held) {
+      diagnostics.release({std::move(warning)});
+    } else {
+      diagnostics.add(std::move(warning));
     }
-    stopperAhead = false;
-    stopperWarned = true;
-    diagnostics.add(
-        {stopperLine, stopperColumn,
-         describeStopper(stopperLeft) + " cannot begin a number: " +
-             (marksComment(stopperLeft)
-                  ? "command files have no comments; from the next command "
-                    "on every ADD and DEL is rejected"
-                  : "the next command stops at it, and from then on no "
-                    "command takes a number")});
   }
 
   // A command that did nothing because the stream is stuck: the first one
   // gets the warning, the others are counted in it.
   void noteDead(const LineSeen& seen) {
-    if (firstDead.line != 0) {
-      ++deadAfterFirst;
-      lastDead = seen.number;
+    Diagnostic own = ownFault(seen);
+    if (dead.first.line != 0) {
+      ++dead.after;
+      dead.last = seen.number;
+      if (!own.text.empty()) {
+        diagnostics.add(std::move(own));
+      }
       return;
     }
-    diagnostics.holdBack();
-    firstDead = {seen.number, 1, command(seen)};
+    dead.holdPending = true;
+    dead.first = {seen.number, 1, command(seen)};
+    dead.firstOwnFault = std::move(own);
   }
 
-  std::string afterFirstDead() const {
-    if (deadAfterFirst == 0) {
-      return "";
+  // The fault a command the stuck stream stopped has of its own, found by
+  // replaying its line alone, so that one pass over a file shows what each
+  // line needs: a number out of range, a sign with no digit, or a
+  // character that would leave the stream stuck. No text: none, or the
+  // line goes on past the text known of it.
+  static Diagnostic ownFault(const LineSeen& seen) {
+    const std::string& text = *seen.text;
+    Diagnostic own{seen.number, 0, ""};
+    if (seen.textCut || isPlainNumber(text.substr(commandLength))) {
+      return own;
     }
-    if (deadAfterFirst == 1) {
-      return "; so does the next command, on line " + std::to_string(lastDead);
+    const LineAlone alone = LineAlone::of(text);
+    const std::string name = command(seen);
+    const std::string prefix = "on its own: ";
+    own.column = alone.origin.column;
+    switch (alone.extraction) {
+      case Extraction::outOfRange:
+        own.text = prefix + shownNumber(numberAt(text, own.column), false) +
+                   " is out of range " + intRange + ": " + name +
+                   " is rejected";
+        break;
+      case Extraction::signOnly:
+        own.text =
+            prefix + "a sign with no digit after it: " + name + " is rejected";
+        break;
+      case Extraction::notANumber:
+        own.text = prefix + describeStopper(alone.stopper) +
+                   " cannot begin a number, so " + name +
+                   " is rejected and the operand stream gets stuck here";
+        break;
+      case Extraction::number:
+        if (alone.stopper != 0) {
+          own.column = alone.leftover.column;
+          own.text =
+              prefix + describeStopper(alone.stopper) +
+              " cannot begin a number: " +
+              (marksComment(alone.stopper) ? "command files have no comments"
+                                           : "the next command stops at it");
+        }
+        break;
+      default:  // nothing to take, which depends on the lines before
+        break;
     }
-    return "; so do the next " + std::to_string(deadAfterFirst) +
-           " commands, the last on line " + std::to_string(lastDead);
+    return own;
   }
+
+  // Whether an operand text is one number and nothing else, as most are.
+  static bool isPlainNumber(std::string_view operand) {
+    const std::size_t first = operand.find_first_not_of(" \t");
+    const std::size_t last = operand.find_last_not_of(" \t");
+    if (first == std::string_view::npos) {
+      return false;
+    }
+    std::string_view number = operand.substr(first, last + 1 - first);
+    number.remove_prefix(number[0] == '-' || number[0] == '+' ? 1 : 0);
+    return !number.empty() && number.size() < 10 &&
+           number.find_first_not_of("0123456789") == std::string_view::npos;
+  }
+
+  // A line replayed alone: how its command's extraction went, and the
+  // character that leaves the stream stuck, if any (0: none).
+  struct LineAlone : Report {
+    static constexpr bool tracksOrigins = true;
+    Extraction extraction = Extraction::nothing;
+    TextPosition origin;
+    TextPosition leftover;
+    char stopper = 0;
+
+    void echo(const LineSeen& seen, int /*operand*/) {
+      extraction = seen.extraction;
+      origin = seen.origin;
+      leftover = seen.leftover;
+      // After a number, what the next command would stop at.
+      const auto at = static_cast<std::size_t>(leftover.column - 1);
+      if (leftover.line == seen.number && at < seen.text->size() &&
+          !beginsNumber((*seen.text)[at])) {
+        stopper = (*seen.text)[at];
+      }
+    }
+    void stuck(const LineSeen& /*seen*/, char stuckOn) { stopper = stuckOn; }
+
+    static LineAlone of(const std::string& text) {
+      std::istringstream line(text);
+      BSTSET set;
+      LineAlone alone;
+      replay(line, set, alone, LineLimit{1});
+      return alone;
+    }
+  };
 };
 
 }  // namespace shape

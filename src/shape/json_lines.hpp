@@ -15,6 +15,7 @@
 #include "piece_writer.hpp"
 #include "recorder.hpp"
 #include "utf8.hpp"
+#include "waiting_input.hpp"
 
 namespace shape {
 
@@ -213,9 +214,26 @@ class JsonLinesSink : public PieceWriter {
   }
 };
 
+// Writes the events of `commands` (up to `limit`) to `out`, each one out
+// before the run waits for the next line; a read error is left in
+// `commands`' state.
 inline void writeEvents(std::istream& commands, LineLimit limit,
                         std::ostream& out) {
-  writeRecorded<JsonLinesSink>(commands, limit, out);
+  JsonLinesSink sink(out);
+  BSTSET set;
+  EventRecorder<JsonLinesSink> recorder(set, sink);
+  // Every line before a read is done: its event is whole.
+  WaitingInput input(commands, [&recorder, &sink, &out] {
+    recorder.finish();
+    sink.flush();
+    out.flush();
+  });
+  replay(input.stream(), set, recorder, limit);
+  recorder.finish();
+  sink.flush();
+  if (readFailed(input.stream())) {
+    commands.setstate(std::ios::badbit);
+  }
 }
 
 }  // namespace shape

@@ -20,6 +20,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -51,6 +52,7 @@
 #include "tree.hpp"
 #include "utf8.hpp"
 #include "version.hpp"
+#include "waiting_input.hpp"
 #include "walk.hpp"
 
 namespace shape {
@@ -227,26 +229,10 @@ std::string helpText() {
 // ---- the program ------------------------------------------------------------
 
 // A file name or an option as messages, check's warnings and the page show
-// it: printable text as it is, UTF-8 included, and every byte that a
-// terminal or a browser would take for something else (control characters,
-// UTF-8's C1 controls, bytes that are not valid UTF-8) and the backslash as
-// the summary shows a line's bytes (\t, \r, \xNN, \\).
+// it: UTF-8 as it is, and the bytes a terminal or a browser would take for
+// something else escaped as the summary escapes a line's bytes.
 std::string readableArgument(std::string_view bytes) {
-  std::string shown;
-  splitText(
-      bytes,
-      [&shown](std::string_view run) {
-        const bool c1Control = run.size() == 2 &&
-                               static_cast<unsigned char>(run[0]) == 0xc2 &&
-                               static_cast<unsigned char>(run[1]) < 0xa0;
-        shown += c1Control ? readable(run) : std::string(run);
-      },
-      [&shown](unsigned code) {
-        const char byte = static_cast<char>(code);
-        shown += byte == '"' ? std::string(1, byte)
-                             : readable(std::string_view(&byte, 1));
-      });
-  return shown;
+  return readableUtf8(bytes);
 }
 
 struct Options {
@@ -365,8 +351,9 @@ Outcome describeTrace(std::istream& commands, const Options& options,
                       std::ostream& out) {
   BSTSET set;
   TraceReport trace(set, out);
-  replay(commands, set, trace, LineLimit{options.afterLines});
-  return finish(commands, out);
+  WaitingInput input(commands, [&out] { out.flush(); });
+  replay(input.stream(), set, trace, LineLimit{options.afterLines});
+  return finish(input.stream(), out);
 }
 
 Outcome describeCheck(std::istream& commands, const Options& options,
@@ -849,6 +836,10 @@ int runShape(int argc, char** argv) {
   // std::bad_alloc can be thrown. The handler below takes what the program
   // throws itself.
   std::set_new_handler([] { std::_Exit(outOfMemory()); });
+  // Past a file size limit a write then fails with EFBIG: standard output's
+  // is reported as every failed write is, and check's temporary file keeps
+  // the rest of its text in memory.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     // Nothing here uses C stdio.
     std::ios::sync_with_stdio(false);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../solution.cpp"  // NOLINT(bugprone-suspicious-include): bstset is one file
+#include "utf8.hpp"
 
 namespace shape {
 
@@ -145,6 +146,28 @@ std::string readable(std::string_view bytes) {
       shown += hex[byte & 0xfU];
     }
   }
+  return shown;
+}
+
+// Text as a person reads it in a message or a list of lines: valid UTF-8
+// as it is, and every byte that a terminal would take for something else
+// (control characters, UTF-8's C1 controls, bytes that are not valid UTF-8)
+// and the backslash as readable() shows them.
+std::string readableUtf8(std::string_view bytes) {
+  std::string shown;
+  splitText(
+      bytes,
+      [&shown](std::string_view run) {
+        const bool c1Control = run.size() == 2 &&
+                               static_cast<unsigned char>(run[0]) == 0xc2 &&
+                               static_cast<unsigned char>(run[1]) < 0xa0;
+        shown += c1Control ? readable(run) : std::string(run);
+      },
+      [&shown](unsigned code) {
+        const char byte = static_cast<char>(code);
+        shown += byte == '"' ? std::string(1, byte)
+                             : readable(std::string_view(&byte, 1));
+      });
   return shown;
 }
 

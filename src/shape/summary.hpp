@@ -109,7 +109,7 @@ void writeRunPart(const RunFacts& run, std::ostream& out) {
                     " rejected lines\n"
               : std::string("rejected lines\n"));
   for (const RejectedLine& line : run.firstRejected) {
-    out << "  line " << line.number << ": " << readable(line.text)
+    out << "  line " << line.number << ": " << readableUtf8(line.text)
         << (line.cut ? "\u2026" : "") << "\n";
   }
 }

@@ -15,16 +15,16 @@ awk 'BEGIN { srand(20261222)
 "$bstset" "$work/random.cmd" >"$work/all.out" || { echo "the run without a limit failed"; exit 1; }
 
 # Some 64 blocks of 1024 bytes (bash counts them so): the first count from
-# 64 whose limit cuts a line, whatever numbers this awk's rand gave. An
-# ignored SIGXFSZ stays ignored in the program, whose write then fails with
-# EFBIG.
+# 64 whose limit cuts a line, whatever numbers this awk's rand gave. The
+# program is started with SIGXFSZ as the system leaves it, which kills a
+# program that writes past the limit unless it ignores the signal.
 blocks=64
 while [[ $(head -c $((blocks * 1024)) "$work/all.out" | tail -c 1) == "" ]]; do
   blocks=$((blocks + 1))
   if ((blocks > 96)); then echo "no limit that cuts a line"; exit 1; fi
 done
 limit=$((blocks * 1024))
-(trap '' XFSZ; ulimit -f "$blocks"; exec "$bstset" "$work/random.cmd") >"$work/cut.out" 2>"$work/cut.err"
+(trap - XFSZ; ulimit -f "$blocks"; exec "$bstset" "$work/random.cmd") >"$work/cut.out" 2>"$work/cut.err"
 status=$?
 
 failed=0

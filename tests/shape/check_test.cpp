@@ -64,7 +64,7 @@ const Case cases[] = {
      "2:1: warning: ADD takes 20 from line 1\n"
      "2:5: warning: 5 is left unread, for the next command to take\n"
      "3:1: warning: DEL takes 5 from line 2\n"
-     "3:5: warning: 7 is left unread, for the next command to take\n"},
+     "3:5: warning: 7 is never read: no command follows to take it\n"},
     {"an unknown command taking a number from an earlier line",
      "ADD 5 6\nXYZ\nADD 8\n",
      "1:7: warning: 6 is left unread, for the next command to take\n"
@@ -87,6 +87,24 @@ const Case cases[] = {
      "no later command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'A' "
      "from line 1\n"},
+    {"three tabs before a command, which are no byte-order mark",
+     "\t\t\tADD 5\n",
+     "1:1: warning: white space before the command: the line is rejected\n"
+     "1:4: warning: 'A' cannot begin a number, pushed out of the command by "
+     "the white space before it: the operand stream is stuck here, and no "
+     "later command takes a number\n"},
+    {"lower case taking a number from an earlier line: what it takes, then "
+     "the fix",
+     "ADD 1 2\nadd\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: 'add' is not ADD: the line is rejected, yet it takes 2 "
+     "from line 1; commands are upper case: ADD\n"},
+    {"a byte-order mark taking a number from an earlier line",
+     "ADD 1 2\n\xef\xbb\xbf\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: a byte-order mark before the command: the line is "
+     "rejected, yet it takes 2 from line 1; save the file without a "
+     "byte-order mark\n"},
     {"lower case", "add 5\nADD 6\n",
      "1:1: warning: 'add' is not ADD: the line is rejected; commands are "
      "upper case: ADD\n"},
@@ -118,20 +136,20 @@ const Case cases[] = {
      "ADD " + std::string(300, '9') + "\nADD 1 -" + std::string(90, '8') +
          "\nDEL\n",
      "1:5: warning: " + std::string(80, '9') +
-         "\u2026 is out of range for an int: ADD is rejected\n"
+         "\u2026 is out of range (-2147483648 to 2147483647): ADD is rejected\n"
          "2:7: warning: -" +
          std::string(79, '8') +
          "\u2026 is left unread, for the next command to take\n"
          "3:1: warning: DEL is rejected: it takes -" +
          std::string(79, '8') +
-         "\u2026, out of range for an int, from line 2\n"},
+         "\u2026, out of range (-2147483648 to 2147483647), from line 2\n"},
     {"a number cut by the end of the text a line's report sees",
      "ADD 1 " + std::string(200, '7') + "\nDEL\n",
      "1:7: warning: " + std::string(80, '7') +
          "\u2026 is left unread, for the next command to take\n"
          "2:1: warning: DEL is rejected: it takes " +
          std::string(80, '7') +
-         "\u2026, out of range for an int, from line 1\n"},
+         "\u2026, out of range (-2147483648 to 2147483647), from line 1\n"},
     {"white space only", "ADD 5 6\n   \n",
      "1:7: warning: 6 is left unread, for the next command to take\n"
      "2:1: warning: white space only, but 3 characters or more: the line is "
@@ -149,11 +167,12 @@ const Case cases[] = {
      "2\n"},
     {"a number out of range, here and from an earlier line",
      "ADD 99999999999\nADD 1 -99999999999\nDEL\n",
-     "1:5: warning: 99999999999 is out of range for an int: ADD is rejected\n"
+     "1:5: warning: 99999999999 is out of range (-2147483648 to 2147483647): "
+     "ADD is rejected\n"
      "2:7: warning: -99999999999 is left unread, for the next command to "
      "take\n"
-     "3:1: warning: DEL is rejected: it takes -99999999999, out of range for "
-     "an int, from line 2\n"},
+     "3:1: warning: DEL is rejected: it takes -99999999999, out of range "
+     "(-2147483648 to 2147483647), from line 2\n"},
     {"stuck after a number, later commands counted, other warnings after "
      "the count",
      "ADD 4\nADD 5.7\nADD 6\nDEL 4\nFOO\nADD 8\n",
@@ -163,6 +182,27 @@ const Case cases[] = {
      "from line 2; so do the next 2 commands, the last on line 6\n"
      "5:1: warning: 'FOO' is not a command (ADD or DEL): the line is "
      "rejected\n"},
+    {"behind the stuck stream, each command's own faults, the first's too",
+     "# my commands\nADDD 6\nADD 99999999999\nDEL -\nadd 5\nADD 5 x\nADD 7 "
+     "# seven\nDEL 3\n",
+     "1:1: warning: '# m' is not a command (ADD or DEL): the line is "
+     "rejected; command files have no comments\n"
+     "1:4: warning: 'y' cannot begin a number: the operand stream is stuck "
+     "here, and no later command takes a number\n"
+     "2:1: warning: ADD does nothing: the operand stream is stuck on 'y' "
+     "from line 1; so do the next 5 commands, the last on line 8\n"
+     "2:4: warning: on its own: 'D' cannot begin a number, so ADD is "
+     "rejected and the operand stream gets stuck here\n"
+     "3:5: warning: on its own: 99999999999 is out of range (-2147483648 to "
+     "2147483647): ADD is rejected\n"
+     "4:5: warning: on its own: a sign with no digit after it: DEL is "
+     "rejected\n"
+     "5:1: warning: 'add' is not ADD: the line is rejected; commands are "
+     "upper case: ADD\n"
+     "6:7: warning: on its own: 'x' cannot begin a number: the next command "
+     "stops at it\n"
+     "7:7: warning: on its own: '#' cannot begin a number: command files "
+     "have no comments\n"},
     {"a command stopped by a letter on its own line", "ADDx\nDEL 1\n",
      "1:4: warning: 'x' cannot begin a number, so ADD is rejected; the "
      "operand stream is stuck here, and no later command takes a number\n"
@@ -174,6 +214,36 @@ const Case cases[] = {
      "and from then on no command takes a number\n"
      "2:1: warning: ADD does nothing: the operand stream is stuck on 'x' "
      "from line 1\n"},
+    {"a number left unread by the last line, which no command takes",
+     "ADD 7\nADD 1 2\n\n",
+     "2:7: warning: 2 is never read: no command follows to take it\n"},
+    {"a sign left unread by the last line", "ADD 5 +\n",
+     "1:7: warning: '+' is never read: no command follows to take it\n"},
+    {"a number left unread before short lines, then the end", "ADD 1 2\nAD\n\n",
+     "1:7: warning: 2 is never read: no command follows to take it\n"
+     "2:1: warning: 'AD' is skipped: a line needs 3 characters or more to be "
+     "read\n"},
+    {"a number left unread before a short line, then a command",
+     "ADD 1 2\nAD\nDEL\n",
+     "1:7: warning: 2 is left unread, for the next command to take\n"
+     "2:1: warning: 'AD' is skipped: a line needs 3 characters or more to be "
+     "read\n"
+     "3:1: warning: DEL takes 2 from line 1\n"},
+    {"a letter left unread by the last line", "ADD 5 x\n",
+     "1:7: warning: 'x' is never read: no command follows to take it\n"},
+    {"a comment mark left unread by the last line", "ADD 5 # five\n",
+     "1:7: warning: '#' is never read: no command follows to take it; "
+     "command files have no comments\n"},
+    {"a line stuck on an earlier line's letter: the cause first",
+     "ADD 5 - x\nADD 6\nADD 7\nDEL 5\n",
+     "1:7: warning: '-' is left unread, for the next command to take\n"
+     "2:1: warning: ADD is rejected: it takes a sign with no digit from line "
+     "1\n"
+     "3:1: warning: 'x' cannot begin a number: the operand stream is stuck "
+     "here, and no later command takes a number (it stands on line 1, "
+     "column 9)\n"
+     "3:1: warning: ADD does nothing: the operand stream is stuck on 'x' "
+     "from line 1; so does the next command, on line 4\n"},
     {"a NUL byte stops the stream", std::string("ADD 1\0\nADD 2\n", 13),
      "1:6: warning: byte 0x00 cannot begin a number: the operand stream is "
      "stuck here, and no later command takes a number\n"
@@ -219,6 +289,30 @@ TEST(Check, ManyWarningsAfterTheStuckStreamKeepTheirOrder) {
                      "stuck on '.' from line 1; so does the next command, on "
                      "line " +
                      std::to_string(unknown + 3) + "\n" + later));
+}
+
+// Short lines after a number left unread wait until a command shows that
+// it takes the number (past a mebibyte in a temporary file); then they go
+// out, and what follows is written as it comes.
+TEST(Check, ShortLinesHeldBehindANumberLeftUnreadKeepTheirOrder) {
+  std::string file = "ADD 1 2\n";
+  std::string skipped;
+  const int shortLines = 30000;  // some 2 MB of warnings
+  for (int i = 0; i < shortLines; ++i) {
+    file += "x\n";
+    skipped += std::to_string(i + 2) +
+               ":1: warning: 'x' is skipped: a line needs 3 characters or "
+               "more to be read\n";
+  }
+  file += "DEL\nFOO\n";
+  const std::string last = std::to_string(shortLines + 2);
+  EXPECT_EQ(check(file, true),
+            expected("1:7: warning: 2 is left unread, for the next command "
+                     "to take\n" +
+                     skipped + last + ":1: warning: DEL takes 2 from line 1\n" +
+                     std::to_string(shortLines + 3) +
+                     ":1: warning: 'FOO' is not a command (ADD or DEL): the "
+                     "line is rejected\n"));
 }
 
 // ---- numbers joined across lines -----------------------------------------
@@ -294,7 +388,8 @@ const JoinCase joinCases[] = {
      "1:7: warning: 5 is left unread, for the next command to take\n"
      "2:1: warning: DEL takes 5 from line 1\n"
      "3:1: warning: DEL is rejected: it takes 1234567890123456, out of range "
-     "for an int, joined from \"12345678901\" at the end of line 1, \"2345\" "
+     "(-2147483648 to 2147483647), joined from \"12345678901\" at the end of "
+     "line 1, \"2345\" "
      "on line 2 and \"6\" at the start of line 3\n",
      "2<1 3<1[1,2,3] "},
     {"taken by an unknown command", "ADD 1 2\nXYZ3\n",
@@ -316,17 +411,70 @@ const JoinCase joinCases[] = {
      "2:1: warning: DEL takes 5 from line 1\n"
      "3:1: warning: DEL is rejected: it takes 2" +
          std::string(79, '0') +
-         "\u2026, out of range for an int, joined from \"2\" at the end of "
+         "\u2026, out of range (-2147483648 to 2147483647), joined from \"2\" "
+         "at the end of "
          "line 1 and \"" +
          std::string(80, '0') + "\u2026\" at the start of line 2\n",
      "2<1 3<1[1,2] "},
 };
+
+// What white space or a byte-order mark pushed out of a command: the
+// letter at the column must stand in the three characters after it.
+TEST(Check, WhatPushedALetterOutOfTheCommand) {
+  const struct {
+    std::string text;
+    unsigned long long column;
+    std::string pusher;
+  } pushes[] = {
+      {"\t\t\tADD 5", 4, "the white space"},
+      {"   ADD 5", 4, "the white space"},
+      {"\t ADD 5", 3, "the white space"},
+      {"\xef\xbb\xbf"
+       "ADD 5",
+       4, "the byte-order mark"},
+      {" ADX", 4, "the white space"},  // the last of the three
+      {" AD X", 5, ""},                // past them
+      {"ADDx", 4, ""},                 // nothing before the command
+      {" 12", 2, ""},                  // no letter
+  };
+  for (const auto& push : pushes) {
+    SCOPED_TRACE(push.text);
+    EXPECT_EQ(shape::pushedBy(push.text, push.column), push.pusher);
+  }
+}
 
 TEST(Check, ANumberJoinedAcrossLinesNamesEachPart) {
   for (const JoinCase& c : joinCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(check(c.file, true), expected(c.warnings));
     EXPECT_EQ(origins(c.file), c.origins);
+  }
+}
+
+// A number joined over many lines: the text of each of its last 64 lines
+// is kept to be quoted; an older part, here one column wide, is named by
+// its place.
+TEST(Check, ANumberJoinedOverManyLinesQuotesItsLast64Lines) {
+  for (const int lines : {66, 67}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    // Each line between the first and the last takes one of the first
+    // line's 5s and gives the number at its end one digit more.
+    std::string file = "ADD 1";
+    for (int i = 2; i < lines; ++i) {
+      file += " 5";
+    }
+    file += " 2\n";
+    for (int i = 2; i < lines; ++i) {
+      file += "DEL3\n";
+    }
+    file += "DEL9\n";
+    const std::string warnings = check(file, true);
+    EXPECT_NE(
+        warnings.find(lines == 66 ? "at the end of line 1, \"3\" on line 2,"
+                                  : "at the end of line 1, column 4 on "
+                                    "line 2, \"3\" on line 3,"),
+        std::string::npos)
+        << warnings.substr(warnings.find("f.cmd:" + std::to_string(lines)));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <numeric>
 #include <random>
@@ -354,6 +355,44 @@ TEST(RandomOrderDepth, IsTheAverageOverEveryOrderOfFewValues) {
     EXPECT_NEAR(shape::expectedRandomLeafDepthSum(static_cast<unsigned>(n)),
                 sum / orders, 1e-9)
         << n << " values";
+  }
+}
+
+// The harmonic numbers, summed where n is small and from a series past
+// that: against exact fractions where those fit in 64 bits (n <= 42), and
+// far past the summed range against sums in long double, whose error there
+// is below 1e-12. The random-order mean of 1,001 leaves is the first that
+// the series gives.
+TEST(RandomOrderDepth, HarmonicNumbersHoldPastTheSummedRange) {
+  std::uint64_t numerator = 0;
+  std::uint64_t denominator = 1;
+  for (std::uint64_t n = 1; n <= 42; ++n) {
+    const std::uint64_t common = std::lcm(denominator, n);
+    numerator = numerator * (common / denominator) + common / n;
+    denominator = common;
+    EXPECT_NEAR(
+        shape::harmonic(n),
+        static_cast<double>(numerator) / static_cast<double>(denominator),
+        1e-14)
+        << "H(" << n << ")";
+  }
+  for (const unsigned long long n : {1001ULL, 1002ULL, 4321ULL, 1000000ULL}) {
+    long double sum = 0;
+    for (unsigned long long k = n; k >= 1; --k) {
+      sum += 1.0L / static_cast<long double>(k);
+    }
+    const auto beside = [n, sum](unsigned long long m) {
+      return m == n + 1 ? sum + 1.0L / static_cast<long double>(m)
+                        : sum - 1.0L / static_cast<long double>(n);
+    };
+    EXPECT_NEAR(shape::harmonic(n), static_cast<double>(sum), 1e-12)
+        << "H(" << n << ")";
+    const long double x = n;
+    const long double total =
+        2 * (x + 1) * beside(n + 1) - 2 * beside(n - 1) - x - 2 - 2 / x;
+    EXPECT_NEAR(shape::expectedRandomLeafDepthSum(n) / static_cast<double>(n),
+                static_cast<double>(total / x), 1e-11)
+        << n << " leaves";
   }
 }
 
