@@ -7,7 +7,8 @@
 # a row of `page::sources`, the table of the holes that page sources fill
 # (see shape_page_source in CMakeLists.txt for the kinds). A file is cut in
 # pieces, each after a newline and short enough for every compiler to take
-# as one literal; one holding the literal's closing delimiter is refused. A
+# as one literal; one holding the literal's closing delimiter is refused,
+# and so is a script holding "</script". A
 # file's path is taken from PAGE_DIR unless it is absolute. A script the
 # page runs (kind `script`) has its base64 SHA-256 in its row, of the file
 # between two newlines, as the page's Content-Security-Policy names the
@@ -70,6 +71,15 @@ foreach(entry IN LISTS SOURCES)
   endif()
   list(APPEND seen "${name}")
   append_pieces(${name} "${path}")
+  if(NOT kind STREQUAL "")
+    # A script's text ends at the first "</script", in any case.
+    file(READ "${path}" content)
+    string(TOLOWER "${content}" lowered)
+    string(FIND "${lowered}" "</script" closing)
+    if(NOT closing EQUAL -1)
+      message(FATAL_ERROR "embed_page: ${path} holds </script, which would end its script element")
+    endif()
+  endif()
   set(digest "")
   if(kind STREQUAL "script")
     file(READ "${path}" content)

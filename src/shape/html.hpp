@@ -25,28 +25,9 @@
 namespace shape {
 namespace html {
 
-// A script's text ends at the first "</script"; the page's own scripts must
-// not hold one. The pieces are cut after newlines, so no "</script" spans
-// two of them.
-constexpr bool safeInScript(const page::Source& source) {
-  // Index loops: std::all_of is constexpr only from C++20.
-  for (std::size_t i = 0; i < source.pieceCount; ++i) {
-    if (source.pieces[i].find("</script") != std::string_view::npos ||
-        source.pieces[i].find("</SCRIPT") != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-constexpr bool scriptsAreSafe() {
-  for (std::size_t i = 0; i < std::size(page::sources); ++i) {
-    if (page::sources[i].inScript && !safeInScript(page::sources[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(scriptsAreSafe(), "a page script holds </script");
+// A script's text ends at the first "</script": cmake/embed_page.cmake
+// refuses a page script that holds one (a check here, at compile time, would
+// pass clang's step limit for constant evaluation).
 
 // Whether the page carries the editor's replay (built where the WebAssembly
 // toolchain is found).

@@ -638,6 +638,37 @@ Request madeRequest(Request request) {
   return request;
 }
 
+// The command files that follow the options, from argv[first] on.
+Request takeCommandFiles(Request request, int first, int argc, char** argv) {
+  if (first == argc) {
+    return usageError("no command file given");
+  }
+  // A page may show two runs side by side.
+  const bool twoRuns = request.options.format == Format::html;
+  if (argc - first > (twoRuns ? 2 : 1)) {
+    const int extra = first + (twoRuns ? 2 : 1);
+    return usageError(std::string(twoRuns ? "two command files at most"
+                                          : "one command file only") +
+                      ", but '" + readableArgument(argv[extra]) +
+                      "' follows '" + readableArgument(argv[extra - 1]) + "'");
+  }
+  if (argc - first == 2) {
+    request.options.secondPath = argv[first + 1];
+    if (request.options.secondPath == "-" &&
+        std::string_view(argv[first]) == "-") {
+      return usageError(
+          "'-' names both command files, but standard input can be read "
+          "only once");
+    }
+  }
+  if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
+    return usageError("--levels is for the " +
+                      listed(drawingFormatNames(), "and") + " formats");
+  }
+  request.options.path = argv[first];
+  return request;
+}
+
 Request parseArguments(int argc, char** argv) {
   Request request;
   opterr = 0;  // the reasons are written here, in one line
@@ -671,33 +702,7 @@ Request parseArguments(int argc, char** argv) {
   if (request.options.make.order) {
     return madeRequest(std::move(request));
   }
-  if (optind == argc) {
-    return usageError("no command file given");
-  }
-  // A page may show two runs side by side.
-  const bool twoRuns = request.options.format == Format::html;
-  if (argc - optind > (twoRuns ? 2 : 1)) {
-    const int extra = optind + (twoRuns ? 2 : 1);
-    return usageError(std::string(twoRuns ? "two command files at most"
-                                          : "one command file only") +
-                      ", but '" + readableArgument(argv[extra]) +
-                      "' follows '" + readableArgument(argv[extra - 1]) + "'");
-  }
-  if (argc - optind == 2) {
-    request.options.secondPath = argv[optind + 1];
-    if (request.options.secondPath == "-" &&
-        std::string_view(argv[optind]) == "-") {
-      return usageError(
-          "'-' names both command files, but standard input can be read "
-          "only once");
-    }
-  }
-  if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
-    return usageError("--levels is for the " +
-                      listed(drawingFormatNames(), "and") + " formats");
-  }
-  request.options.path = argv[optind];
-  return request;
+  return takeCommandFiles(std::move(request), optind, argc, argv);
 }
 
 int fail(const std::string& what) {
