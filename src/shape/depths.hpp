@@ -40,6 +40,11 @@ class TreeDepths {
     }
   }
 
+  // The depth of v's leaf before the command, -1 when it was not held.
+  int depthBefore(int v) const {
+    return seen.leaf != nullptr && seen.value == v ? seen.depth : -1;
+  }
+
   // After an ADD of `v` that was applied.
   void added(int v) {
     if (seen.leaf == nullptr) {

@@ -336,6 +336,7 @@ Outcome describeTrace(std::istream& commands, const Options& options,
   BSTSET set;
   TraceReport trace(set, out);
   replay(commands, set, trace, LineLimit{options.afterLines});
+  trace.flush();
   return finish(commands, out);
 }
 
