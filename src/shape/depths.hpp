@@ -49,14 +49,26 @@ class TreeDepths {
   void added(int v) {
     if (seen.leaf == nullptr) {
       insert({v, none, 1});
-    } else if (seen.value != v) {
-      // The leaf reached splits: both leaves one level down, the new inner
-      // node keyed with the larger value where the leaf stood.
-      const int deeper = seen.depth + 1;
-      insert({v, none, deeper});
+      return;
+    }
+    if (seen.value == v) {
+      return;  // only its count went up
+    }
+    // The leaf reached splits: both leaves one level down, the new inner
+    // node keyed with the larger value where the leaf stood. A smaller v
+    // reaches the leaf of the smallest value only, and takes over its want
+    // of an inner node.
+    const int deeper = seen.depth + 1;
+    const int depth = seen.depth;
+    if (v > seen.value) {
+      insert({v, depth, deeper});
       update(seen.value, [deeper](Node& node) { node.leaf = deeper; });
-      update(std::max(v, seen.value),
-             [this](Node& node) { node.inner = seen.depth; });
+    } else {
+      insert({v, none, deeper});
+      update(seen.value, [deeper, depth](Node& node) {
+        node.leaf = deeper;
+        node.inner = depth;
+      });
     }
   }
 
@@ -65,24 +77,20 @@ class TreeDepths {
     if (seen.leaf == nullptr || seen.value != v || !seen.last) {
       return;  // not held, or only its count went down
     }
+    const Entry gone = erase(v);
     if (!seen.hasParent) {
-      erase(v);
       return;
     }
     const int parentDepth = seen.depth - 1;
     if (seen.onLeft) {
       // The parent is the inner node keyed with the next value w; its right
       // subtree, from w on, rises. The key that named v now names w.
-      const int w = seen.parentKey;
-      const int innerOfV = valueOf(v).inner;
-      lift(w, true, parentDepth);
-      update(w, [innerOfV](Node& node) { node.inner = innerOfV; });
+      liftFrom(seen.parentKey, parentDepth, gone.inner);
     } else {
       // The parent is the inner node keyed with v; its left subtree, which
       // ends just before v, rises.
-      lift(v, false, parentDepth);
+      liftUpTo(v, parentDepth);
     }
-    erase(v);
   }
 
   int height() const { return root == nil ? 0 : nodes[root].deepestLeaf; }
@@ -171,16 +179,26 @@ class TreeDepths {
     }
   }
 
-  void pullPath() {
-    for (auto at = path.rbegin(); at != path.rend(); ++at) {
-      pull(*at);
+  // Pulls the nodes of `path` from its end back to `from`, deepest first,
+  // and drops them from it.
+  void pullPath(std::size_t from = 0) {
+    while (path.size() > from) {
+      pull(path.back());
+      path.pop_back();
     }
-    path.clear();
   }
 
   // Splits `tree` into the values below `key` (or up to it, with
   // `orEqual`) and the rest.
   std::pair<int, int> split(int tree, int key, bool orEqual) {
+    const std::size_t from = path.size();
+    const auto parts = splitUnpulled(tree, key, orEqual);
+    pullPath(from);
+    return parts;
+  }
+
+  // split, leaving the nodes it changed on `path` for the caller to pull.
+  std::pair<int, int> splitUnpulled(int tree, int key, bool orEqual) {
     int low = nil;
     int high = nil;
     int* lowHook = &low;
@@ -201,12 +219,12 @@ class TreeDepths {
     }
     *lowHook = nil;
     *highHook = nil;
-    pullPath();
     return {low, high};
   }
 
   // Joins two treaps, every value of `low` below every value of `high`.
   int merge(int low, int high) {
+    const std::size_t from = path.size();
     int joined = nil;
     int* hook = &joined;
     while (low != nil && high != nil) {
@@ -227,11 +245,36 @@ class TreeDepths {
       }
     }
     *hook = low != nil ? low : high;
-    pullPath();
+    pullPath(from);
     return joined;
   }
 
+  // Goes down to where the new node's priority puts it and splits the
+  // subtree found there between the node's two sides: one descent.
   void insert(const Entry& entry) {
+    const int at = newNode(entry);
+    const std::uint32_t priority = nodes[static_cast<std::size_t>(at)].priority;
+    int* hook = &root;
+    while (*hook != nil &&
+           nodes[static_cast<std::size_t>(*hook)].priority > priority) {
+      pushDown(*hook);
+      path.push_back(*hook);
+      Node& node = nodes[static_cast<std::size_t>(*hook)];
+      hook = entry.value < node.value ? &node.left : &node.right;
+    }
+    const std::size_t above = path.size();
+    const auto [low, high] = splitUnpulled(*hook, entry.value, false);
+    pullPath(above);
+    Node& node = nodes[static_cast<std::size_t>(at)];
+    node.left = low;
+    node.right = high;
+    pull(at);
+    *hook = at;
+    pullPath();
+    ++leaves;
+  }
+
+  int newNode(const Entry& entry) {
     int at = 0;
     if (freed.empty()) {
       at = static_cast<int>(nodes.size());
@@ -240,22 +283,33 @@ class TreeDepths {
       at = freed.back();
       freed.pop_back();
     }
-    Node& node = nodes[static_cast<std::size_t>(at)];
-    node = Node{entry.value, entry.inner, entry.leaf, nextPriority(), nil,
-                nil,         0,           entry.leaf, entry.inner};
-    const auto [low, high] = split(root, entry.value, false);
-    root = merge(merge(low, at), high);
-    ++leaves;
+    nodes[static_cast<std::size_t>(at)] =
+        Node{entry.value, entry.inner, entry.leaf, nextPriority(), nil,
+             nil,         0,           entry.leaf, entry.inner};
+    return at;
   }
 
-  void erase(int v) {
-    const auto [low, rest] = split(root, v, false);
-    const auto [single, high] = split(rest, v, true);
-    if (single != nil) {
-      freed.push_back(single);
-      --leaves;
+  // Takes the node of `v`, which must be there, out: its two sides are
+  // merged in its place. Returns what it held.
+  Entry erase(int v) {
+    int* hook = &root;
+    for (;;) {
+      pushDown(*hook);
+      Node& node = nodes[static_cast<std::size_t>(*hook)];
+      if (node.value == v) {
+        break;
+      }
+      path.push_back(*hook);
+      hook = v < node.value ? &node.left : &node.right;
     }
-    root = merge(low, high);
+    const int at = *hook;
+    const Node& node = nodes[static_cast<std::size_t>(at)];
+    const Entry gone{node.value, node.inner, node.leaf};
+    *hook = merge(node.left, node.right);
+    pullPath();
+    freed.push_back(at);
+    --leaves;
+    return gone;
   }
 
   // Changes the node of `v` by `change(Node&)`.
@@ -272,14 +326,6 @@ class TreeDepths {
       at = v < node.value ? node.left : node.right;
     }
     pullPath();  // the node found, then every node above it
-  }
-
-  Entry valueOf(int v) {
-    Entry entry{v, none, 0};
-    update(v, [&entry](Node& node) {
-      entry = {node.value, node.inner, node.leaf};
-    });
-    return entry;
   }
 
   // The first node of `tree` (from the left, or with `fromRight` from the
@@ -301,36 +347,39 @@ class TreeDepths {
     return nil;
   }
 
-  // Lifts the subtree beside the parent at `parentDepth` by one level: with
-  // `fromStart` the run of values from `edge` up to the first later one
-  // whose inner node is no deeper than the parent, else the run that ends
-  // just before `edge` and starts at the last earlier such value. Every
-  // inner node of the run rises but that of its first value, which lies
-  // outside the subtree.
-  void lift(int edge, bool fromStart, int parentDepth) {
-    auto [low, high] = split(root, edge, false);
-    int run = nil;
-    int first = edge;
-    if (fromStart) {
-      const auto [first, later] = split(high, edge, true);
-      const int stop = firstShallow(later, parentDepth, false);
-      const auto [inside, outside] =
-          stop == nil
-              ? std::pair<int, int>{later, nil}
-              : split(later, nodes[static_cast<std::size_t>(stop)].value,
-                      false);
-      run = merge(first, inside);
-      high = outside;
-    } else {
-      first =
-          nodes[static_cast<std::size_t>(firstShallow(low, parentDepth, true))]
-              .value;
-      const auto [before, inside] = split(low, first, false);
-      run = inside;
-      low = before;
-    }
-    shift(run, -1);
-    root = merge(merge(low, run), high);
+  // Lifts the right subtree of the parent at `parentDepth` by one level:
+  // the run of values from `first` up to the next one whose inner node is no
+  // deeper than the parent. The parent, the inner node of `first`, goes; the
+  // one above that named the removed value names `first` now, at
+  // `innerAfter`.
+  void liftFrom(int first, int parentDepth, int innerAfter) {
+    const auto [low, high] = split(root, first, false);
+    const auto [single, later] = split(high, first, true);
+    const int stop = firstShallow(later, parentDepth, false);
+    const auto [inside, outside] =
+        stop == nil
+            ? std::pair<int, int>{later, nil}
+            : split(later, nodes[static_cast<std::size_t>(stop)].value, false);
+    shift(inside, -1);
+    Node& node = nodes[static_cast<std::size_t>(single)];
+    node.leaf -= 1;
+    node.inner = innerAfter;
+    pull(single);
+    root = merge(merge(low, single), merge(inside, outside));
+  }
+
+  // Lifts the left subtree of the parent at `parentDepth`, which ends just
+  // before `end`, by one level: the run back to the last earlier value whose
+  // inner node is no deeper than the parent. That inner node lies outside
+  // the subtree and stays.
+  void liftUpTo(int end, int parentDepth) {
+    const auto [low, high] = split(root, end, false);
+    const int first =
+        nodes[static_cast<std::size_t>(firstShallow(low, parentDepth, true))]
+            .value;
+    const auto [before, inside] = split(low, first, false);
+    shift(inside, -1);
+    root = merge(merge(before, inside), high);
     update(first, [](Node& node) { ++node.inner; });
   }
 };
