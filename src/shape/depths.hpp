@@ -48,7 +48,7 @@ class TreeDepths {
   // After an ADD of `v` that was applied.
   void added(int v) {
     if (seen.leaf == nullptr) {
-      insert({v, none, 1});
+      insert({v, none, 1}, v, [](Node& /*node*/) {});
       return;
     }
     if (seen.value == v) {
@@ -61,11 +61,10 @@ class TreeDepths {
     const int deeper = seen.depth + 1;
     const int depth = seen.depth;
     if (v > seen.value) {
-      insert({v, depth, deeper});
-      update(seen.value, [deeper](Node& node) { node.leaf = deeper; });
+      insert({v, depth, deeper}, seen.value,
+             [deeper](Node& node) { node.leaf = deeper; });
     } else {
-      insert({v, none, deeper});
-      update(seen.value, [deeper, depth](Node& node) {
+      insert({v, none, deeper}, seen.value, [deeper, depth](Node& node) {
         node.leaf = deeper;
         node.inner = depth;
       });
@@ -250,8 +249,11 @@ class TreeDepths {
   }
 
   // Goes down to where the new node's priority puts it and splits the
-  // subtree found there between the node's two sides: one descent.
-  void insert(const Entry& entry) {
+  // subtree found there between the node's two sides: one descent, which
+  // also meets the values just before and after the new one, so that it
+  // changes the node of `neighbour`, one of them, by `change(Node&)`.
+  template <class Change>
+  void insert(const Entry& entry, int neighbour, Change change) {
     const int at = newNode(entry);
     const std::uint32_t priority = nodes[static_cast<std::size_t>(at)].priority;
     int* hook = &root;
@@ -264,6 +266,13 @@ class TreeDepths {
     }
     const std::size_t above = path.size();
     const auto [low, high] = splitUnpulled(*hook, entry.value, false);
+    for (const int passed : path) {
+      Node& node = nodes[static_cast<std::size_t>(passed)];
+      if (node.value == neighbour) {
+        change(node);
+        break;
+      }
+    }
     pullPath(above);
     Node& node = nodes[static_cast<std::size_t>(at)];
     node.left = low;

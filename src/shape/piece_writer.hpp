@@ -2,8 +2,6 @@
 // of lines costs neither a write a line nor the whole log in memory.
 #pragma once
 
-#include <array>
-#include <charconv>
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -24,15 +22,6 @@ class PieceWriter {
 
  protected:
   std::string pending;  // what is not written yet
-
-  // A number in decimal, as a stream writes it in the classic locale.
-  template <class Number>
-  void putNumber(Number value) {
-    std::array<char, 24> digits{};
-    const auto end =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    pending.append(digits.data(), end);
-  }
 
   void flushWhenFull() {
     if (pending.size() >= pieceSize) {

@@ -2,6 +2,9 @@
 // Part of the one translation unit that src/shape/main.cpp builds.
 #pragma once
 
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 
@@ -16,6 +19,30 @@ namespace shape {
 // value just before it), and the tree's height and leaves after the line.
 // The rows go out in pieces (call flush once the run is over); a failed
 // write stops the run.
+// One row of text as it is put together: numbers go straight into it with
+// to_chars, as a stream writes them in the classic locale. A row of the
+// trace is far shorter than its room.
+class RowText {
+ public:
+  template <class Number>
+  RowText& number(Number value) {
+    end = std::to_chars(end, text.data() + text.size(), value).ptr;
+    return *this;
+  }
+  RowText& operator<<(std::string_view bytes) {
+    std::memcpy(end, bytes.data(), bytes.size());
+    end += bytes.size();
+    return *this;
+  }
+  std::string_view done() const {
+    return {text.data(), static_cast<std::size_t>(end - text.data())};
+  }
+
+ private:
+  std::array<char, 256> text{};
+  char* end = text.data();
+};
+
 class TraceReport : public Report, private PieceWriter {
  public:
   // `set` is the set the run changes: the route of a command's value is
@@ -39,29 +66,26 @@ class TraceReport : public Report, private PieceWriter {
     }
     // The set has just answered these for the command it carried out, so
     // asking again walks no route.
-    const int depth = set[operand];
-    const int count = set(operand);
-    putNumber(seen.number);
-    pending += seen.command == Command::add ? "\tADD\t" : "\tDEL\t";
-    putNumber(operand);
-    pending += '\t';
-    putNumber(depth);
-    pending += '\t';
-    putNumber(count);
-    pending += "\tapplied\t";
-    putNumber(depthBefore);
-    endRow();
+    RowText row;
+    row.number(seen.number)
+        << (seen.command == Command::add ? "\tADD\t" : "\tDEL\t");
+    row.number(operand) << "\t";
+    row.number(set[operand]) << "\t";
+    row.number(set(operand)) << "\tapplied\t";
+    row.number(depthBefore);
+    endRow(row);
   }
   void rejected(const LineSeen& seen, int operand) {
-    putNumber(seen.number);
-    pending += '\t';
-    pending += readable(std::string_view(*seen.text).substr(0, commandLength));
-    pending += '\t';
+    RowText row;
+    row.number(seen.number)
+        << "\t"
+        << readable(std::string_view(*seen.text).substr(0, commandLength))
+        << "\t";
     if (seen.command != Command::other) {
-      putNumber(operand);  // what bstset echoes
+      row.number(operand);  // what bstset echoes
     }
-    pending += "\t\t\trejected\t";
-    endRow();
+    row << "\t\t\trejected\t";
+    endRow(row);
   }
   using PieceWriter::flush;
   using PieceWriter::stopped;
@@ -70,12 +94,11 @@ class TraceReport : public Report, private PieceWriter {
   const BSTSET& set;
   TreeDepths depths;
 
-  void endRow() {
-    pending += '\t';
-    putNumber(depths.height());
-    pending += '\t';
-    putNumber(depths.leafCount());
-    pending += '\n';
+  void endRow(RowText& row) {
+    row << "\t";
+    row.number(depths.height()) << "\t";
+    row.number(depths.leafCount()) << "\n";
+    pending += row.done();
     flushWhenFull();
   }
 };
