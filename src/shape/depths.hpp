@@ -107,11 +107,11 @@ class TreeDepths {
     int inner;
     int leaf;
   };
-  struct Node {
+  // Two to a cache line, none across two: a descent reads a line a node.
+  struct alignas(32) Node {
     int value;
     int inner;
     int leaf;
-    std::uint32_t priority;
     int left = nil;
     int right = nil;
     int pending = 0;  // still to be added to every depth below this node
@@ -133,14 +133,19 @@ class TreeDepths {
   std::vector<int> freed;
   int root = nil;
   unsigned long long leaves = 0;
-  std::uint32_t state = 2463534242U;  // for the priorities
   std::vector<int> path;
 
-  std::uint32_t nextPriority() {
-    state ^= state << 13U;
-    state ^= state >> 17U;
-    state ^= state << 5U;
-    return state;
+  // A node's priority, a hash of where it is kept rather than a field of
+  // it, which would not leave it room in half a cache line. The hash mixes
+  // every bit, so that slots taken in order give priorities in no order.
+  static std::uint32_t priorityOf(int at) {
+    auto hash = static_cast<std::uint32_t>(at);
+    hash ^= hash >> 16U;
+    hash *= 0x85ebca6bU;
+    hash ^= hash >> 13U;
+    hash *= 0xc2b2ae35U;
+    hash ^= hash >> 16U;
+    return hash;
   }
 
   void shift(int at, int by) {
@@ -229,7 +234,7 @@ class TreeDepths {
     while (low != nil && high != nil) {
       Node& a = nodes[static_cast<std::size_t>(low)];
       Node& b = nodes[static_cast<std::size_t>(high)];
-      if (a.priority > b.priority) {
+      if (priorityOf(low) > priorityOf(high)) {
         pushDown(low);
         path.push_back(low);
         *hook = low;
@@ -255,10 +260,9 @@ class TreeDepths {
   template <class Change>
   void insert(const Entry& entry, int neighbour, Change change) {
     const int at = newNode(entry);
-    const std::uint32_t priority = nodes[static_cast<std::size_t>(at)].priority;
+    const std::uint32_t priority = priorityOf(at);
     int* hook = &root;
-    while (*hook != nil &&
-           nodes[static_cast<std::size_t>(*hook)].priority > priority) {
+    while (*hook != nil && priorityOf(*hook) > priority) {
       pushDown(*hook);
       path.push_back(*hook);
       Node& node = nodes[static_cast<std::size_t>(*hook)];
@@ -293,7 +297,7 @@ class TreeDepths {
       freed.pop_back();
     }
     nodes[static_cast<std::size_t>(at)] =
-        Node{entry.value, entry.inner, entry.leaf, nextPriority(), nil,
+        Node{entry.value, entry.inner, entry.leaf, nil,
              nil,         0,           entry.leaf, entry.inner};
     return at;
   }
