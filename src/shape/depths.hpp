@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -97,6 +98,7 @@ class TreeDepths {
 
  private:
   static constexpr int nil = -1;
+  static constexpr std::size_t noPlace = SIZE_MAX;
   // The depth of the inner node of the smallest value, which has none: as
   // shallow as can be, so that every search for a shallow inner node stops
   // at it.
@@ -169,8 +171,11 @@ class TreeDepths {
     }
   }
 
-  void pull(int at) {
+  // Sums up the node's subtree again; tells whether its figures changed.
+  bool pull(int at) {
     Node& node = nodes[static_cast<std::size_t>(at)];
+    const int deepestBefore = node.deepestLeaf;
+    const int shallowestBefore = node.shallowestInner;
     node.deepestLeaf = node.leaf;
     node.shallowestInner = node.inner;
     for (const int child : {node.left, node.right}) {
@@ -179,6 +184,25 @@ class TreeDepths {
         node.deepestLeaf = std::max(node.deepestLeaf, below.deepestLeaf);
         node.shallowestInner =
             std::min(node.shallowestInner, below.shallowestInner);
+      }
+    }
+    return node.deepestLeaf != deepestBefore ||
+           node.shallowestInner != shallowestBefore;
+  }
+
+  // Pulls the nodes of `path`, each above the next, after a change below
+  // its end, and drops them. A node whose figures come out as they were
+  // leaves those above it as they were too, unless one of those changed
+  // itself: `changedItself` is the place on `path` of such a node. Stopping
+  // there spares reading the other child of every node up to the root.
+  void pullChanges(std::size_t changedItself = noPlace) {
+    while (!path.empty()) {
+      const std::size_t place = path.size() - 1;
+      const bool changed = pull(path.back());
+      path.pop_back();
+      if (!changed && (changedItself == noPlace || changedItself >= place)) {
+        path.clear();
+        return;
       }
     }
   }
@@ -270,10 +294,12 @@ class TreeDepths {
     }
     const std::size_t above = path.size();
     const auto [low, high] = splitUnpulled(*hook, entry.value, false);
-    for (const int passed : path) {
-      Node& node = nodes[static_cast<std::size_t>(passed)];
+    std::size_t changedAt = noPlace;
+    for (std::size_t place = 0; place < path.size(); ++place) {
+      Node& node = nodes[static_cast<std::size_t>(path[place])];
       if (node.value == neighbour) {
         change(node);
+        changedAt = place;
         break;
       }
     }
@@ -283,7 +309,7 @@ class TreeDepths {
     node.right = high;
     pull(at);
     *hook = at;
-    pullPath();
+    pullChanges(changedAt < above ? changedAt : noPlace);
     ++leaves;
   }
 
@@ -319,7 +345,7 @@ class TreeDepths {
     const Node& node = nodes[static_cast<std::size_t>(at)];
     const Entry gone{node.value, node.inner, node.leaf};
     *hook = merge(node.left, node.right);
-    pullPath();
+    pullChanges();
     freed.push_back(at);
     --leaves;
     return gone;
@@ -338,7 +364,7 @@ class TreeDepths {
       }
       at = v < node.value ? node.left : node.right;
     }
-    pullPath();  // the node found, then every node above it
+    pullChanges();  // the node found, then those above it
   }
 
   // The first node of `tree` (from the left, or with `fromRight` from the
