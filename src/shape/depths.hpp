@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "replay.hpp"
@@ -27,6 +28,7 @@ class TreeDepths {
   // Before a command on `v` changes `set`: what its route reaches.
   void before(const BSTSET& set, int v) {
     seen = Seen();
+    ahead.reset();  // a guess is good for the command after it only
     seen.leaf = set.routeEnd(v, seen.depth);
     if (seen.leaf == nullptr) {
       return;
@@ -40,6 +42,10 @@ class TreeDepths {
       seen.parentKey = parent->value;
     }
   }
+
+  // The value the next command will likely take: the next insertion walks
+  // its path too, a node a step, so that both wait on memory at once.
+  void expect(std::optional<int> next) { ahead = next; }
 
   // The depth of v's leaf before the command, -1 when it was not held.
   int depthBefore(int v) const {
@@ -136,6 +142,8 @@ class TreeDepths {
   int root = nil;
   unsigned long long leaves = 0;
   std::vector<int> path;
+  std::optional<int> ahead;  // see expect
+  int aheadReached = nil;    // where the walk for `ahead` got to
 
   // A node's priority, a hash of where it is kept rather than a field of
   // it, which would not leave it room in half a cache line. The hash mixes
@@ -286,12 +294,20 @@ class TreeDepths {
     const int at = newNode(entry);
     const std::uint32_t priority = priorityOf(at);
     int* hook = &root;
+    int walk = ahead.has_value() ? root : nil;
+    const int target = ahead.value_or(0);
     while (*hook != nil && priorityOf(*hook) > priority) {
       pushDown(*hook);
       path.push_back(*hook);
       Node& node = nodes[static_cast<std::size_t>(*hook)];
       hook = entry.value < node.value ? &node.left : &node.right;
+      if (walk != nil) {
+        const Node& passed = nodes[static_cast<std::size_t>(walk)];
+        walk = target < passed.value ? passed.left : passed.right;
+      }
     }
+    aheadReached = walk;  // kept, so that the walk is not optimised away
+    ahead.reset();
     const std::size_t above = path.size();
     const auto [low, high] = splitUnpulled(*hook, entry.value, false);
     std::size_t changedAt = noPlace;

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -57,6 +58,14 @@ class TraceReport : public Report, private PieceWriter {
   void echo(const LineSeen& /*seen*/, int operand) {
     depths.before(set, operand);
   }
+  // The number the next command seems to take, told after a change and
+  // before `applied`.
+  void upcoming(const BSTSET& /*changed*/, std::optional<int> guess) {
+    depths.expect(guess);
+    hasAhead = guess.has_value();
+    routeAhead = BSTSET::RouteAhead(guess.value_or(0));
+    prepareAhead();
+  }
   void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
     const int depthBefore = depths.depthBefore(operand);
     if (seen.command == Command::add) {
@@ -64,6 +73,7 @@ class TraceReport : public Report, private PieceWriter {
     } else {
       depths.removed(operand);
     }
+    prepareAhead();
     // The set has just answered these for the command it carried out, so
     // asking again walks no route.
     RowText row;
@@ -93,12 +103,24 @@ class TraceReport : public Report, private PieceWriter {
  private:
   const BSTSET& set;
   TreeDepths depths;
+  // The route of the value the next command seems to take, readied a step
+  // at a time while this command's row is made.
+  BSTSET::RouteAhead routeAhead;
+  bool hasAhead = false;
+
+  void prepareAhead() {
+    if (hasAhead) {
+      set.prefetchStep(routeAhead);
+    }
+  }
 
   void endRow(RowText& row) {
     row << "\t";
     row.number(depths.height()) << "\t";
     row.number(depths.leafCount()) << "\n";
     pending += row.done();
+    prepareAhead();
+    hasAhead = false;
     flushWhenFull();
   }
 };
