@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "replay.hpp"
@@ -26,6 +28,7 @@ class TreeDepths {
   // Before a command on `v` changes `set`: what its route reaches.
   void before(const BSTSET& set, int v) {
     seen = Seen();
+    ahead.reset();  // a guess is good for the command after it only
     seen.leaf = set.routeEnd(v, seen.depth);
     if (seen.leaf == nullptr) {
       return;
@@ -40,18 +43,38 @@ class TreeDepths {
     }
   }
 
+  // The value the next command will likely take: the next insertion walks
+  // its path too, a node a step, so that both wait on memory at once.
+  void expect(std::optional<int> next) { ahead = next; }
+
+  // The depth of v's leaf before the command, -1 when it was not held.
+  int depthBefore(int v) const {
+    return seen.leaf != nullptr && seen.value == v ? seen.depth : -1;
+  }
+
   // After an ADD of `v` that was applied.
   void added(int v) {
     if (seen.leaf == nullptr) {
-      insert({v, none, 1});
-    } else if (seen.value != v) {
-      // The leaf reached splits: both leaves one level down, the new inner
-      // node keyed with the larger value where the leaf stood.
-      const int deeper = seen.depth + 1;
-      insert({v, none, deeper});
-      update(seen.value, [deeper](Node& node) { node.leaf = deeper; });
-      update(std::max(v, seen.value),
-             [this](Node& node) { node.inner = seen.depth; });
+      insert({v, none, 1}, v, [](Node& /*node*/) {});
+      return;
+    }
+    if (seen.value == v) {
+      return;  // only its count went up
+    }
+    // The leaf reached splits: both leaves one level down, the new inner
+    // node keyed with the larger value where the leaf stood. A smaller v
+    // reaches the leaf of the smallest value only, and takes over its want
+    // of an inner node.
+    const int deeper = seen.depth + 1;
+    const int depth = seen.depth;
+    if (v > seen.value) {
+      insert({v, depth, deeper}, seen.value,
+             [deeper](Node& node) { node.leaf = deeper; });
+    } else {
+      insert({v, none, deeper}, seen.value, [deeper, depth](Node& node) {
+        node.leaf = deeper;
+        node.inner = depth;
+      });
     }
   }
 
@@ -60,24 +83,20 @@ class TreeDepths {
     if (seen.leaf == nullptr || seen.value != v || !seen.last) {
       return;  // not held, or only its count went down
     }
+    const Entry gone = erase(v);
     if (!seen.hasParent) {
-      erase(v);
       return;
     }
     const int parentDepth = seen.depth - 1;
     if (seen.onLeft) {
       // The parent is the inner node keyed with the next value w; its right
       // subtree, from w on, rises. The key that named v now names w.
-      const int w = seen.parentKey;
-      const int innerOfV = valueOf(v).inner;
-      lift(w, true, parentDepth);
-      update(w, [innerOfV](Node& node) { node.inner = innerOfV; });
+      liftFrom(seen.parentKey, parentDepth, gone.inner);
     } else {
       // The parent is the inner node keyed with v; its left subtree, which
       // ends just before v, rises.
-      lift(v, false, parentDepth);
+      liftUpTo(v, parentDepth);
     }
-    erase(v);
   }
 
   int height() const { return root == nil ? 0 : nodes[root].deepestLeaf; }
@@ -85,6 +104,7 @@ class TreeDepths {
 
  private:
   static constexpr int nil = -1;
+  static constexpr std::size_t noPlace = SIZE_MAX;
   // The depth of the inner node of the smallest value, which has none: as
   // shallow as can be, so that every search for a shallow inner node stops
   // at it.
@@ -95,11 +115,11 @@ class TreeDepths {
     int inner;
     int leaf;
   };
-  struct Node {
+  // Two to a cache line, none across two: a descent reads a line a node.
+  struct alignas(32) Node {
     int value;
     int inner;
     int leaf;
-    std::uint32_t priority;
     int left = nil;
     int right = nil;
     int pending = 0;  // still to be added to every depth below this node
@@ -121,14 +141,21 @@ class TreeDepths {
   std::vector<int> freed;
   int root = nil;
   unsigned long long leaves = 0;
-  std::uint32_t state = 2463534242U;  // for the priorities
   std::vector<int> path;
+  std::optional<int> ahead;  // see expect
+  int aheadReached = nil;    // where the walk for `ahead` got to
 
-  std::uint32_t nextPriority() {
-    state ^= state << 13U;
-    state ^= state >> 17U;
-    state ^= state << 5U;
-    return state;
+  // A node's priority, a hash of where it is kept rather than a field of
+  // it, which would not leave it room in half a cache line. The hash mixes
+  // every bit, so that slots taken in order give priorities in no order.
+  static std::uint32_t priorityOf(int at) {
+    auto hash = static_cast<std::uint32_t>(at);
+    hash ^= hash >> 16U;
+    hash *= 0x85ebca6bU;
+    hash ^= hash >> 13U;
+    hash *= 0xc2b2ae35U;
+    hash ^= hash >> 16U;
+    return hash;
   }
 
   void shift(int at, int by) {
@@ -152,8 +179,11 @@ class TreeDepths {
     }
   }
 
-  void pull(int at) {
+  // Sums up the node's subtree again; tells whether its figures changed.
+  bool pull(int at) {
     Node& node = nodes[static_cast<std::size_t>(at)];
+    const int deepestBefore = node.deepestLeaf;
+    const int shallowestBefore = node.shallowestInner;
     node.deepestLeaf = node.leaf;
     node.shallowestInner = node.inner;
     for (const int child : {node.left, node.right}) {
@@ -164,18 +194,47 @@ class TreeDepths {
             std::min(node.shallowestInner, below.shallowestInner);
       }
     }
+    return node.deepestLeaf != deepestBefore ||
+           node.shallowestInner != shallowestBefore;
   }
 
-  void pullPath() {
-    for (auto at = path.rbegin(); at != path.rend(); ++at) {
-      pull(*at);
+  // Pulls the nodes of `path`, each above the next, after a change below
+  // its end, and drops them. A node whose figures come out as they were
+  // leaves those above it as they were too, unless one of those changed
+  // itself: `changedItself` is the place on `path` of such a node. Stopping
+  // there spares reading the other child of every node up to the root.
+  void pullChanges(std::size_t changedItself = noPlace) {
+    while (!path.empty()) {
+      const std::size_t place = path.size() - 1;
+      const bool changed = pull(path.back());
+      path.pop_back();
+      if (!changed && (changedItself == noPlace || changedItself >= place)) {
+        path.clear();
+        return;
+      }
     }
-    path.clear();
+  }
+
+  // Pulls the nodes of `path` from its end back to `from`, deepest first,
+  // and drops them from it.
+  void pullPath(std::size_t from = 0) {
+    while (path.size() > from) {
+      pull(path.back());
+      path.pop_back();
+    }
   }
 
   // Splits `tree` into the values below `key` (or up to it, with
   // `orEqual`) and the rest.
   std::pair<int, int> split(int tree, int key, bool orEqual) {
+    const std::size_t from = path.size();
+    const auto parts = splitUnpulled(tree, key, orEqual);
+    pullPath(from);
+    return parts;
+  }
+
+  // split, leaving the nodes it changed on `path` for the caller to pull.
+  std::pair<int, int> splitUnpulled(int tree, int key, bool orEqual) {
     int low = nil;
     int high = nil;
     int* lowHook = &low;
@@ -196,18 +255,18 @@ class TreeDepths {
     }
     *lowHook = nil;
     *highHook = nil;
-    pullPath();
     return {low, high};
   }
 
   // Joins two treaps, every value of `low` below every value of `high`.
   int merge(int low, int high) {
+    const std::size_t from = path.size();
     int joined = nil;
     int* hook = &joined;
     while (low != nil && high != nil) {
       Node& a = nodes[static_cast<std::size_t>(low)];
       Node& b = nodes[static_cast<std::size_t>(high)];
-      if (a.priority > b.priority) {
+      if (priorityOf(low) > priorityOf(high)) {
         pushDown(low);
         path.push_back(low);
         *hook = low;
@@ -222,11 +281,55 @@ class TreeDepths {
       }
     }
     *hook = low != nil ? low : high;
-    pullPath();
+    pullPath(from);
     return joined;
   }
 
-  void insert(const Entry& entry) {
+  // Goes down to where the new node's priority puts it and splits the
+  // subtree found there between the node's two sides: one descent, which
+  // also meets the values just before and after the new one, so that it
+  // changes the node of `neighbour`, one of them, by `change(Node&)`.
+  template <class Change>
+  void insert(const Entry& entry, int neighbour, Change change) {
+    const int at = newNode(entry);
+    const std::uint32_t priority = priorityOf(at);
+    int* hook = &root;
+    int walk = ahead.has_value() ? root : nil;
+    const int target = ahead.value_or(0);
+    while (*hook != nil && priorityOf(*hook) > priority) {
+      pushDown(*hook);
+      path.push_back(*hook);
+      Node& node = nodes[static_cast<std::size_t>(*hook)];
+      hook = entry.value < node.value ? &node.left : &node.right;
+      if (walk != nil) {
+        const Node& passed = nodes[static_cast<std::size_t>(walk)];
+        walk = target < passed.value ? passed.left : passed.right;
+      }
+    }
+    aheadReached = walk;  // kept, so that the walk is not optimised away
+    ahead.reset();
+    const std::size_t above = path.size();
+    const auto [low, high] = splitUnpulled(*hook, entry.value, false);
+    std::size_t changedAt = noPlace;
+    for (std::size_t place = 0; place < path.size(); ++place) {
+      Node& node = nodes[static_cast<std::size_t>(path[place])];
+      if (node.value == neighbour) {
+        change(node);
+        changedAt = place;
+        break;
+      }
+    }
+    pullPath(above);
+    Node& node = nodes[static_cast<std::size_t>(at)];
+    node.left = low;
+    node.right = high;
+    pull(at);
+    *hook = at;
+    pullChanges(changedAt < above ? changedAt : noPlace);
+    ++leaves;
+  }
+
+  int newNode(const Entry& entry) {
     int at = 0;
     if (freed.empty()) {
       at = static_cast<int>(nodes.size());
@@ -235,22 +338,33 @@ class TreeDepths {
       at = freed.back();
       freed.pop_back();
     }
-    Node& node = nodes[static_cast<std::size_t>(at)];
-    node = Node{entry.value, entry.inner, entry.leaf, nextPriority(), nil,
-                nil,         0,           entry.leaf, entry.inner};
-    const auto [low, high] = split(root, entry.value, false);
-    root = merge(merge(low, at), high);
-    ++leaves;
+    nodes[static_cast<std::size_t>(at)] =
+        Node{entry.value, entry.inner, entry.leaf, nil,
+             nil,         0,           entry.leaf, entry.inner};
+    return at;
   }
 
-  void erase(int v) {
-    const auto [low, rest] = split(root, v, false);
-    const auto [single, high] = split(rest, v, true);
-    if (single != nil) {
-      freed.push_back(single);
-      --leaves;
+  // Takes the node of `v`, which must be there, out: its two sides are
+  // merged in its place. Returns what it held.
+  Entry erase(int v) {
+    int* hook = &root;
+    for (;;) {
+      pushDown(*hook);
+      Node& node = nodes[static_cast<std::size_t>(*hook)];
+      if (node.value == v) {
+        break;
+      }
+      path.push_back(*hook);
+      hook = v < node.value ? &node.left : &node.right;
     }
-    root = merge(low, high);
+    const int at = *hook;
+    const Node& node = nodes[static_cast<std::size_t>(at)];
+    const Entry gone{node.value, node.inner, node.leaf};
+    *hook = merge(node.left, node.right);
+    pullChanges();
+    freed.push_back(at);
+    --leaves;
+    return gone;
   }
 
   // Changes the node of `v` by `change(Node&)`.
@@ -266,15 +380,7 @@ class TreeDepths {
       }
       at = v < node.value ? node.left : node.right;
     }
-    pullPath();  // the node found, then every node above it
-  }
-
-  Entry valueOf(int v) {
-    Entry entry{v, none, 0};
-    update(v, [&entry](Node& node) {
-      entry = {node.value, node.inner, node.leaf};
-    });
-    return entry;
+    pullChanges();  // the node found, then those above it
   }
 
   // The first node of `tree` (from the left, or with `fromRight` from the
@@ -296,36 +402,39 @@ class TreeDepths {
     return nil;
   }
 
-  // Lifts the subtree beside the parent at `parentDepth` by one level: with
-  // `fromStart` the run of values from `edge` up to the first later one
-  // whose inner node is no deeper than the parent, else the run that ends
-  // just before `edge` and starts at the last earlier such value. Every
-  // inner node of the run rises but that of its first value, which lies
-  // outside the subtree.
-  void lift(int edge, bool fromStart, int parentDepth) {
-    auto [low, high] = split(root, edge, false);
-    int run = nil;
-    int first = edge;
-    if (fromStart) {
-      const auto [first, later] = split(high, edge, true);
-      const int stop = firstShallow(later, parentDepth, false);
-      const auto [inside, outside] =
-          stop == nil
-              ? std::pair<int, int>{later, nil}
-              : split(later, nodes[static_cast<std::size_t>(stop)].value,
-                      false);
-      run = merge(first, inside);
-      high = outside;
-    } else {
-      first =
-          nodes[static_cast<std::size_t>(firstShallow(low, parentDepth, true))]
-              .value;
-      const auto [before, inside] = split(low, first, false);
-      run = inside;
-      low = before;
-    }
-    shift(run, -1);
-    root = merge(merge(low, run), high);
+  // Lifts the right subtree of the parent at `parentDepth` by one level:
+  // the run of values from `first` up to the next one whose inner node is no
+  // deeper than the parent. The parent, the inner node of `first`, goes; the
+  // one above that named the removed value names `first` now, at
+  // `innerAfter`.
+  void liftFrom(int first, int parentDepth, int innerAfter) {
+    const auto [low, high] = split(root, first, false);
+    const auto [single, later] = split(high, first, true);
+    const int stop = firstShallow(later, parentDepth, false);
+    const auto [inside, outside] =
+        stop == nil
+            ? std::pair<int, int>{later, nil}
+            : split(later, nodes[static_cast<std::size_t>(stop)].value, false);
+    shift(inside, -1);
+    Node& node = nodes[static_cast<std::size_t>(single)];
+    node.leaf -= 1;
+    node.inner = innerAfter;
+    pull(single);
+    root = merge(merge(low, single), merge(inside, outside));
+  }
+
+  // Lifts the left subtree of the parent at `parentDepth`, which ends just
+  // before `end`, by one level: the run back to the last earlier value whose
+  // inner node is no deeper than the parent. That inner node lies outside
+  // the subtree and stays.
+  void liftUpTo(int end, int parentDepth) {
+    const auto [low, high] = split(root, end, false);
+    const int first =
+        nodes[static_cast<std::size_t>(firstShallow(low, parentDepth, true))]
+            .value;
+    const auto [before, inside] = split(low, first, false);
+    shift(inside, -1);
+    root = merge(merge(before, inside), high);
     update(first, [](Node& node) { ++node.inner; });
   }
 };

@@ -351,8 +351,14 @@ Outcome describeTrace(std::istream& commands, const Options& options,
                       std::ostream& out) {
   BSTSET set;
   TraceReport trace(set, out);
-  WaitingInput input(commands, [&out] { out.flush(); });
+  // Rows go out before a read that may wait: the trace's pending piece,
+  // then the stream's buffer.
+  WaitingInput input(commands, [&trace, &out] {
+    trace.flush();
+    out.flush();
+  });
   replay(input.stream(), set, trace, LineLimit{options.afterLines});
+  trace.flush();
   return finish(input.stream(), out);
 }
 

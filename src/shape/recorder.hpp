@@ -42,13 +42,11 @@ class EventRecorder : public Report {
     line.hasReached = before.leaf != nullptr;
     line.reached = before.leafValue;
     line.depthBefore = before.holds ? before.leafDepth : -1;
-    // What bstset's queries would answer, from one lookup.
-    int depth = 0;
-    BSTSET::Node* leaf = set.routeEnd(operand, depth);
-    const bool holds = leaf != nullptr && leaf->value == operand;
-    line.depth = holds ? depth : -1;
-    line.count = holds ? leaf->count() : 0;
-    line.change = line.isAdd ? addition(operand, leaf, depth)
+    // What bstset's queries answer: the set keeps them from the route the
+    // command took, so they cost no route of their own.
+    line.depth = set[operand];
+    line.count = set(operand);
+    line.change = line.isAdd ? addition(operand, line.depth, line.count)
                              : removal(operand, line.count);
   }
   void rejected(const LineSeen& seen, int /*operand*/) {
@@ -190,11 +188,15 @@ class EventRecorder : public Report {
         before.onLeft ? before.parent->right : before.parent->left;
     before.siblingIsLeaf = sibling->isLeaf();
     before.sibling = sibling->value;
-    before.keyed = set.innerWithKey(v, before.keyedDepth);
+    // Only the removal of a left child's last occurrence rewrites a key
+    // other than its parent's: only then is it worth a route of its own.
+    if (line.isDel && before.count == 1 && before.onLeft) {
+      before.keyed = set.innerWithKey(v, before.keyedDepth);
+    }
   }
 
-  // An addition of v, whose leaf is now `leaf` at `depth`.
-  Change addition(int v, BSTSET::Node* leaf, int depth) const {
+  // An addition of v, whose leaf is now at `depth` holding it `count` times.
+  Change addition(int v, int depth, int count) const {
     Change change;
     change.value = v;
     if (before.leaf == nullptr) {
@@ -205,10 +207,11 @@ class EventRecorder : public Report {
       change.type = Change::count;
       change.depth = depth;
       change.from = before.count;
-      change.to = leaf->count();
+      change.to = count;
       return change;
     }
-    const BSTSET::Node* inner = leaf->parent;
+    // The leaf reached stays, one level down, below the new inner node.
+    const BSTSET::Node* inner = before.leaf->parent;
     change.type = Change::split;
     change.depth = before.leafDepth;
     change.leaf = before.leafValue;
