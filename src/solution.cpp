@@ -13,9 +13,11 @@
 //   index           LeafBPlusTree, the B+tree of the leaves beside the tree
 //   BSTSET          the set's class, its nodes and its iterator declared
 //   nodes, set operations, iterator    their definitions
-//   operand stream  the one stream all operands are read from
+//   operand stream  the one stream all operands are read from, given a
+//                   policy that may follow where each operand came from
 //   line reader     the command file in lines and pieces
-//   report protocol what a report hears of each line (LineSeen, Command)
+//   report protocol what a report hears of each line (LineSeen, Command),
+//                   bstset's policy (NoOrigins) and every report's base
 //   writer          lines to standard output, and bstset's own report
 //   run loop        runLines, the closing listing, and `test`
 //   program         how the programs fail, and `main`
@@ -1713,140 +1715,19 @@ void BSTSET::iterator::bubbleUp() {
 // types.)
 enum class Extraction { number, nothing, notANumber, signOnly, outOfRange };
 
-// A place in the command file: its line from 1 and its column from 1,
-// counting the bytes of the line, the command's included. Line 0: no place.
-struct TextPosition {
-  unsigned long long line = 0;
-  unsigned long long column = 0;
-};
-
-// The columns from `first` to `last` (both included) of one line.
-struct TextSpan {
-  unsigned long long line = 0;
-  unsigned long long first = 0;
-  unsigned long long last = 0;
+// The text at an operand stream's read position: where it stands (the read
+// position itself), and the offset and value of its first character that is
+// not white space, Traits::eof() when there is none. As no two white-space
+// characters are kept in a row, that is the first or the second one.
+struct UnreadText {
+  std::streamoff readPosition = 0;
+  std::streamoff offset = 0;
+  std::char_traits<char>::int_type first = std::char_traits<char>::eof();
 };
 
 namespace {
 
 constexpr std::size_t commandLength = 3;
-
-// Where the text an operand stream keeps came from. Each run of bytes that
-// was copied from the file in one go is kept as the offset of its first
-// byte in the stream, counted over all text ever kept (dropped text
-// included), and the file position of that byte. Runs wholly before the
-// read position are forgotten.
-class OperandOrigins {
- public:
-  // Bytes copied from file position `from` on were written at offset `at` of
-  // the stream's current text.
-  void wrote(std::streamoff at, TextPosition from) {
-    const unsigned long long offset =
-        base + static_cast<unsigned long long>(at);
-    if (!runs.empty()) {
-      const Run& last = runs.back();
-      if (last.from.line == from.line &&
-          last.from.column + (offset - last.offset) == from.column) {
-        return;  // goes straight on from the last run
-      }
-    }
-    runs.push_back({offset, from});
-  }
-
-  // The digit at file position `digit` was read but not kept, behind the
-  // text that ends at offset `at`: it still belongs to the number there.
-  void passed(std::streamoff at, TextPosition digit) {
-    if (!runs.empty() && runs.back().from.line == digit.line) {
-      runs.back().dropped = digit.column;
-      return;
-    }
-    runs.push_back({base + static_cast<unsigned long long>(at), digit,
-                    digit.column, true});
-  }
-
-  // The stretches of the file's lines that the text from offset `from` to
-  // `to` came from, one per line, in order; `end` is the offset behind the
-  // text. Digits read but not kept count where they belong.
-  void spans(std::streamoff from, std::streamoff to, std::streamoff end,
-             std::vector<TextSpan>& found) const {
-    found.clear();
-    const unsigned long long first =
-        base + static_cast<unsigned long long>(from);
-    const unsigned long long stop = base + static_cast<unsigned long long>(to);
-    auto run = std::upper_bound(
-        runs.begin(), runs.end(), first,
-        [](unsigned long long o, const Run& r) { return o < r.offset; });
-    assert(run != runs.begin());
-    for (--run; run != runs.end(); ++run) {
-      const bool inside = run->offset < stop ||
-                          (run->keptNothing && run->offset == stop) ||
-                          found.empty();
-      if (!inside) {
-        break;
-      }
-      const unsigned long long start = std::max(first, run->offset);
-      const unsigned long long keptEnd =
-          std::next(run) == runs.end()
-              ? base + static_cast<unsigned long long>(end)
-              : std::next(run)->offset;
-      TextSpan span{run->from.line, run->from.column + (start - run->offset),
-                    run->dropped};
-      if (!run->keptNothing) {
-        span.last =
-            run->from.column + (std::min(keptEnd, stop) - run->offset) - 1;
-        span.last =
-            keptEnd <= stop && run->dropped != 0 ? run->dropped : span.last;
-      }
-      if (!found.empty() && found.back().line == span.line) {
-        found.back().last = span.last;
-      } else {
-        found.push_back(span);
-      }
-    }
-  }
-
-  // The file position of the byte at offset `at` of the stream's text.
-  TextPosition at(std::streamoff at) const {
-    const unsigned long long offset =
-        base + static_cast<unsigned long long>(at);
-    auto run = std::upper_bound(
-        runs.begin(), runs.end(), offset,
-        [](unsigned long long o, const Run& r) { return o < r.offset; });
-    assert(run != runs.begin());
-    --run;
-    return {run->from.line, run->from.column + (offset - run->offset)};
-  }
-
-  // The stream's text now starts at what was offset `start`.
-  void dropBefore(std::streamoff start) {
-    base += static_cast<unsigned long long>(start);
-    forgetBefore(0);
-  }
-
-  // No byte before offset `at` will be asked for again.
-  void forgetBefore(std::streamoff at) {
-    const unsigned long long offset =
-        base + static_cast<unsigned long long>(at);
-    while (runs.size() > 1 && runs[1].offset <= offset) {
-      runs.pop_front();
-    }
-  }
-
- private:
-  struct Run {
-    unsigned long long offset;
-    TextPosition from;
-    // The column of the last digit read but not kept right behind the run's
-    // text, 0 when none was; and whether the run is only such digits.
-    unsigned long long dropped = 0;
-    bool keptNothing = false;
-  };
-  unsigned long long base = 0;  // the offset of the text's first byte
-  std::deque<Run> runs;
-};
-
-// What an operand stream that does not keep origins keeps of them.
-struct NoOrigins {};
 
 // The one stream all operands of a run are read from, with the standard
 // formatted extraction: a line's operand text is appended behind whatever
@@ -1862,11 +1743,11 @@ struct NoOrigins {};
 // Memory thus follows the numbers that are still to be read, not the length
 // of the file or of a line.
 //
-// With `keepsOrigins`, the stream also tells after each extraction how it
-// went, where in the file the text it met began, and where the next text
-// still to be read stands (see OperandOrigins); without, it does nothing of
-// the kind.
-template <bool keepsOrigins = false>
+// `Origins` is told of the text as the stream takes and reads it, so that
+// it can follow where each operand came from; its hooks are named where the
+// stream calls them. bstset's stream is given NoOrigins, whose hooks do
+// nothing (see the report protocol below).
+template <class Origins>
 class OperandStream {
  public:
   OperandStream() : ctype(std::use_facet<std::ctype<char>>(operands.getloc())) {
@@ -1875,9 +1756,10 @@ class OperandStream {
     operands.exceptions(std::ios::badbit);
   }
 
-  // Before a line's operand text: forgets the last extraction's failure and
-  // drops the text it consumed.
-  void startLine() {
+  // Before the operand text of line `lineNumber`: forgets the last
+  // extraction's failure and drops the text it consumed.
+  void startLine(unsigned long long lineNumber) {
+    origins.startsLine(lineNumber);
     operands.clear();
     if (!stuck) {
       dropConsumedText();
@@ -1887,95 +1769,39 @@ class OperandStream {
   // Whether operand text appended now could ever be read.
   bool takesText() const { return !sealed; }
 
-  // Appends operand text, keeping only what an extraction could still read;
-  // `from` is the file position of its first byte.
-  void append(const char* text, std::size_t size,
-              [[maybe_unused]] TextPosition from = {}) {
-    if (sealed) {
-      return;
-    }
-    const char* kept = text;  // start of the stretch of text to keep
-    const char* const end = text + size;
-    const auto keep = [&](const char* to) {
-      if constexpr (keepsOrigins) {
-        if (kept != to) {
-          origins.wrote(
-              operands.tellp(),
-              {from.line,
-               from.column + static_cast<unsigned long long>(kept - text)});
-        }
-      }
-      write(kept, to);
-    };
-    for (const char* c = text; c != end; ++c) {
-      if (ctype.is(std::ctype_base::digit, *c)) {
-        lastKeptIsSpace = false;
-        if (!keepsDigit(*c)) {
-          keep(c);
-          kept = c + 1;
-          if constexpr (keepsOrigins) {
-            origins.passed(
-                operands.tellp(),
-                {from.line,
-                 from.column + static_cast<unsigned long long>(c - text)});
-          }
-        }
-      } else if (ctype.is(std::ctype_base::space, *c)) {
-        digits.open = false;
-        if (lastKeptIsSpace) {
-          keep(c);
-          kept = c + 1;
-        }
-        lastKeptIsSpace = true;
-      } else {
-        digits.open = false;
-        lastKeptIsSpace = false;
-        sealed = !mayBeConsumed(*c);
-        if (sealed) {
-          keep(c + 1);
-          return;
-        }
-      }
-    }
-    keep(end);
+  // Appends the line's next piece of operand text, keeping only what an
+  // extraction could still read.
+  void append(const char* text, std::size_t size) {
+    origins.appends(text, size);
+    keepReadable(text, size);
   }
 
   // Extracts one int into `operand`; tells whether the extraction succeeded.
   bool extract(int& operand) {
-    [[maybe_unused]] Unread before;
-    if constexpr (keepsOrigins) {
-      if (!stuck) {
-        before = firstUnread();
-      }
-    }
+    origins.extracting(*this);
     operands >> operand;
     const bool extracted = !operands.fail();
     if (!stuck) {
       operands.clear();
-      if constexpr (keepsOrigins) {
-        noteOrigins(before, extracted);
-      }
+      origins.extracted(*this, extracted);
       noteIfStuck();
       blank = !stuck && Traits::eq_int_type(firstUnread().first, Traits::eof());
       digits.open = digits.open && !blank;  // unless it was read
-    } else if constexpr (keepsOrigins) {
-      // No origin is looked up again: every extraction meets the stopper.
-      how = Extraction::notANumber;
-      origin = leftover;
-      spans.clear();
+    } else {
+      origins.extractedWhileStuck();
     }
     return extracted;
   }
 
-  // Takes a whole line's operand text, `from` being the file position of its
-  // first byte, and extracts one int from it into `operand`, as startLine,
-  // append and extract would, reading the number straight from the text
-  // when that is plain: nothing but white space waits in the stream, and the
-  // text holds, after optional white space, an optional sign and digits
-  // whose value fits an int. What follows the digits goes to the stream.
-  // False, having changed nothing, when the text is not plain.
+  // Takes line `lineNumber`'s whole operand text and extracts one int from
+  // it into `operand`, as startLine, append and extract would, reading the
+  // number straight from the text when that is plain: nothing but white
+  // space waits in the stream, and the text holds, after optional white
+  // space, an optional sign and digits whose value fits an int. What
+  // follows the digits goes to the stream. False, having changed nothing,
+  // when the text is not plain.
   bool readPlain(const char* text, std::size_t size,
-                 [[maybe_unused]] TextPosition from, int& operand) {
+                 unsigned long long lineNumber, int& operand) {
     if (!blank) {
       return false;
     }
@@ -1998,25 +1824,10 @@ class OperandStream {
     }
     operand = static_cast<int>(negative ? -magnitude : magnitude);
     const char* const rest = skipSpace(c, end);
-    if constexpr (keepsOrigins) {
-      how = Extraction::number;
-      origin = {from.line,
-                from.column + static_cast<unsigned long long>(start - text)};
-      spans.assign(
-          1, {from.line, origin.column,
-              from.column + static_cast<unsigned long long>(c - text) - 1});
-      leftover =
-          rest == end
-              ? TextPosition{}
-              : TextPosition{
-                    from.line,
-                    from.column + static_cast<unsigned long long>(rest - text)};
-    }
+    origins.readPlain(lineNumber, text, size, start, c, rest);
     if (rest != end) {  // more to read later: the stream takes it
-      const auto at = static_cast<unsigned long long>(c - text);
       startAfresh();
-      append(c, static_cast<std::size_t>(end - c),
-             {from.line, from.column + at});
+      keepReadable(c, static_cast<std::size_t>(end - c));
       blank = false;
       noteIfStuck();
     }
@@ -2028,17 +1839,28 @@ class OperandStream {
   // In the stuck state, the character that stops every extraction.
   char stopper() const { return stopChar; }
 
-  // After an extraction (only when keeping origins): how it went; the file
-  // position of the text it met past white space (the number, the sign or
-  // the character that stopped it; none when it found nothing); and the file
-  // position of the first text that is still to be read, none if there is
-  // none.
-  Extraction lastExtraction() const { return how; }
-  TextPosition lastOrigin() const { return origin; }
-  TextPosition lastLeftover() const { return leftover; }
-  // And where in the file the text it consumed stands, one stretch per line
-  // (a number whose digits were appended by several lines spans them all).
-  const std::vector<TextSpan>& lastSpans() const { return spans; }
+  // Tells `seen` what `Origins` learnt of the last extraction.
+  void describe(typename Origins::Line& seen) const { origins.describe(seen); }
+
+  // For `Origins`: the offset behind the text the stream holds, and the text
+  // at its read position.
+  std::streamoff writePosition() const {
+    return operands.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::out);
+  }
+  UnreadText firstUnread() const {
+    std::streambuf& text = *operands.rdbuf();
+    UnreadText unread;
+    unread.readPosition = text.pubseekoff(0, std::ios::cur, std::ios::in);
+    unread.offset = unread.readPosition;
+    unread.first = text.sgetc();
+    if (!Traits::eq_int_type(unread.first, Traits::eof()) &&
+        ctype.is(std::ctype_base::space, Traits::to_char_type(unread.first))) {
+      ++unread.offset;
+      unread.first = text.snextc();
+      text.pubseekpos(unread.readPosition, std::ios::in);
+    }
+    return unread;
+  }
 
  private:
   // Dead text is dropped once it is both sizeable and at least half of what
@@ -2067,11 +1889,49 @@ class OperandStream {
   // an extraction is concerned).
   bool blank = true;
   char stopChar = 0;
-  std::conditional_t<keepsOrigins, OperandOrigins, NoOrigins> origins;
-  Extraction how = Extraction::nothing;
-  TextPosition origin;
-  TextPosition leftover;
-  std::conditional_t<keepsOrigins, std::vector<TextSpan>, NoOrigins> spans;
+  Origins origins;
+
+  // Appends `text`, of which only what an extraction could still read is
+  // kept, each stretch kept and each digit passed over told to `Origins`.
+  void keepReadable(const char* text, std::size_t size) {
+    if (sealed) {
+      return;
+    }
+    const char* kept = text;  // start of the stretch of text to keep
+    const char* const end = text + size;
+    const auto keep = [&](const char* to) {
+      if (kept != to) {
+        origins.wrote(*this, kept);
+        write(kept, to);
+      }
+    };
+    for (const char* c = text; c != end; ++c) {
+      if (ctype.is(std::ctype_base::digit, *c)) {
+        lastKeptIsSpace = false;
+        if (!keepsDigit(*c)) {
+          keep(c);
+          kept = c + 1;
+          origins.passed(*this, c);
+        }
+      } else if (ctype.is(std::ctype_base::space, *c)) {
+        digits.open = false;
+        if (lastKeptIsSpace) {
+          keep(c);
+          kept = c + 1;
+        }
+        lastKeptIsSpace = true;
+      } else {
+        digits.open = false;
+        lastKeptIsSpace = false;
+        sealed = !mayBeConsumed(*c);
+        if (sealed) {
+          keep(c + 1);
+          return;
+        }
+      }
+    }
+    keep(end);
+  }
 
   // Whether digit `c`, appended behind the kept text, must be kept.
   bool keepsDigit(char c) {
@@ -2098,9 +1958,7 @@ class OperandStream {
   // Forgets all the stream holds, as if nothing had ever been written.
   void startAfresh() {
     operands.clear();  // a peek at the end may have set eofbit
-    if constexpr (keepsOrigins) {
-      origins.dropBefore(operands.tellp());
-    }
+    origins.dropsAll(*this);
     replaceContent(std::string());
     lastKeptIsSpace = false;
     digits.open = false;
@@ -2112,64 +1970,7 @@ class OperandStream {
   }
 
   void write(const char* from, const char* to) {
-    if (from != to) {
-      operands.write(from, to - from);
-    }
-  }
-
-  // The text at the read position: where it stands (the read position
-  // itself), and the offset and value of its first character that is not
-  // white space, Traits::eof() when there is none. As no two white-space
-  // characters are kept in a row, that is the first or the second one.
-  struct Unread {
-    std::streamoff readPosition = 0;
-    std::streamoff offset = 0;
-    Traits::int_type first = Traits::eof();
-  };
-
-  Unread firstUnread() {
-    std::streambuf& text = *operands.rdbuf();
-    Unread unread;
-    unread.readPosition = text.pubseekoff(0, std::ios::cur, std::ios::in);
-    unread.offset = unread.readPosition;
-    unread.first = text.sgetc();
-    if (!Traits::eq_int_type(unread.first, Traits::eof()) &&
-        ctype.is(std::ctype_base::space, Traits::to_char_type(unread.first))) {
-      ++unread.offset;
-      unread.first = text.snextc();
-      text.pubseekpos(unread.readPosition, std::ios::in);
-    }
-    return unread;
-  }
-
-  // After an extraction that started at `before`: tells how it went from
-  // how far it read, and where its text and the text after it came from.
-  void noteOrigins(const Unread& before, bool extracted) {
-    const Unread after = firstUnread();
-    const bool metText = !Traits::eq_int_type(before.first, Traits::eof());
-    const std::streamoff consumed = after.readPosition - before.offset;
-    if (extracted) {
-      how = Extraction::number;
-    } else if (!metText) {
-      how = Extraction::nothing;
-    } else if (consumed <= 0) {
-      how = Extraction::notANumber;
-    } else if (consumed == 1 && !ctype.is(std::ctype_base::digit,
-                                          Traits::to_char_type(before.first))) {
-      how = Extraction::signOnly;
-    } else {
-      how = Extraction::outOfRange;
-    }
-    origin = metText ? origins.at(before.offset) : TextPosition{};
-    if (metText && consumed > 0) {
-      origins.spans(before.offset, after.readPosition, operands.tellp(), spans);
-    } else {
-      spans.clear();
-    }
-    leftover = Traits::eq_int_type(after.first, Traits::eof())
-                   ? TextPosition{}
-                   : origins.at(after.offset);
-    origins.forgetBefore(after.offset);
+    operands.write(from, to - from);
   }
 
   void dropConsumedText() {
@@ -2178,9 +1979,7 @@ class OperandStream {
     if (consumed < minimumDeadText || consumed * 2 < written) {
       return;
     }
-    if constexpr (keepsOrigins) {
-      origins.dropBefore(consumed);
-    }
+    origins.dropsBefore(consumed);
     replaceContent(operands.str().substr(static_cast<std::size_t>(consumed)));
   }
 
@@ -2410,11 +2209,90 @@ class LineReader {
 
 // ---- report protocol ------------------------------------------------------
 
-namespace {
+// What the run loop tells a report, and the base every report derives from.
+// (Outside the unnamed namespace, as the companion's reports derive from
+// these.)
 
 // What a line asks for: its first three characters are ADD, DEL, or
 // anything else (a line too short to hold a command counts as that too).
 enum class Command { add, del, other };
+
+// One line of the command file as the run saw it: its number (from 1), its
+// text (its first lineHeadSize bytes, all of a shorter line), whether the
+// line goes on behind that text, and its command.
+struct LineSeen {
+  unsigned long long number = 0;
+  const std::string* text = nullptr;
+  bool textCut = false;
+  Command command = Command::other;
+};
+
+// What the operand stream is told of its text so that it could follow where
+// each operand came from, and bstset's choice: to follow nothing. Every hook
+// does nothing, so the stream's calls cost nothing. (bstset-shape's
+// policy, which does follow, lives with the companion.)
+struct NoOrigins {
+  // What a report hears of each line.
+  using Line = LineSeen;
+
+  // The operand text of line `number` starts, at the column behind its
+  // command.
+  void startsLine(unsigned long long /*number*/) {}
+  // The line's next piece of operand text, which the stream then takes in.
+  void appends(const char* /*text*/, std::size_t /*size*/) {}
+  // The stream keeps the piece's text from `from` on, behind what it holds;
+  // or passes over the digit at `digit`, which a number it holds ends with.
+  template <class Stream>
+  void wrote(const Stream& /*stream*/, const char* /*from*/) {}
+  template <class Stream>
+  void passed(const Stream& /*stream*/, const char* /*digit*/) {}
+  // The stream drops the text before offset `start`, or all of it.
+  void dropsBefore(std::streamoff /*start*/) {}
+  template <class Stream>
+  void dropsAll(const Stream& /*stream*/) {}
+  // An extraction starts, ends (reading a number or not) or meets the
+  // stopper of a stuck stream.
+  template <class Stream>
+  void extracting(const Stream& /*stream*/) {}
+  template <class Stream>
+  void extracted(const Stream& /*stream*/, bool /*number*/) {}
+  void extractedWhileStuck() {}
+  // Line `number`'s operand text, `text` to `text + size`, was read at once:
+  // its number from `start` to `digitsEnd`, and what is left for later lines
+  // from `rest` on (`text + size`: nothing).
+  void readPlain(unsigned long long /*number*/, const char* /*text*/,
+                 std::size_t /*size*/, const char* /*start*/,
+                 const char* /*digitsEnd*/, const char* /*rest*/) {}
+  // Tells `seen` what was found of the last extraction.
+  void describe(Line& /*seen*/) const {}
+};
+
+// The base of every report handed to the run loop (runLines). Each hook the
+// loop calls does nothing here, so that a report defines only those it has
+// something to do in, and its other hooks are these. `Origins` is the
+// policy given to the operand stream; a report that wants to know where each
+// operand came from names its own, whose Line its hooks then hear.
+class Report {
+ public:
+  using Origins = NoOrigins;
+
+  // A line too short to hold a command.
+  void skipped(const LineSeen& /*seen*/) {}
+  // An ADD or DEL line, before its operand is applied or rejected.
+  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
+  // After a change and before `applied`: the number the next command seems
+  // to take, for a report that readies its route while it writes.
+  void upcoming(const BSTSET& /*changed*/, std::optional<int> /*guess*/) {}
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
+               int /*operand*/) {}
+  void rejected(const LineSeen& /*seen*/, int /*operand*/) {}
+  // The line whose operand text leaves the stream stuck on `stopper`.
+  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
+  // Whether the run should end here.
+  static bool stopped() { return false; }
+};
+
+namespace {
 
 Command commandOf(const std::string& line) {
   if (std::memcmp(line.data(), "ADD", commandLength) == 0) {
@@ -2430,54 +2308,6 @@ Command commandOf(const std::string& line) {
 struct LineLimit {
   unsigned long long lines = std::numeric_limits<unsigned long long>::max();
 };
-
-// One line of the command file as the run saw it: its number (from 1), its
-// text (its first lineHeadSize bytes, all of a shorter line), whether the
-// line goes on behind that text, and its command. For a report that keeps
-// origins (see TracksOrigins), also how the line's extraction went, where
-// the text it met stands in the file (the number or sign it read, the
-// character that stopped it; no place when it found nothing) and where the
-// first text left for later lines stands (a number, or the character the
-// stream is stuck on; no place when there is none).
-struct LineSeen {
-  unsigned long long number = 0;
-  const std::string* text = nullptr;
-  bool textCut = false;
-  Command command = Command::other;
-  Extraction extraction = Extraction::nothing;
-  TextPosition origin;
-  TextPosition leftover;
-  // Where the text the extraction consumed stands, one stretch per line.
-  const std::vector<TextSpan>* spans = nullptr;
-};
-
-// Whether a report wants to know where operands came from: it says so with
-// `static constexpr bool tracksOrigins = true;`. Other reports cost the run
-// nothing for it.
-template <class Report, class = void>
-struct TracksOrigins : std::false_type {};
-template <class Report>
-struct TracksOrigins<Report, std::void_t<decltype(Report::tracksOrigins)>>
-    : std::bool_constant<Report::tracksOrigins> {};
-
-// Whether a report wants to hear of lines too short to hold a command, with
-// `void skipped(const LineSeen&)`.
-template <class Report, class = void>
-struct HearsSkippedLines : std::false_type {};
-template <class Report>
-struct HearsSkippedLines<Report,
-                         std::void_t<decltype(std::declval<Report&>().skipped(
-                             std::declval<const LineSeen&>()))>>
-    : std::true_type {};
-
-// Whether a report readies the route of the next command during its writes,
-// with `void upcoming(const BSTSET&, std::optional<int>)`.
-template <class Report, class = void>
-struct LooksAhead : std::false_type {};
-template <class Report>
-struct LooksAhead<Report, std::void_t<decltype(std::declval<Report&>().upcoming(
-                              std::declval<const BSTSET&>(), 0))>>
-    : std::true_type {};
 
 }  // namespace
 
@@ -2579,7 +2409,7 @@ class LineWriter {
 
 // The bstset report: the echo, depth and count lines of each command and
 // "Omitting input line!" for each rejected one, each line flushed.
-class StreamReport {
+class StreamReport : public Report {
  public:
   explicit StreamReport(std::ostream& out, int descriptor = throughTheStream)
       : lines(out, descriptor) {}
@@ -2613,7 +2443,6 @@ class StreamReport {
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
     (lines << "Omitting input line!").endLine();
   }
-  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
   // A failed write ends the run: nothing more could be reported.
   bool stopped() const { return lines.failed(); }
 
@@ -2653,16 +2482,13 @@ template <class Operands>
 void feedOperandText(LineReader& lines, Operands& operands,
                      unsigned long long lineNumber) {
   const std::string& text = lines.firstPiece();
-  operands.startLine();
-  operands.append(text.data() + commandLength, text.size() - commandLength,
-                  {lineNumber, commandLength + 1});
-  unsigned long long column = text.size() + 1;  // of the next piece
+  operands.startLine(lineNumber);
+  operands.append(text.data() + commandLength, text.size() - commandLength);
   while (lines.lineGoesOn()) {
     if (!operands.takesText()) {
       lines.skipLine();
     } else if (lines.nextPiece()) {
-      operands.append(lines.piece(), lines.size(), {lineNumber, column});
-      column += lines.size();
+      operands.append(lines.piece(), lines.size());
     }
   }
 }
@@ -2679,8 +2505,7 @@ Taken takeOperand(LineReader& lines, Operands& operands,
   const std::string& text = lines.firstPiece();
   if (!lines.lineGoesOn() &&
       operands.readPlain(text.data() + commandLength,
-                         text.size() - commandLength,
-                         {lineNumber, commandLength + 1}, operand)) {
+                         text.size() - commandLength, lineNumber, operand)) {
     return Taken::number;
   }
   feedOperandText(lines, operands, lineNumber);
@@ -2690,43 +2515,27 @@ Taken takeOperand(LineReader& lines, Operands& operands,
   return operands.extract(operand) ? Taken::number : Taken::noNumber;
 }
 
-// Tells a report that hears of them of the short line `seen`.
-template <class Report>
-void reportSkipped([[maybe_unused]] Report& report,
-                   [[maybe_unused]] LineSeen& seen) {
-  if constexpr (HearsSkippedLines<Report>::value) {
-    seen.command = Command::other;
-    report.skipped(seen);
-  }
-}
-
-// Copies what `operands`, which keep origins, found of the extraction just
-// made into `seen`.
-template <class Operands>
-void noteOrigins(LineSeen& seen, const Operands& operands) {
-  seen.extraction = operands.lastExtraction();
-  seen.origin = operands.lastOrigin();
-  seen.leftover = operands.lastLeftover();
-  seen.spans = &operands.lastSpans();
-}
-
 // Applies every command line of `commands` to `set` (up to `limit` lines),
 // telling `report` what each line did: `echo` and then `applied` or
 // `rejected` for an ADD or DEL line, `rejected` alone for any other command
-// of three or more characters, and `stuck` once, after the line whose
-// operand text leaves the stream stuck. Short lines are counted, and
-// reported only to a report with `skipped`. A report that tracks origins
-// finds the extraction's facts in the LineSeen of every line past the short
-// ones. The run ends early once `report.stopped()`. Returns the number of
-// lines read; a line cut short by a read error is not one.
-template <class Report>
-unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
-                            LineLimit limit = {}) {
-  constexpr bool tracksOrigins = TracksOrigins<Report>::value;
+// of three or more characters, `upcoming` between a change and its
+// `applied`, `stuck` once, after the line whose operand text leaves the
+// stream stuck, and `skipped` for each line too short to hold a command.
+// The report's Origins policy follows the operands, and each line past the
+// short ones tells what it found. The run ends early once
+// `report.stopped()`. Returns the number of lines read; a line cut short by a
+// read error is not one.
+template <class AnyReport>
+unsigned long long runLines(std::istream& commands, BSTSET& set,
+                            AnyReport& report, LineLimit limit = {}) {
+  static_assert(std::is_base_of_v<Report, AnyReport>,
+                "a report derives from Report, which gives it every hook of "
+                "the run loop as one that does nothing");
+  using Origins = typename AnyReport::Origins;
   LineReader lines(commands);
-  OperandStream<tracksOrigins> operands;
+  OperandStream<Origins> operands;
   int operand = 0;
-  LineSeen seen;
+  typename Origins::Line seen;
   seen.text = &lines.firstPiece();
 
   while (seen.number < limit.lines && lines.startLine()) {
@@ -2734,7 +2543,8 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     const std::string& line = lines.firstPiece();
     if (line.size() < commandLength) {
       ++seen.number;
-      reportSkipped(report, seen);
+      seen.command = Command::other;
+      report.skipped(seen);
       continue;
     }
     const bool wasStuck = operands.isStuck();
@@ -2744,16 +2554,12 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     }
     ++seen.number;
     const bool extracted = taken == Taken::number;
-    if constexpr (tracksOrigins) {
-      noteOrigins(seen, operands);
-    }
+    operands.describe(seen);
     seen.command = commandOf(line);
     if (seen.command != Command::other) {
       report.echo(seen, operand);
       if (extracted && apply(set, seen.command, operand)) {
-        if constexpr (LooksAhead<Report>::value) {
-          report.upcoming(set, lines.nextNumberGuess());
-        }
+        report.upcoming(set, lines.nextNumberGuess());
         report.applied(seen, set, operand);
       } else {
         report.rejected(seen, operand);

@@ -57,9 +57,15 @@ struct LineStart {
   unsigned long long line;
 };
 
+// A line from 1 and a column from 1; line 0: no place.
+struct Place {
+  unsigned long long line = 0;
+  unsigned long long column = 0;
+};
+
 // The file position of the byte at `offset` of the operands' text.
-inline TextPosition positionOf(const std::vector<LineStart>& starts,
-                               std::size_t offset) {
+inline Place positionOf(const std::vector<LineStart>& starts,
+                        std::size_t offset) {
   const auto after = std::upper_bound(
       starts.begin(), starts.end(), offset,
       [](std::size_t o, const LineStart& start) { return o < start.offset; });
@@ -72,8 +78,8 @@ inline TextPosition positionOf(const std::vector<LineStart>& starts,
 struct LiteralOrigins {
   unsigned long long line = 0;
   Extraction extraction = Extraction::nothing;
-  TextPosition origin;
-  TextPosition leftover;
+  literal::Place origin;
+  literal::Place leftover;
 };
 
 inline std::vector<LiteralOrigins> literalOrigins(const std::string& file) {

@@ -327,12 +327,12 @@ inline std::string pushedBy(const std::string& text,
 // and warns of what would surprise a reader.
 class CheckReport : public Report {
  public:
-  static constexpr bool tracksOrigins = true;
+  using Origins = RecordedOrigins;
 
   CheckReport(std::string name, std::ostream& out)
       : diagnostics(std::move(name), out), out(out) {}
 
-  void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
+  void applied(const TracedLine& seen, const BSTSET& /*set*/, int operand) {
     settle(seen.number);
     if (isCarried(seen)) {
       warnAtStart(seen, command(seen) + " takes " + std::to_string(operand) +
@@ -340,7 +340,7 @@ class CheckReport : public Report {
     }
     noteLeftover(seen);
   }
-  void rejected(const LineSeen& seen, int operand) {
+  void rejected(const TracedLine& seen, int operand) {
     settle(seen.number);
     if (seen.command != Command::other) {
       rejectedCommand(seen, operand);
@@ -354,7 +354,7 @@ class CheckReport : public Report {
     noteLeftover(seen);
   }
   // After the line whose extraction left `stopper` at the read position.
-  void stuck(const LineSeen& seen, char stopper) {
+  void stuck(const TracedLine& seen, char stopper) {
     stuckSince = seen.leftover;
     this->stopper = stopper;
     stopperAhead = false;  // this warning says more
@@ -382,7 +382,7 @@ class CheckReport : public Report {
       warnAtStopper(seen, stops + ": " + stuckHere);
     }
   }
-  void skipped(const LineSeen& seen) {
+  void skipped(const TracedLine& seen) {
     settle(seen.number);
     const std::string& text = *seen.text;
     if (!std::all_of(text.begin(), text.end(), isSpace)) {
@@ -439,22 +439,22 @@ class CheckReport : public Report {
   unsigned long long deadAfterFirst = 0;
   unsigned long long lastDead = 0;
 
-  static std::string command(const LineSeen& seen) {
+  static std::string command(const TracedLine& seen) {
     return seen.command == Command::add ? "ADD" : "DEL";
   }
 
   // Whether the text the extraction met stood on an earlier line.
-  static bool isCarried(const LineSeen& seen) {
+  static bool isCarried(const TracedLine& seen) {
     return seen.origin.line != 0 && seen.origin.line != seen.number;
   }
 
-  void warnAtStart(const LineSeen& seen, std::string text) {
+  void warnAtStart(const TracedLine& seen, std::string text) {
     diagnostics.add({seen.number, 1, std::move(text)});
   }
 
   // At the origin when it stands on this line, else at its start, naming
   // the line it stands on.
-  void warnAtOrigin(const LineSeen& seen, const std::string& text,
+  void warnAtOrigin(const TracedLine& seen, const std::string& text,
                     const std::string& carriedText) {
     if (isCarried(seen)) {
       warnAtStart(seen, carriedText + fromWhere(seen));
@@ -463,7 +463,7 @@ class CheckReport : public Report {
     }
   }
 
-  void warnAtStopper(const LineSeen& seen, std::string text) {
+  void warnAtStopper(const TracedLine& seen, std::string text) {
     stopperWarned = true;
     if (seen.leftover.line == seen.number) {
       diagnostics.add({seen.number, seen.leftover.column, std::move(text)});
@@ -482,7 +482,7 @@ class CheckReport : public Report {
     bool known = false;
   };
 
-  Part partOf(const LineSeen& seen, const TextSpan& span) const {
+  Part partOf(const TracedLine& seen, const TextSpan& span) const {
     const std::string* text = nullptr;
     if (span.line == seen.number) {
       text = seen.text;
@@ -507,7 +507,7 @@ class CheckReport : public Report {
 
   // The number the extraction read, as it stands in the file, when the text
   // of its lines is still known; empty when it is not.
-  std::string originNumber(const LineSeen& seen) const {
+  std::string originNumber(const TracedLine& seen) const {
     std::string digits;
     for (const TextSpan& span : *seen.spans) {
       const Part part = partOf(seen, span);
@@ -524,7 +524,7 @@ class CheckReport : public Report {
 
   // Where a number taken from an earlier line came from: that line, or each
   // part of a number whose digits several lines wrote.
-  std::string fromWhere(const LineSeen& seen) const {
+  std::string fromWhere(const TracedLine& seen) const {
     const std::vector<TextSpan>& spans = *seen.spans;
     if (spans.size() < 2) {
       return " from line " + std::to_string(seen.origin.line);
@@ -549,7 +549,7 @@ class CheckReport : public Report {
   // part of: its operand text begins or ends with a sign or a digit. Only
   // the latest few are kept; a part of an older one is named by its
   // columns.
-  void noteJoinable(const LineSeen& seen) {
+  void noteJoinable(const TracedLine& seen) {
     const std::string& text = *seen.text;
     if (stuckSince.line != 0 || text.size() <= commandLength ||
         !(beginsNumber(text[commandLength]) || beginsNumber(text.back()))) {
@@ -561,7 +561,7 @@ class CheckReport : public Report {
     joinable.push_back({seen.number, text});
   }
 
-  void rejectedCommand(const LineSeen& seen, int operand) {
+  void rejectedCommand(const TracedLine& seen, int operand) {
     const std::string name = command(seen);
     switch (seen.extraction) {
       case Extraction::nothing:
@@ -600,7 +600,7 @@ class CheckReport : public Report {
 
   // What the line left for later lines: a number, or a character that no
   // extraction can read.
-  void noteLeftover(const LineSeen& seen) {
+  void noteLeftover(const TracedLine& seen) {
     noteJoinable(seen);
     if (seen.leftover.line != seen.number) {
       return;
@@ -650,7 +650,7 @@ class CheckReport : public Report {
 
   // A command that did nothing because the stream is stuck: the first one
   // gets the warning, the others are counted in it.
-  void noteDead(const LineSeen& seen) {
+  void noteDead(const TracedLine& seen) {
     if (firstDead.line != 0) {
       ++deadAfterFirst;
       lastDead = seen.number;
