@@ -10,7 +10,8 @@
 //
 // The file, in order:
 //   slots           storage for nodes and index blocks, one size a kind
-//   index           LeafBPlusTree, the B+tree of the leaves beside the tree
+//   index           LeafBPlusTree, the B+tree of the leaves beside the tree,
+//                   in rooms: layout, queries, changes, prefetch, checks
 //   BSTSET          the set's class, its nodes and its iterator declared
 //   nodes, set operations, iterator    their definitions
 //   operand stream  the one stream all operands are read from, given a
@@ -242,6 +243,26 @@ struct InSlots {
 // a depth offset added to every depth below it (so a lift of a long stretch
 // costs one addition per level), and the least inner depth below it (so the
 // end of a lifted subtree is found by climbing and descending once).
+// Runs and branches keep their fields in parallel columns, one place per
+// entry or child. The index of ADD 40, 7, 3, 12, 30, 95 and 52 laid out as
+// one branch over two runs (Li is the leaf of value i, Ii the inner node
+// keyed by i, - none; inner 40 is the root, at depth 1):
+//
+//   branch   smallest      3               40
+//            depthOffset   0               0
+//            leastDepth    2               1
+//            child         |               |
+//   runs     value         3   7   12  30  40  52  95
+//            innerDepth    -   2   3   4   1   3   2
+//            leaf          L3  L7  L12 L30 L40 L52 L95
+//            inner         -   I7  I12 I30 I40 I52 I95
+//
+// A lift of a stretch that covers the second run whole adds -1 to that
+// child's depthOffset and leastDepth and leaves its entries as they are.
+//
+// The class is in rooms, each its public part and then its helpers: the
+// layout, the queries a command asks, the changes it makes, the prefetches
+// that ready a coming route, and the checks of the invariants.
 //
 // Costs, for n entries, R entries a run and F children a branch (the height
 // h is log_F(n / R) + 1):
@@ -257,6 +278,8 @@ struct InSlots {
 template <class NodeHandle>
 class LeafBPlusTree {
   friend struct BSTSETAccess;
+
+  // ---- layout: blocks, entries, places ------------------------------------
 
  public:
   // Entries per run and children per branch.
@@ -289,11 +312,19 @@ class LeafBPlusTree {
       return static_cast<const Branch*>(this);
     }
   };
+  // How full a block of `capacity` entries or children is.
+  template <int capacity>
+  struct Filled : Block {
+    bool isEmpty() const { return this->size == 0; }
+    bool isFull() const { return this->size == capacity; }
+    bool hasRoom() const { return this->size < capacity; }
+    bool sizeFits() const { return this->size >= 1 && this->size <= capacity; }
+  };
   // Stored depths are relative: the true depth adds the depth offset of
   // every branch above, and the index's base offset.
   // A block keeps its entries in parallel columns, which columns() names
-  // for the moves below that shift every column alike.
-  struct Run : Block, InSlots<Run> {
+  // for the moves that shift every column alike.
+  struct Run : Filled<runSize>, InSlots<Run> {
     int value[runSize];
     int innerDepth[runSize];  // noInner for the first leaf of the set
     NodeHandle leaf[runSize];
@@ -301,7 +332,7 @@ class LeafBPlusTree {
 
     auto columns() { return std::tie(value, innerDepth, leaf, inner); }
   };
-  struct Branch : Block, InSlots<Branch> {
+  struct Branch : Filled<fanout>, InSlots<Branch> {
     int smallest[fanout];     // the smallest value below each child
     int depthOffset[fanout];  // added to every depth below the child
     int leastDepth[fanout];   // depthOffset + the least inner depth below
@@ -311,38 +342,6 @@ class LeafBPlusTree {
       return std::tie(smallest, depthOffset, leastDepth, child);
     }
   };
-  // Entries [at, size) of every column one place on, leaving a gap at `at`.
-  template <class Columns>
-  static void openGap(Columns columns, int at, int size) {
-    std::apply(
-        [&](auto&... column) {
-          (std::copy_backward(column + at, column + size, column + size + 1),
-           ...);
-        },
-        columns);
-  }
-  // Entries (at, size) of every column one place back, over the one at `at`.
-  template <class Columns>
-  static void closeGap(Columns columns, int at, int size) {
-    std::apply(
-        [&](auto&... column) {
-          (std::copy(column + at + 1, column + size, column + at), ...);
-        },
-        columns);
-  }
-  // Entries [begin, end) of every column of `from` to the start of `to`'s.
-  template <class Columns>
-  static void copyEntries(Columns from, int begin, int end, Columns to) {
-    copyEntries(from, begin, end, to,
-                std::make_index_sequence<std::tuple_size_v<Columns>>());
-  }
-  template <class Columns, std::size_t... column>
-  static void copyEntries(Columns from, int begin, int end, Columns to,
-                          std::index_sequence<column...> /*columns*/) {
-    (std::copy(std::get<column>(from) + begin, std::get<column>(from) + end,
-               std::get<column>(to)),
-     ...);
-  }
   // An entry, with the sum of the depth offsets above its run.
   struct Place {
     Run* run;
@@ -375,18 +374,115 @@ class LeafBPlusTree {
     }
   }
 
+ private:
+  // The inner depth of the first entry: deeper than any node, so that no
+  // search for a shallow inner node stops there.
+  static constexpr int noInner = INT_MAX / 2;
+
+  Block* top = nullptr;
+  int baseOffset = 0;  // added to every depth
+  unsigned liftsSinceSettled = 0;
+  Run* spareRun = nullptr;
+  std::vector<Branch*> spareBranches;
+  // Blocks visited, for tests that bound the work of a command; counted
+  // through visited().
+  mutable unsigned long long visits = 0;
+
+  // Counts `blocks` more blocks visited.
+  void visited(int blocks = 1) const {
+    visits += static_cast<unsigned long long>(blocks);
+  }
+
+  int height() const { return top == nullptr ? 0 : top->level; }
+
+  // Recurses once per level of the index.
+  static void release(Block* block) {
+    if (block->level == 0) {
+      delete block->asRun();
+      return;
+    }
+    Branch* branch = block->asBranch();
+    for (int c = 0; c < branch->size; ++c) {
+      release(branch->child[c]);
+    }
+    delete branch;
+  }
+
+  // Entries [at, size) of every column one place on, leaving a gap at `at`.
+  template <class Columns>
+  static void openGap(Columns columns, int at, int size) {
+    std::apply(
+        [&](auto&... column) {
+          (std::copy_backward(column + at, column + size, column + size + 1),
+           ...);
+        },
+        columns);
+  }
+  // Entries (at, size) of every column one place back, over the one at `at`.
+  template <class Columns>
+  static void closeGap(Columns columns, int at, int size) {
+    std::apply(
+        [&](auto&... column) {
+          (std::copy(column + at + 1, column + size, column + at), ...);
+        },
+        columns);
+  }
+  // Entries [begin, end) of every column of `from` to the start of `to`'s.
+  template <class Columns>
+  static void copyEntries(Columns from, int begin, int end, Columns to) {
+    copyEntries(from, begin, end, to,
+                std::make_index_sequence<std::tuple_size_v<Columns>>());
+  }
+  template <class Columns, std::size_t... column>
+  static void copyEntries(Columns from, int begin, int end, Columns to,
+                          std::index_sequence<column...> /*columns*/) {
+    (std::copy(std::get<column>(from) + begin, std::get<column>(from) + end,
+               std::get<column>(to)),
+     ...);
+  }
+
+  // Puts `entry` in at position `p` of `run`, or takes the one there out,
+  // the entries behind it moving along.
+  static void putIn(Run* run, int p, const Entry& entry) {
+    openGap(run->columns(), p, run->size);
+    run->value[p] = entry.value;
+    run->innerDepth[p] = entry.innerDepth;
+    run->leaf[p] = entry.leaf;
+    run->inner[p] = entry.inner;
+    ++run->size;
+  }
+
+  static Entry takeOut(Run* run, int p) {
+    const Entry entry{run->value[p], run->innerDepth[p], run->leaf[p],
+                      run->inner[p]};
+    closeGap(run->columns(), p, run->size);
+    --run->size;
+    return entry;
+  }
+
+  // Moves the entries of `from` from `begin` on to the empty run `to`.
+  static void moveTail(Run* from, int begin, Run* to) {
+    const int n = from->size;
+    copyEntries(from->columns(), begin, n, to->columns());
+    to->size = n - begin;
+    from->size = begin;
+  }
+
+  // ---- queries ------------------------------------------------------------
+
+ public:
   // The entry at the end of v's route; the index must not be empty.
   Place route(int v) const {
     Block* block = top;
     int offset = baseOffset;
     while (block->level > 0) {
-      ++visits;
+      visited();
       Branch* branch = block->asBranch();
       const int c = lastAtMost(branch->smallest, branch->size, v);
       offset += branch->depthOffset[c];
       block = branch->child[c];
     }
-    ++visits;
+    visited();
     Run* run = block->asRun();
     return {run, lastAtMost(run->value, run->size, v), offset};
   }
@@ -408,6 +504,196 @@ class LeafBPlusTree {
     return deeper + 1;
   }
 
+ private:
+  // The last position whose value is <= v, or 0 when there is none.
+  static int lastAtMost(const int* values, int size, int v) {
+    int low = 0;
+    int high = size;  // values[high..] > v
+    while (low < high) {
+      const int middle = (low + high) / 2;
+      if (values[middle] <= v) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low == 0 ? 0 : low - 1;
+  }
+
+  // A run's stored inner depths, or a branch's least depths.
+  static const int* depthsOf(const Block* block) {
+    return block->level == 0 ? block->asRun()->innerDepth
+                             : block->asBranch()->leastDepth;
+  }
+
+  static int leastOf(const Block* block) {
+    const int* depths = depthsOf(block);
+    int least = INT_MAX;
+    for (int i = 0; i < block->size; ++i) {
+      least = std::min(least, depths[i]);
+    }
+    return least;
+  }
+
+  static int smallestOf(const Block* block) {
+    return block->level == 0 ? block->asRun()->value[0]
+                             : block->asBranch()->smallest[0];
+  }
+
+  // The least stored inner depth that the branch above records for `run`;
+  // none (INT_MAX) at the top.
+  static int recordedLeast(const Run* run) {
+    const Branch* up = run->up;
+    return up == nullptr
+               ? INT_MAX
+               : up->leastDepth[run->position] - up->depthOffset[run->position];
+  }
+
+  // The sum of the depth offsets above `run`.
+  int offsetOf(const Run* run) const {
+    int offset = baseOffset;
+    const Block* below = run;
+    for (const Branch* up = run->up; up != nullptr; up = up->up) {
+      visited();
+      offset += up->depthOffset[below->position];
+      below = up;
+    }
+    return offset;
+  }
+
+  Run* firstRun() const {
+    Block* block = top;
+    while (block->level > 0) {
+      visited();
+      block = block->asBranch()->child[0];
+    }
+    return block->asRun();
+  }
+
+  // The first entry.
+  Place first() const {
+    Block* block = top;
+    int offset = baseOffset;
+    while (block->level > 0) {
+      visited();
+      Branch* branch = block->asBranch();
+      offset += branch->depthOffset[0];
+      block = branch->child[0];
+    }
+    return {block->asRun(), 0, offset};
+  }
+
+  // The run after `run`, or null after the last.
+  Run* nextRun(const Run* run) const {
+    const Block* below = run;
+    for (const Branch* up = run->up; up != nullptr; up = up->up) {
+      visited();
+      const int c = below->position;
+      if (c + 1 < up->size) {
+        Block* block = up->child[c + 1];
+        while (block->level > 0) {
+          visited();
+          block = block->asBranch()->child[0];
+        }
+        return block->asRun();
+      }
+      below = up;
+    }
+    return nullptr;
+  }
+
+  // The entry after `at`, which must not be the last.
+  Place after(const Place& at) const {
+    if (at.position + 1 < at.run->size) {
+      return {at.run, at.position + 1, at.depthOffset};
+    }
+    Run* next = nextRun(at.run);
+    return {next, 0, offsetOf(next)};
+  }
+
+  // The first position from `from` on, going right (step 1) or left (step
+  // -1), whose value is less than `bound`; -1 or `size` when there is none.
+  // Looks at eight values at a time without a branch, which compilers
+  // vectorise.
+  static int seekBelow(const int* values, int size, int from, int step,
+                       int bound) {
+    constexpr int lanes = 8;
+    int i = from;
+    if (step > 0) {
+      for (; i + lanes <= size; i += lanes) {
+        bool any = false;
+        for (int k = 0; k < lanes; ++k) {
+          any |= values[i + k] < bound;
+        }
+        if (any) {
+          break;
+        }
+      }
+    } else {
+      for (; i - lanes >= -1; i -= lanes) {
+        bool any = false;
+        for (int k = 0; k < lanes; ++k) {
+          any |= values[i - k] < bound;
+        }
+        if (any) {
+          break;
+        }
+      }
+    }
+    while (i >= 0 && i < size && values[i] >= bound) {
+      i += step;
+    }
+    return i;
+  }
+
+  // The nearest entry past `from`, going right (step 1) or left (step -1),
+  // whose inner depth is less than `depth`; none when there is none.
+  std::optional<Place> shallowFrom(const Place& from, int step,
+                                   int depth) const {
+    Run* run = from.run;
+    int offset = from.depthOffset;
+    const int p = seekBelow(run->innerDepth, run->size, from.position + step,
+                            step, depth - offset);
+    if (p >= 0 && p < run->size) {
+      return Place{run, p, offset};
+    }
+    for (const Block* below = run; below->up != nullptr; below = below->up) {
+      visited();
+      Branch* up = below->up;
+      const int c = below->position;
+      offset -= up->depthOffset[c];
+      const int next =
+          seekBelow(up->leastDepth, up->size, c + step, step, depth - offset);
+      if (next >= 0 && next < up->size) {
+        return shallowest(up, next, offset, depth, step);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Below child `c` of `branch` (`offset` the sum of the depth offsets above
+  // it) lies an entry with inner depth < `depth`: the first such entry (step
+  // 1), or the last (step -1).
+  Place shallowest(Branch* branch, int c, int offset, int depth,
+                   int step) const {
+    for (;;) {
+      visited();
+      offset += branch->depthOffset[c];
+      Block* block = branch->child[c];
+      const int i =
+          seekBelow(depthsOf(block), block->size,
+                    step > 0 ? 0 : block->size - 1, step, depth - offset);
+      if (block->level == 0) {
+        return {block->asRun(), i, offset};
+      }
+      branch = block->asBranch();
+      c = i;
+    }
+  }
+
+  // ---- changes ------------------------------------------------------------
+
+ public:
   // Takes now the blocks that one addition may need: it splits at most one
   // block per level and may add a level.
   void reserve() {
@@ -493,6 +779,348 @@ class LeafBPlusTree {
   // The set's last leaf has gone.
   void removeOnly() { erase(firstRun(), 0); }
 
+ private:
+  // Each lift adds -1 somewhere and stored depths drift the other way; every
+  // so many lifts they are settled, long before an int could overflow or the
+  // first entry's noInner could read as shallow.
+  static constexpr unsigned settleEvery = 1U << 26;
+
+  Run* takeRun() {
+    Run* run = spareRun;
+    spareRun = nullptr;
+    run->up = nullptr;
+    run->size = 0;
+    run->level = 0;
+    return run;
+  }
+
+  Branch* takeBranch(int level) {
+    Branch* branch = spareBranches.back();
+    spareBranches.pop_back();
+    branch->up = nullptr;
+    branch->size = 0;
+    branch->level = level;
+    return branch;
+  }
+
+  // Makes room in the full run of `at` for an entry at its position by
+  // passing one entry to a neighbour under the same branch that has room,
+  // which keeps runs fuller than splitting alone: the last entry to the
+  // right neighbour (or the new entry itself, when it would be the last), or
+  // the first to the left one. `at` then tells where the new entry goes, and
+  // `renew` whether it changes that run's smallest value. False if neither
+  // neighbour has room.
+  bool shiftToSibling(Place& at, bool& renew) {
+    Branch* up = at.run->up;
+    if (up == nullptr) {
+      return false;
+    }
+    visited();
+    const int c = at.run->position;
+    auto moved = [](Entry entry, int shift) {
+      if (entry.innerDepth != noInner) {
+        entry.innerDepth += shift;
+      }
+      return entry;
+    };
+    // Its neighbours under `up` are runs, as it is.
+    auto runAt = [up](int i) { return static_cast<Run*>(up->child[i]); };
+    if (c + 1 < up->size && runAt(c + 1)->hasRoom()) {
+      Run* right = runAt(c + 1);
+      const int shift = up->depthOffset[c] - up->depthOffset[c + 1];
+      if (at.position == runSize) {
+        at = {right, 0, at.depthOffset - shift};
+        renew = true;
+        return true;
+      }
+      putIn(right, 0, moved(takeOut(at.run, runSize - 1), shift));
+      renewSmallest(right);
+      refresh(right);
+      return true;
+    }
+    if (c > 0 && at.position > 0 && runAt(c - 1)->hasRoom()) {
+      Run* left = runAt(c - 1);
+      putIn(left, left->size,
+            moved(takeOut(at.run, 0),
+                  up->depthOffset[c] - up->depthOffset[c - 1]));
+      refresh(left);
+      --at.position;
+      renew = true;
+      return true;
+    }
+    return false;
+  }
+
+  // Puts an entry, its inner depth a true one, at `at`. A full run passes an
+  // entry to a neighbour, or else splits in two: in the middle, or, when the
+  // entry goes to an end, with the full part kept whole, so that the runs of
+  // a chain stay full.
+  void insert(Place at, Entry entry) {
+    Run* fresh = nullptr;  // the right half of a split, linked below
+    bool renew = at.position == 0;
+    const bool full = at.run->isFull();
+    if (full && !shiftToSibling(at, renew)) {
+      const int split = at.position == runSize ? runSize
+                        : at.position == 0     ? 0
+                                               : runSize / 2;
+      fresh = takeRun();
+      moveTail(at.run, split, fresh);
+    }
+    Run* run = at.run;
+    Run* target = run;
+    int position = at.position;
+    if (fresh != nullptr && (position > run->size || run->isFull())) {
+      target = fresh;
+      position -= run->size;
+      renew = false;  // linking `fresh` records its smallest value
+    }
+    if (entry.innerDepth != noInner) {
+      entry.innerDepth -= at.depthOffset;
+    }
+    putIn(target, position, entry);
+    if (renew) {
+      renewSmallest(target);
+    }
+    if (fresh != nullptr) {
+      linkBeside(run, fresh);
+      refresh(fresh, true);
+      refresh(run, true);
+    } else if (full || entry.innerDepth < recordedLeast(run)) {
+      refresh(run);  // lost an entry to a neighbour, or got a shallower one
+    }
+  }
+
+  // Puts the new block `fresh`, whose values follow those of `left`, beside
+  // `left` in the branch above, splitting full branches up to the top and
+  // adding a level when the top splits. It takes the same depth offset as
+  // `left`, so every entry keeps its depth.
+  void linkBeside(Block* left, Block* fresh) {
+    for (;;) {
+      visited();
+      Branch* up = left->up;
+      if (up == nullptr) {
+        Branch* newTop = takeBranch(left->level + 1);
+        newTop->size = 2;
+        newTop->child[0] = left;
+        newTop->child[1] = fresh;
+        newTop->smallest[0] = smallestOf(left);
+        newTop->smallest[1] = smallestOf(fresh);
+        newTop->depthOffset[0] = newTop->depthOffset[1] = 0;
+        newTop->leastDepth[0] = leastOf(left);
+        newTop->leastDepth[1] = leastOf(fresh);
+        left->up = fresh->up = newTop;
+        left->position = 0;
+        fresh->position = 1;
+        top = newTop;
+        return;
+      }
+      int c = left->position + 1;  // where `fresh` goes
+      const int offset = up->depthOffset[c - 1];
+      // `left` may have lost children to the split below, which the blocks
+      // refreshed after the insertion need not pass.
+      up->leastDepth[c - 1] = offset + leastOf(left);
+      Branch* target = up;
+      Branch* freshUp = nullptr;
+      if (up->isFull()) {
+        const int split = c == fanout ? fanout : fanout / 2;
+        freshUp = takeBranch(up->level);
+        freshUp->size = fanout - split;
+        copyEntries(up->columns(), split, fanout, freshUp->columns());
+        for (int i = 0; i < freshUp->size; ++i) {
+          freshUp->child[i]->up = freshUp;
+          freshUp->child[i]->position = i;
+        }
+        up->size = split;
+        if (c > split || split == fanout) {
+          target = freshUp;
+          c -= split;
+        }
+      }
+      openGap(target->columns(), c, target->size);
+      target->smallest[c] = smallestOf(fresh);
+      target->depthOffset[c] = offset;
+      target->leastDepth[c] = offset + leastOf(fresh);
+      target->child[c] = fresh;
+      ++target->size;
+      fresh->up = target;
+      for (int i = c; i < target->size; ++i) {
+        target->child[i]->position = i;
+      }
+      if (freshUp == nullptr) {
+        return;
+      }
+      left = up;
+      fresh = freshUp;
+    }
+  }
+
+  void erase(Run* run, int position) {
+    const int depth = takeOut(run, position).innerDepth;
+    if (run->isEmpty()) {
+      unlinkEmpty(run);
+      return;
+    }
+    if (position == 0) {
+      renewSmallest(run);
+    }
+    if (depth <= recordedLeast(run)) {
+      refresh(run);  // it may have been the least
+    }
+  }
+
+  // Takes an empty block out of the branch above, and that branch too if it
+  // is left empty.
+  void unlinkEmpty(Block* block) {
+    for (;;) {
+      visited();
+      Branch* up = block->up;
+      const int c = block->position;
+      if (block->level == 0) {
+        delete block->asRun();
+      } else {
+        delete block->asBranch();
+      }
+      if (up == nullptr) {
+        top = nullptr;
+        return;
+      }
+      closeGap(up->columns(), c, up->size);
+      --up->size;
+      for (int i = c; i < up->size; ++i) {
+        up->child[i]->position = i;
+      }
+      if (!up->isEmpty()) {
+        if (c == 0) {
+          renewSmallest(up);
+        }
+        refresh(up);
+        return;
+      }
+      block = up;
+    }
+  }
+
+  // After the smallest value of `block` changed: the branches above that
+  // record it.
+  void renewSmallest(Block* block) {
+    for (Branch* up = block->up; up != nullptr; up = up->up) {
+      visited();
+      const int c = block->position;
+      up->smallest[c] = smallestOf(block);
+      if (c != 0) {
+        return;
+      }
+      block = up;
+    }
+  }
+
+  // After the depths in `block` changed: the least inner depth recorded for
+  // it and for the branches above. Where only `block` changed, the climb
+  // ends at the first record that stays as it was; after changes to the
+  // records of the branches on the way (`whole`), it goes to the top.
+  void refresh(Block* block, bool whole = false) {
+    for (Branch* up = block->up; up != nullptr; up = up->up) {
+      visited();
+      const int c = block->position;
+      const int least = up->depthOffset[c] + leastOf(block);
+      if (!whole && up->leastDepth[c] == least) {
+        return;
+      }
+      up->leastDepth[c] = least;
+      block = up;
+    }
+  }
+
+  // Adds `delta` to the inner depths of the entries from `from` up to, not
+  // including, `to`: each end's run entry by entry, between them whole
+  // children at once.
+  void addDepths(const Place& from, const Place& to, int delta) {
+    auto addEntries = [delta](Run* run, int begin, int end) {
+      for (int p = begin; p < end; ++p) {
+        if (run->innerDepth[p] != noInner) {
+          run->innerDepth[p] += delta;
+        }
+      }
+    };
+    // A run's record changes only where some entry has an inner node.
+    auto onlyFirst = [](const Place& from, const Place& to) {
+      return from.run == to.run && from.position == 0 && to.position <= 1 &&
+             from.run->inner[0] == nullptr;
+    };
+    auto addChildren = [delta](Branch* branch, int begin, int end) {
+      for (int c = begin; c < end; ++c) {
+        branch->depthOffset[c] += delta;
+        branch->leastDepth[c] += delta;
+      }
+    };
+    if (from.run == to.run) {
+      addEntries(from.run, from.position, to.position);
+      if (!onlyFirst(from, to)) {
+        refresh(from.run);
+      }
+      return;
+    }
+    addEntries(from.run, from.position, from.run->size);
+    addEntries(to.run, 0, to.position);
+    const Block* left = from.run;
+    const Block* right = to.run;
+    for (;;) {
+      visited(2);
+      Branch* leftUp = left->up;
+      Branch* rightUp = right->up;
+      const int l = left->position;
+      const int r = right->position;
+      if (leftUp == rightUp) {
+        addChildren(leftUp, l + 1, r);
+        break;
+      }
+      addChildren(leftUp, l + 1, leftUp->size);
+      addChildren(rightUp, 0, r);
+      left = leftUp;
+      right = rightUp;
+    }
+    refresh(from.run, true);
+    refresh(to.run, true);
+  }
+
+  void lifted() {
+    if (++liftsSinceSettled == settleEvery) {
+      settle();
+    }
+  }
+
+  // Moves every pending depth offset down into the stored depths, which are
+  // then the true ones.
+  void settle() {
+    liftsSinceSettled = 0;
+    if (top != nullptr) {
+      settleBelow(top, baseOffset);
+    }
+    baseOffset = 0;
+  }
+
+  // Recurses once per level of the index.
+  static void settleBelow(Block* block, int offset) {
+    if (block->level == 0) {
+      Run* run = block->asRun();
+      for (int p = 0; p < run->size; ++p) {
+        if (run->innerDepth[p] != noInner) {
+          run->innerDepth[p] += offset;
+        }
+      }
+      return;
+    }
+    Branch* branch = block->asBranch();
+    for (int c = 0; c < branch->size; ++c) {
+      settleBelow(branch->child[c], offset + branch->depthOffset[c]);
+      branch->depthOffset[c] = 0;
+      branch->leastDepth[c] = leastOf(branch->child[c]);
+    }
+  }
+
+  // ---- prefetch -----------------------------------------------------------
+
+ public:
   // Three steps that bring into the cache what a coming route to v will
   // read, each taking what the step before brought: the run where it ends
   // (whose values come next), the entry in it (its leaf, inner node and
@@ -558,6 +1186,12 @@ class LeafBPlusTree {
     }
   }
 
+ private:
+  static constexpr int cacheLine = 64;
+
+  // ---- checks -------------------------------------------------------------
+
+ public:
   // Checks every block: its size, its link up and level, and the smallest
   // value and least inner depth its branch records for it. Returns an empty
   // string when all hold, else the first that does not. Lists the entries in
@@ -580,580 +1214,6 @@ class LeafBPlusTree {
   }
 
  private:
-  // The inner depth of the first entry: deeper than any node, so that no
-  // search for a shallow inner node stops there.
-  static constexpr int noInner = INT_MAX / 2;
-  // Each lift adds -1 somewhere and stored depths drift the other way; every
-  // so many lifts they are settled, long before an int could overflow or the
-  // first entry's noInner could read as shallow.
-  static constexpr unsigned settleEvery = 1U << 26;
-  static constexpr int cacheLine = 64;
-
-  Block* top = nullptr;
-  int baseOffset = 0;  // added to every depth
-  unsigned liftsSinceSettled = 0;
-  Run* spareRun = nullptr;
-  std::vector<Branch*> spareBranches;
-  // Blocks visited, for tests that bound the work of a command.
-  mutable unsigned long long visits = 0;
-
-  int height() const { return top == nullptr ? 0 : top->level; }
-
-  // Recurses once per level of the index.
-  static void release(Block* block) {
-    if (block->level == 0) {
-      delete block->asRun();
-      return;
-    }
-    Branch* branch = block->asBranch();
-    for (int c = 0; c < branch->size; ++c) {
-      release(branch->child[c]);
-    }
-    delete branch;
-  }
-
-  // The last position whose value is <= v, or 0 when there is none.
-  static int lastAtMost(const int* values, int size, int v) {
-    int low = 0;
-    int high = size;  // values[high..] > v
-    while (low < high) {
-      const int middle = (low + high) / 2;
-      if (values[middle] <= v) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low == 0 ? 0 : low - 1;
-  }
-
-  // A run's stored inner depths, or a branch's least depths.
-  static const int* depthsOf(const Block* block) {
-    return block->level == 0 ? block->asRun()->innerDepth
-                             : block->asBranch()->leastDepth;
-  }
-
-  static int leastOf(const Block* block) {
-    const int* depths = depthsOf(block);
-    int least = INT_MAX;
-    for (int i = 0; i < block->size; ++i) {
-      least = std::min(least, depths[i]);
-    }
-    return least;
-  }
-
-  static int smallestOf(const Block* block) {
-    return block->level == 0 ? block->asRun()->value[0]
-                             : block->asBranch()->smallest[0];
-  }
-
-  // The least stored inner depth that the branch above records for `run`;
-  // none (INT_MAX) at the top.
-  static int recordedLeast(const Run* run) {
-    const Branch* up = run->up;
-    return up == nullptr
-               ? INT_MAX
-               : up->leastDepth[run->position] - up->depthOffset[run->position];
-  }
-
-  // The sum of the depth offsets above `run`.
-  int offsetOf(const Run* run) const {
-    int offset = baseOffset;
-    const Block* below = run;
-    for (const Branch* up = run->up; up != nullptr; up = up->up) {
-      ++visits;
-      offset += up->depthOffset[below->position];
-      below = up;
-    }
-    return offset;
-  }
-
-  Run* firstRun() const {
-    Block* block = top;
-    while (block->level > 0) {
-      ++visits;
-      block = block->asBranch()->child[0];
-    }
-    return block->asRun();
-  }
-
-  // The first entry.
-  Place first() const {
-    Block* block = top;
-    int offset = baseOffset;
-    while (block->level > 0) {
-      ++visits;
-      Branch* branch = block->asBranch();
-      offset += branch->depthOffset[0];
-      block = branch->child[0];
-    }
-    return {block->asRun(), 0, offset};
-  }
-
-  // The run after `run`, or null after the last.
-  Run* nextRun(const Run* run) const {
-    const Block* below = run;
-    for (const Branch* up = run->up; up != nullptr; up = up->up) {
-      ++visits;
-      const int c = below->position;
-      if (c + 1 < up->size) {
-        Block* block = up->child[c + 1];
-        while (block->level > 0) {
-          ++visits;
-          block = block->asBranch()->child[0];
-        }
-        return block->asRun();
-      }
-      below = up;
-    }
-    return nullptr;
-  }
-
-  // The entry after `at`, which must not be the last.
-  Place after(const Place& at) const {
-    if (at.position + 1 < at.run->size) {
-      return {at.run, at.position + 1, at.depthOffset};
-    }
-    Run* next = nextRun(at.run);
-    return {next, 0, offsetOf(next)};
-  }
-
-  // The first position from `from` on, going right (step 1) or left (step
-  // -1), whose value is less than `bound`; -1 or `size` when there is none.
-  // Looks at eight values at a time without a branch, which compilers
-  // vectorise.
-  static int seekBelow(const int* values, int size, int from, int step,
-                       int bound) {
-    constexpr int lanes = 8;
-    int i = from;
-    if (step > 0) {
-      for (; i + lanes <= size; i += lanes) {
-        bool any = false;
-        for (int k = 0; k < lanes; ++k) {
-          any |= values[i + k] < bound;
-        }
-        if (any) {
-          break;
-        }
-      }
-    } else {
-      for (; i - lanes >= -1; i -= lanes) {
-        bool any = false;
-        for (int k = 0; k < lanes; ++k) {
-          any |= values[i - k] < bound;
-        }
-        if (any) {
-          break;
-        }
-      }
-    }
-    while (i >= 0 && i < size && values[i] >= bound) {
-      i += step;
-    }
-    return i;
-  }
-
-  // The nearest entry past `from`, going right (step 1) or left (step -1),
-  // whose inner depth is less than `depth`; none when there is none.
-  std::optional<Place> shallowFrom(const Place& from, int step,
-                                   int depth) const {
-    Run* run = from.run;
-    int offset = from.depthOffset;
-    const int p = seekBelow(run->innerDepth, run->size, from.position + step,
-                            step, depth - offset);
-    if (p >= 0 && p < run->size) {
-      return Place{run, p, offset};
-    }
-    for (const Block* below = run; below->up != nullptr; below = below->up) {
-      ++visits;
-      Branch* up = below->up;
-      const int c = below->position;
-      offset -= up->depthOffset[c];
-      const int next =
-          seekBelow(up->leastDepth, up->size, c + step, step, depth - offset);
-      if (next >= 0 && next < up->size) {
-        return shallowest(up, next, offset, depth, step);
-      }
-    }
-    return std::nullopt;
-  }
-
-  // Below child `c` of `branch` (`offset` the sum of the depth offsets above
-  // it) lies an entry with inner depth < `depth`: the first such entry (step
-  // 1), or the last (step -1).
-  Place shallowest(Branch* branch, int c, int offset, int depth,
-                   int step) const {
-    for (;;) {
-      ++visits;
-      offset += branch->depthOffset[c];
-      Block* block = branch->child[c];
-      const int i =
-          seekBelow(depthsOf(block), block->size,
-                    step > 0 ? 0 : block->size - 1, step, depth - offset);
-      if (block->level == 0) {
-        return {block->asRun(), i, offset};
-      }
-      branch = block->asBranch();
-      c = i;
-    }
-  }
-
-  Run* takeRun() {
-    Run* run = spareRun;
-    spareRun = nullptr;
-    run->up = nullptr;
-    run->size = 0;
-    run->level = 0;
-    return run;
-  }
-
-  Branch* takeBranch(int level) {
-    Branch* branch = spareBranches.back();
-    spareBranches.pop_back();
-    branch->up = nullptr;
-    branch->size = 0;
-    branch->level = level;
-    return branch;
-  }
-
-  static void putIn(Run* run, int p, const Entry& entry) {
-    openGap(run->columns(), p, run->size);
-    run->value[p] = entry.value;
-    run->innerDepth[p] = entry.innerDepth;
-    run->leaf[p] = entry.leaf;
-    run->inner[p] = entry.inner;
-    ++run->size;
-  }
-
-  static Entry takeOut(Run* run, int p) {
-    const Entry entry{run->value[p], run->innerDepth[p], run->leaf[p],
-                      run->inner[p]};
-    closeGap(run->columns(), p, run->size);
-    --run->size;
-    return entry;
-  }
-
-  // Moves the entries of `from` from `begin` on to the empty run `to`.
-  static void moveTail(Run* from, int begin, Run* to) {
-    const int n = from->size;
-    copyEntries(from->columns(), begin, n, to->columns());
-    to->size = n - begin;
-    from->size = begin;
-  }
-
-  // Makes room in the full run of `at` for an entry at its position by
-  // passing one entry to a neighbour under the same branch that has room,
-  // which keeps runs fuller than splitting alone: the last entry to the
-  // right neighbour (or the new entry itself, when it would be the last), or
-  // the first to the left one. `at` then tells where the new entry goes, and
-  // `renew` whether it changes that run's smallest value. False if neither
-  // neighbour has room.
-  bool shiftToSibling(Place& at, bool& renew) {
-    Branch* up = at.run->up;
-    if (up == nullptr) {
-      return false;
-    }
-    ++visits;
-    const int c = at.run->position;
-    auto moved = [](Entry entry, int shift) {
-      if (entry.innerDepth != noInner) {
-        entry.innerDepth += shift;
-      }
-      return entry;
-    };
-    if (c + 1 < up->size && up->child[c + 1]->size < runSize) {
-      Run* right = up->child[c + 1]->asRun();
-      const int shift = up->depthOffset[c] - up->depthOffset[c + 1];
-      if (at.position == runSize) {
-        at = {right, 0, at.depthOffset - shift};
-        renew = true;
-        return true;
-      }
-      putIn(right, 0, moved(takeOut(at.run, runSize - 1), shift));
-      renewSmallest(right);
-      refresh(right);
-      return true;
-    }
-    if (c > 0 && at.position > 0 && up->child[c - 1]->size < runSize) {
-      Run* left = up->child[c - 1]->asRun();
-      putIn(left, left->size,
-            moved(takeOut(at.run, 0),
-                  up->depthOffset[c] - up->depthOffset[c - 1]));
-      refresh(left);
-      --at.position;
-      renew = true;
-      return true;
-    }
-    return false;
-  }
-
-  // Puts an entry, its inner depth a true one, at `at`. A full run passes an
-  // entry to a neighbour, or else splits in two: in the middle, or, when the
-  // entry goes to an end, with the full part kept whole, so that the runs of
-  // a chain stay full.
-  void insert(Place at, Entry entry) {
-    Run* fresh = nullptr;  // the right half of a split, linked below
-    bool renew = at.position == 0;
-    const bool full = at.run->size == runSize;
-    if (full && !shiftToSibling(at, renew)) {
-      const int split = at.position == runSize ? runSize
-                        : at.position == 0     ? 0
-                                               : runSize / 2;
-      fresh = takeRun();
-      moveTail(at.run, split, fresh);
-    }
-    Run* run = at.run;
-    Run* target = run;
-    int position = at.position;
-    if (fresh != nullptr && (position > run->size || run->size == runSize)) {
-      target = fresh;
-      position -= run->size;
-      renew = false;  // linking `fresh` records its smallest value
-    }
-    if (entry.innerDepth != noInner) {
-      entry.innerDepth -= at.depthOffset;
-    }
-    putIn(target, position, entry);
-    if (renew) {
-      renewSmallest(target);
-    }
-    if (fresh != nullptr) {
-      linkBeside(run, fresh);
-      refresh(fresh, true);
-      refresh(run, true);
-    } else if (full || entry.innerDepth < recordedLeast(run)) {
-      refresh(run);  // lost an entry to a neighbour, or got a shallower one
-    }
-  }
-
-  // Puts the new block `fresh`, whose values follow those of `left`, beside
-  // `left` in the branch above, splitting full branches up to the top and
-  // adding a level when the top splits. It takes the same depth offset as
-  // `left`, so every entry keeps its depth.
-  void linkBeside(Block* left, Block* fresh) {
-    for (;;) {
-      ++visits;
-      Branch* up = left->up;
-      if (up == nullptr) {
-        Branch* newTop = takeBranch(left->level + 1);
-        newTop->size = 2;
-        newTop->child[0] = left;
-        newTop->child[1] = fresh;
-        newTop->smallest[0] = smallestOf(left);
-        newTop->smallest[1] = smallestOf(fresh);
-        newTop->depthOffset[0] = newTop->depthOffset[1] = 0;
-        newTop->leastDepth[0] = leastOf(left);
-        newTop->leastDepth[1] = leastOf(fresh);
-        left->up = fresh->up = newTop;
-        left->position = 0;
-        fresh->position = 1;
-        top = newTop;
-        return;
-      }
-      int c = left->position + 1;  // where `fresh` goes
-      const int offset = up->depthOffset[c - 1];
-      // `left` may have lost children to the split below, which the blocks
-      // refreshed after the insertion need not pass.
-      up->leastDepth[c - 1] = offset + leastOf(left);
-      Branch* target = up;
-      Branch* freshUp = nullptr;
-      if (up->size == fanout) {
-        const int split = c == fanout ? fanout : fanout / 2;
-        freshUp = takeBranch(up->level);
-        freshUp->size = fanout - split;
-        copyEntries(up->columns(), split, fanout, freshUp->columns());
-        for (int i = 0; i < freshUp->size; ++i) {
-          freshUp->child[i]->up = freshUp;
-          freshUp->child[i]->position = i;
-        }
-        up->size = split;
-        if (c > split || split == fanout) {
-          target = freshUp;
-          c -= split;
-        }
-      }
-      openGap(target->columns(), c, target->size);
-      target->smallest[c] = smallestOf(fresh);
-      target->depthOffset[c] = offset;
-      target->leastDepth[c] = offset + leastOf(fresh);
-      target->child[c] = fresh;
-      ++target->size;
-      fresh->up = target;
-      for (int i = c; i < target->size; ++i) {
-        target->child[i]->position = i;
-      }
-      if (freshUp == nullptr) {
-        return;
-      }
-      left = up;
-      fresh = freshUp;
-    }
-  }
-
-  void erase(Run* run, int position) {
-    const int depth = takeOut(run, position).innerDepth;
-    if (run->size == 0) {
-      unlinkEmpty(run);
-      return;
-    }
-    if (position == 0) {
-      renewSmallest(run);
-    }
-    if (depth <= recordedLeast(run)) {
-      refresh(run);  // it may have been the least
-    }
-  }
-
-  // Takes an empty block out of the branch above, and that branch too if it
-  // is left empty.
-  void unlinkEmpty(Block* block) {
-    for (;;) {
-      ++visits;
-      Branch* up = block->up;
-      const int c = block->position;
-      if (block->level == 0) {
-        delete block->asRun();
-      } else {
-        delete block->asBranch();
-      }
-      if (up == nullptr) {
-        top = nullptr;
-        return;
-      }
-      closeGap(up->columns(), c, up->size);
-      --up->size;
-      for (int i = c; i < up->size; ++i) {
-        up->child[i]->position = i;
-      }
-      if (up->size != 0) {
-        if (c == 0) {
-          renewSmallest(up);
-        }
-        refresh(up);
-        return;
-      }
-      block = up;
-    }
-  }
-
-  // After the smallest value of `block` changed: the branches above that
-  // record it.
-  void renewSmallest(Block* block) {
-    for (Branch* up = block->up; up != nullptr; up = up->up) {
-      ++visits;
-      const int c = block->position;
-      up->smallest[c] = smallestOf(block);
-      if (c != 0) {
-        return;
-      }
-      block = up;
-    }
-  }
-
-  // After the depths in `block` changed: the least inner depth recorded for
-  // it and for the branches above. Where only `block` changed, the climb
-  // ends at the first record that stays as it was; after changes to the
-  // records of the branches on the way (`whole`), it goes to the top.
-  void refresh(Block* block, bool whole = false) {
-    for (Branch* up = block->up; up != nullptr; up = up->up) {
-      ++visits;
-      const int c = block->position;
-      const int least = up->depthOffset[c] + leastOf(block);
-      if (!whole && up->leastDepth[c] == least) {
-        return;
-      }
-      up->leastDepth[c] = least;
-      block = up;
-    }
-  }
-
-  // Adds `delta` to the inner depths of the entries from `from` up to, not
-  // including, `to`: each end's run entry by entry, between them whole
-  // children at once.
-  void addDepths(const Place& from, const Place& to, int delta) {
-    auto addEntries = [delta](Run* run, int begin, int end) {
-      for (int p = begin; p < end; ++p) {
-        if (run->innerDepth[p] != noInner) {
-          run->innerDepth[p] += delta;
-        }
-      }
-    };
-    // A run's record changes only where some entry has an inner node.
-    auto onlyFirst = [](const Place& from, const Place& to) {
-      return from.run == to.run && from.position == 0 && to.position <= 1 &&
-             from.run->inner[0] == nullptr;
-    };
-    auto addChildren = [delta](Branch* branch, int begin, int end) {
-      for (int c = begin; c < end; ++c) {
-        branch->depthOffset[c] += delta;
-        branch->leastDepth[c] += delta;
-      }
-    };
-    if (from.run == to.run) {
-      addEntries(from.run, from.position, to.position);
-      if (!onlyFirst(from, to)) {
-        refresh(from.run);
-      }
-      return;
-    }
-    addEntries(from.run, from.position, from.run->size);
-    addEntries(to.run, 0, to.position);
-    const Block* left = from.run;
-    const Block* right = to.run;
-    for (;;) {
-      visits += 2;
-      Branch* leftUp = left->up;
-      Branch* rightUp = right->up;
-      const int l = left->position;
-      const int r = right->position;
-      if (leftUp == rightUp) {
-        addChildren(leftUp, l + 1, r);
-        break;
-      }
-      addChildren(leftUp, l + 1, leftUp->size);
-      addChildren(rightUp, 0, r);
-      left = leftUp;
-      right = rightUp;
-    }
-    refresh(from.run, true);
-    refresh(to.run, true);
-  }
-
-  void lifted() {
-    if (++liftsSinceSettled == settleEvery) {
-      settle();
-    }
-  }
-
-  // Moves every pending depth offset down into the stored depths, which are
-  // then the true ones.
-  void settle() {
-    liftsSinceSettled = 0;
-    if (top != nullptr) {
-      settleBelow(top, baseOffset);
-    }
-    baseOffset = 0;
-  }
-
-  // Recurses once per level of the index.
-  static void settleBelow(Block* block, int offset) {
-    if (block->level == 0) {
-      Run* run = block->asRun();
-      for (int p = 0; p < run->size; ++p) {
-        if (run->innerDepth[p] != noInner) {
-          run->innerDepth[p] += offset;
-        }
-      }
-      return;
-    }
-    Branch* branch = block->asBranch();
-    for (int c = 0; c < branch->size; ++c) {
-      settleBelow(branch->child[c], offset + branch->depthOffset[c]);
-      branch->depthOffset[c] = 0;
-      branch->leastDepth[c] = leastOf(branch->child[c]);
-    }
-  }
-
   // Checks `block` and everything below it for checkInvariants, `offset`
   // being the sum of the depth offsets above it; appends its entries and
   // sets `least` to its least stored inner depth, as the branch above
@@ -1162,7 +1222,7 @@ class LeafBPlusTree {
                                 std::vector<Entry>* entries, int* least) {
     if (block->level == 0) {
       const Run* run = block->asRun();
-      if (run->size < 1 || run->size > runSize) {
+      if (!run->sizeFits()) {
         return "a run of " + std::to_string(run->size) + " entries";
       }
       *least = leastOf(run);
@@ -1175,7 +1235,7 @@ class LeafBPlusTree {
       return "";
     }
     const Branch* branch = block->asBranch();
-    if (branch->size < 1 || branch->size > fanout) {
+    if (!branch->sizeFits()) {
       return "a branch of " + std::to_string(branch->size) + " children";
     }
     *least = INT_MAX;
