@@ -823,10 +823,13 @@ class LeafBPlusTree {
       }
       return entry;
     };
-    // Its neighbours under `up` are runs, as it is.
-    auto runAt = [up](int i) { return static_cast<Run*>(up->child[i]); };
-    if (c + 1 < up->size && runAt(c + 1)->hasRoom()) {
-      Run* right = runAt(c + 1);
+    // Its neighbours under `up` are runs, as it is: their fill is read
+    // before asRun() checks that.
+    const auto hasRoom = [up](int i) {
+      return static_cast<const Run*>(up->child[i])->hasRoom();
+    };
+    if (c + 1 < up->size && hasRoom(c + 1)) {
+      Run* right = up->child[c + 1]->asRun();
       const int shift = up->depthOffset[c] - up->depthOffset[c + 1];
       if (at.position == runSize) {
         at = {right, 0, at.depthOffset - shift};
@@ -838,8 +841,8 @@ class LeafBPlusTree {
       refresh(right);
       return true;
     }
-    if (c > 0 && at.position > 0 && runAt(c - 1)->hasRoom()) {
-      Run* left = runAt(c - 1);
+    if (c > 0 && at.position > 0 && hasRoom(c - 1)) {
+      Run* left = up->child[c - 1]->asRun();
       putIn(left, left->size,
             moved(takeOut(at.run, 0),
                   up->depthOffset[c] - up->depthOffset[c - 1]));
@@ -1768,17 +1771,11 @@ void BSTSET::iterator::bubbleUp() {
 
 // ---- operand stream -------------------------------------------------------
 
-// How one extraction of an operand went: it read a number, found no text
-// left, stopped at a character that cannot begin a number, read a sign with
-// no digit after it, or read digits whose value does not fit an int.
-// (Outside the unnamed namespace, as tests keep these facts in their own
-// types.)
-enum class Extraction { number, nothing, notANumber, signOnly, outOfRange };
-
 // The text at an operand stream's read position: where it stands (the read
 // position itself), and the offset and value of its first character that is
 // not white space, Traits::eof() when there is none. As no two white-space
 // characters are kept in a row, that is the first or the second one.
+// (Outside the unnamed namespace, as the companion's policy keeps one.)
 struct UnreadText {
   std::streamoff readPosition = 0;
   std::streamoff offset = 0;

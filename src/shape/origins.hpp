@@ -17,6 +17,11 @@
 
 namespace shape {
 
+// How one extraction of an operand went: it read a number, found no text
+// left, stopped at a character that cannot begin a number, read a sign with
+// no digit after it, or read digits whose value does not fit an int.
+enum class Extraction { number, nothing, notANumber, signOnly, outOfRange };
+
 // A place in the command file: its line from 1 and its column from 1,
 // counting the bytes of the line, the command's included. Line 0: no place.
 struct TextPosition {

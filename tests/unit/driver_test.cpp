@@ -14,6 +14,7 @@
 #include "src/shape/origins.hpp"
 #include "tests/first_difference.hpp"
 #include "tests/literal_driver.hpp"
+#include "tests/literal_origins.hpp"
 #include "tests/tree_access.hpp"
 
 namespace {
@@ -369,14 +370,11 @@ struct OriginsReport : EachLineReport<OriginsReport> {
 
   void skipped(const LineSeen& seen) { skippedLines.push_back(seen.number); }
   void keep(const shape::TracedLine& seen) {
-    lines.push_back({seen.number,
-                     seen.extraction,
-                     {seen.origin.line, seen.origin.column},
-                     {seen.leftover.line, seen.leftover.column}});
+    lines.push_back({seen.number, seen.extraction, seen.origin, seen.leftover});
   }
 };
 
-std::string shown(const literal::Place& at) {
+std::string shown(const shape::TextPosition& at) {
   return at.line == 0
              ? std::string("-")
              : std::to_string(at.line) + ":" + std::to_string(at.column);
@@ -405,7 +403,7 @@ OriginsReport originsOf(const std::string& file) {
 }
 
 TEST(Origins, EachExtractionTellsWhereItsTextAndTheRestStand) {
-  using E = Extraction;
+  using E = shape::Extraction;
   const std::string head = std::string(117, ' ') + "0000000000000042 -";
   const struct {
     std::string file;
