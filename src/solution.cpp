@@ -1801,9 +1801,8 @@ constexpr std::size_t commandLength = 3;
 // of the file or of a line.
 //
 // `Origins` is told of the text as the stream takes and reads it, so that
-// it can follow where each operand came from; its hooks are named where the
-// stream calls them. bstset's stream is given NoOrigins, whose hooks do
-// nothing (see the report protocol below).
+// it can follow where each operand came from. NoOrigins, in the report
+// protocol below, lists its hooks; it is bstset's, and they do nothing.
 template <class Origins>
 class OperandStream {
  public:
@@ -2323,6 +2322,8 @@ struct NoOrigins {
   // Tells `seen` what was found of the last extraction.
   void describe(Line& /*seen*/) const {}
 };
+static_assert(std::is_empty_v<NoOrigins>,
+              "bstset's operand stream keeps nothing of where text came from");
 
 // The base of every report handed to the run loop (runLines). Each hook the
 // loop calls does nothing here, so that a report defines only those it has
