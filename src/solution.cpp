@@ -18,7 +18,7 @@
 //                   policy that may follow where each operand came from
 //   line reader     the command file in lines and pieces
 //   report protocol what a report hears of each line (LineSeen, Command),
-//                   bstset's policy (NoOrigins) and every report's base
+//                   bstset's policy (NoOrigins), every report's base (Report)
 //   writer          lines to standard output, and bstset's own report
 //   run loop        runLines, the closing listing, and `test`
 //   program         how the programs fail, and `main`

@@ -164,7 +164,8 @@ class TextRuns {
 
 // The policy that records: it follows the file position of the text the
 // stream is handed, keeps the runs of that text, and after each extraction
-// works out what a TracedLine tells.
+// works out what a TracedLine tells. Its hooks are those that bstset's
+// NoOrigins lists, and describes, as doing nothing.
 class RecordedOrigins {
  public:
   using Line = TracedLine;
@@ -222,7 +223,7 @@ class RecordedOrigins {
   }
 
   // Line `number`'s whole operand text, `text` to `text + size`, was read
-  // at once: its number at `number` to `digitsEnd`, and text left for later
+  // at once: its number from `start` to `digitsEnd`, and text left for later
   // from `rest` on (`text + size` when there is none).
   void readPlain(unsigned long long number, const char* text, std::size_t size,
                  const char* start, const char* digitsEnd, const char* rest) {
