@@ -164,8 +164,8 @@ class TextRuns {
 
 // The policy that records: it follows the file position of the text the
 // stream is handed, keeps the runs of that text, and after each extraction
-// works out what a TracedLine tells. Its hooks are those that bstset's
-// NoOrigins lists, and describes, as doing nothing.
+// works out what a TracedLine tells. Its hooks are the ones that bstset's
+// NoOrigins lists and describes.
 class RecordedOrigins {
  public:
   using Line = TracedLine;
