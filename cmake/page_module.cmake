@@ -32,7 +32,8 @@ endif()
 
 if(SHAPE_MODULE_FOUND)
   set(module ${SHAPE_MODULE_DIR}/shape.wasm)
-  set(sources src/shape/wasm.cpp src/shape/replay.hpp src/shape/events.hpp
+  set(sources src/shape/wasm.cpp src/shape/replay.hpp src/shape/bstset.hpp
+      src/shape/origins.hpp src/shape/events.hpp
       src/shape/recorder.hpp src/shape/page_data.hpp src/shape/piece_writer.hpp
       src/shape/utf8.hpp src/shape/check.hpp src/solution.cpp)
   list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/)

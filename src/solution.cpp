@@ -10,12 +10,15 @@
 //
 // The file, in order:
 //   slots           storage for nodes and index blocks, one size a kind
-//   index           LeafBPlusTree, the B+tree of the leaves beside the tree
+//   index           LeafBPlusTree, the B+tree of the leaves beside the tree,
+//                   in rooms: layout, queries, changes, prefetch, checks
 //   BSTSET          the set's class, its nodes and its iterator declared
 //   nodes, set operations, iterator    their definitions
-//   operand stream  the one stream all operands are read from
+//   operand stream  the one stream all operands are read from, given a
+//                   policy that may follow where each operand came from
 //   line reader     the command file in lines and pieces
-//   report protocol what a report hears of each line (LineSeen, Command)
+//   report protocol what a report hears of each line (LineSeen, Command),
+//                   bstset's policy (NoOrigins), every report's base (Report)
 //   writer          lines to standard output, and bstset's own report
 //   run loop        runLines, the closing listing, and `test`
 //   program         how the programs fail, and `main`
@@ -240,6 +243,26 @@ struct InSlots {
 // a depth offset added to every depth below it (so a lift of a long stretch
 // costs one addition per level), and the least inner depth below it (so the
 // end of a lifted subtree is found by climbing and descending once).
+// Runs and branches keep their fields in parallel columns, one place per
+// entry or child. The index of ADD 40, 7, 3, 12, 30, 95 and 52 laid out as
+// one branch over two runs (Li is the leaf of value i, Ii the inner node
+// keyed by i, - none; inner 40 is the root, at depth 1):
+//
+//   branch   smallest      3               40
+//            depthOffset   0               0
+//            leastDepth    2               1
+//            child         |               |
+//   runs     value         3   7   12  30  40  52  95
+//            innerDepth    -   2   3   4   1   3   2
+//            leaf          L3  L7  L12 L30 L40 L52 L95
+//            inner         -   I7  I12 I30 I40 I52 I95
+//
+// A lift of a stretch that covers the second run whole adds -1 to that
+// child's depthOffset and leastDepth and leaves its entries as they are.
+//
+// The class is in rooms, each its public part and then its helpers: the
+// layout, the queries a command asks, the changes it makes, the prefetches
+// that ready a coming route, and the checks of the invariants.
 //
 // Costs, for n entries, R entries a run and F children a branch (the height
 // h is log_F(n / R) + 1):
@@ -255,6 +278,8 @@ struct InSlots {
 template <class NodeHandle>
 class LeafBPlusTree {
   friend struct BSTSETAccess;
+
+  // ---- layout: blocks, entries, places ------------------------------------
 
  public:
   // Entries per run and children per branch.
@@ -287,11 +312,19 @@ class LeafBPlusTree {
       return static_cast<const Branch*>(this);
     }
   };
+  // How full a block of `capacity` entries or children is.
+  template <int capacity>
+  struct Filled : Block {
+    bool isEmpty() const { return this->size == 0; }
+    bool isFull() const { return this->size == capacity; }
+    bool hasRoom() const { return this->size < capacity; }
+    bool sizeFits() const { return this->size >= 1 && this->size <= capacity; }
+  };
   // Stored depths are relative: the true depth adds the depth offset of
   // every branch above, and the index's base offset.
   // A block keeps its entries in parallel columns, which columns() names
-  // for the moves below that shift every column alike.
-  struct Run : Block, InSlots<Run> {
+  // for the moves that shift every column alike.
+  struct Run : Filled<runSize>, InSlots<Run> {
     int value[runSize];
     int innerDepth[runSize];  // noInner for the first leaf of the set
     NodeHandle leaf[runSize];
@@ -299,7 +332,7 @@ class LeafBPlusTree {
 
     auto columns() { return std::tie(value, innerDepth, leaf, inner); }
   };
-  struct Branch : Block, InSlots<Branch> {
+  struct Branch : Filled<fanout>, InSlots<Branch> {
     int smallest[fanout];     // the smallest value below each child
     int depthOffset[fanout];  // added to every depth below the child
     int leastDepth[fanout];   // depthOffset + the least inner depth below
@@ -309,38 +342,6 @@ class LeafBPlusTree {
       return std::tie(smallest, depthOffset, leastDepth, child);
     }
   };
-  // Entries [at, size) of every column one place on, leaving a gap at `at`.
-  template <class Columns>
-  static void openGap(Columns columns, int at, int size) {
-    std::apply(
-        [&](auto&... column) {
-          (std::copy_backward(column + at, column + size, column + size + 1),
-           ...);
-        },
-        columns);
-  }
-  // Entries (at, size) of every column one place back, over the one at `at`.
-  template <class Columns>
-  static void closeGap(Columns columns, int at, int size) {
-    std::apply(
-        [&](auto&... column) {
-          (std::copy(column + at + 1, column + size, column + at), ...);
-        },
-        columns);
-  }
-  // Entries [begin, end) of every column of `from` to the start of `to`'s.
-  template <class Columns>
-  static void copyEntries(Columns from, int begin, int end, Columns to) {
-    copyEntries(from, begin, end, to,
-                std::make_index_sequence<std::tuple_size_v<Columns>>());
-  }
-  template <class Columns, std::size_t... column>
-  static void copyEntries(Columns from, int begin, int end, Columns to,
-                          std::index_sequence<column...> /*columns*/) {
-    (std::copy(std::get<column>(from) + begin, std::get<column>(from) + end,
-               std::get<column>(to)),
-     ...);
-  }
   // An entry, with the sum of the depth offsets above its run.
   struct Place {
     Run* run;
@@ -373,18 +374,115 @@ class LeafBPlusTree {
     }
   }
 
+ private:
+  // The inner depth of the first entry: deeper than any node, so that no
+  // search for a shallow inner node stops there.
+  static constexpr int noInner = INT_MAX / 2;
+
+  Block* top = nullptr;
+  int baseOffset = 0;  // added to every depth
+  unsigned liftsSinceSettled = 0;
+  Run* spareRun = nullptr;
+  std::vector<Branch*> spareBranches;
+  // Blocks visited, for tests that bound the work of a command; counted
+  // through visited().
+  mutable unsigned long long visits = 0;
+
+  // Counts `blocks` more blocks visited.
+  void visited(int blocks = 1) const {
+    visits += static_cast<unsigned long long>(blocks);
+  }
+
+  int height() const { return top == nullptr ? 0 : top->level; }
+
+  // Recurses once per level of the index.
+  static void release(Block* block) {
+    if (block->level == 0) {
+      delete block->asRun();
+      return;
+    }
+    Branch* branch = block->asBranch();
+    for (int c = 0; c < branch->size; ++c) {
+      release(branch->child[c]);
+    }
+    delete branch;
+  }
+
+  // Entries [at, size) of every column one place on, leaving a gap at `at`.
+  template <class Columns>
+  static void openGap(Columns columns, int at, int size) {
+    std::apply(
+        [&](auto&... column) {
+          (std::copy_backward(column + at, column + size, column + size + 1),
+           ...);
+        },
+        columns);
+  }
+  // Entries (at, size) of every column one place back, over the one at `at`.
+  template <class Columns>
+  static void closeGap(Columns columns, int at, int size) {
+    std::apply(
+        [&](auto&... column) {
+          (std::copy(column + at + 1, column + size, column + at), ...);
+        },
+        columns);
+  }
+  // Entries [begin, end) of every column of `from` to the start of `to`'s.
+  template <class Columns>
+  static void copyEntries(Columns from, int begin, int end, Columns to) {
+    copyEntries(from, begin, end, to,
+                std::make_index_sequence<std::tuple_size_v<Columns>>());
+  }
+  template <class Columns, std::size_t... column>
+  static void copyEntries(Columns from, int begin, int end, Columns to,
+                          std::index_sequence<column...> /*columns*/) {
+    (std::copy(std::get<column>(from) + begin, std::get<column>(from) + end,
+               std::get<column>(to)),
+     ...);
+  }
+
+  // Puts `entry` in at position `p` of `run`, or takes the one there out,
+  // the entries behind it moving along.
+  static void putIn(Run* run, int p, const Entry& entry) {
+    openGap(run->columns(), p, run->size);
+    run->value[p] = entry.value;
+    run->innerDepth[p] = entry.innerDepth;
+    run->leaf[p] = entry.leaf;
+    run->inner[p] = entry.inner;
+    ++run->size;
+  }
+
+  static Entry takeOut(Run* run, int p) {
+    const Entry entry{run->value[p], run->innerDepth[p], run->leaf[p],
+                      run->inner[p]};
+    closeGap(run->columns(), p, run->size);
+    --run->size;
+    return entry;
+  }
+
+  // Moves the entries of `from` from `begin` on to the empty run `to`.
+  static void moveTail(Run* from, int begin, Run* to) {
+    const int n = from->size;
+    copyEntries(from->columns(), begin, n, to->columns());
+    to->size = n - begin;
+    from->size = begin;
+  }
+
+  // ---- queries ------------------------------------------------------------
+
+ public:
   // The entry at the end of v's route; the index must not be empty.
   Place route(int v) const {
     Block* block = top;
     int offset = baseOffset;
     while (block->level > 0) {
-      ++visits;
+      visited();
       Branch* branch = block->asBranch();
       const int c = lastAtMost(branch->smallest, branch->size, v);
       offset += branch->depthOffset[c];
       block = branch->child[c];
     }
-    ++visits;
+    visited();
     Run* run = block->asRun();
     return {run, lastAtMost(run->value, run->size, v), offset};
   }
@@ -406,6 +504,196 @@ class LeafBPlusTree {
     return deeper + 1;
   }
 
+ private:
+  // The last position whose value is <= v, or 0 when there is none.
+  static int lastAtMost(const int* values, int size, int v) {
+    int low = 0;
+    int high = size;  // values[high..] > v
+    while (low < high) {
+      const int middle = (low + high) / 2;
+      if (values[middle] <= v) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low == 0 ? 0 : low - 1;
+  }
+
+  // A run's stored inner depths, or a branch's least depths.
+  static const int* depthsOf(const Block* block) {
+    return block->level == 0 ? block->asRun()->innerDepth
+                             : block->asBranch()->leastDepth;
+  }
+
+  static int leastOf(const Block* block) {
+    const int* depths = depthsOf(block);
+    int least = INT_MAX;
+    for (int i = 0; i < block->size; ++i) {
+      least = std::min(least, depths[i]);
+    }
+    return least;
+  }
+
+  static int smallestOf(const Block* block) {
+    return block->level == 0 ? block->asRun()->value[0]
+                             : block->asBranch()->smallest[0];
+  }
+
+  // The least stored inner depth that the branch above records for `run`;
+  // none (INT_MAX) at the top.
+  static int recordedLeast(const Run* run) {
+    const Branch* up = run->up;
+    return up == nullptr
+               ? INT_MAX
+               : up->leastDepth[run->position] - up->depthOffset[run->position];
+  }
+
+  // The sum of the depth offsets above `run`.
+  int offsetOf(const Run* run) const {
+    int offset = baseOffset;
+    const Block* below = run;
+    for (const Branch* up = run->up; up != nullptr; up = up->up) {
+      visited();
+      offset += up->depthOffset[below->position];
+      below = up;
+    }
+    return offset;
+  }
+
+  Run* firstRun() const {
+    Block* block = top;
+    while (block->level > 0) {
+      visited();
+      block = block->asBranch()->child[0];
+    }
+    return block->asRun();
+  }
+
+  // The first entry.
+  Place first() const {
+    Block* block = top;
+    int offset = baseOffset;
+    while (block->level > 0) {
+      visited();
+      Branch* branch = block->asBranch();
+      offset += branch->depthOffset[0];
+      block = branch->child[0];
+    }
+    return {block->asRun(), 0, offset};
+  }
+
+  // The run after `run`, or null after the last.
+  Run* nextRun(const Run* run) const {
+    const Block* below = run;
+    for (const Branch* up = run->up; up != nullptr; up = up->up) {
+      visited();
+      const int c = below->position;
+      if (c + 1 < up->size) {
+        Block* block = up->child[c + 1];
+        while (block->level > 0) {
+          visited();
+          block = block->asBranch()->child[0];
+        }
+        return block->asRun();
+      }
+      below = up;
+    }
+    return nullptr;
+  }
+
+  // The entry after `at`, which must not be the last.
+  Place after(const Place& at) const {
+    if (at.position + 1 < at.run->size) {
+      return {at.run, at.position + 1, at.depthOffset};
+    }
+    Run* next = nextRun(at.run);
+    return {next, 0, offsetOf(next)};
+  }
+
+  // The first position from `from` on, going right (step 1) or left (step
+  // -1), whose value is less than `bound`; -1 or `size` when there is none.
+  // Looks at eight values at a time without a branch, which compilers
+  // vectorise.
+  static int seekBelow(const int* values, int size, int from, int step,
+                       int bound) {
+    constexpr int lanes = 8;
+    int i = from;
+    if (step > 0) {
+      for (; i + lanes <= size; i += lanes) {
+        bool any = false;
+        for (int k = 0; k < lanes; ++k) {
+          any |= values[i + k] < bound;
+        }
+        if (any) {
+          break;
+        }
+      }
+    } else {
+      for (; i - lanes >= -1; i -= lanes) {
+        bool any = false;
+        for (int k = 0; k < lanes; ++k) {
+          any |= values[i - k] < bound;
+        }
+        if (any) {
+          break;
+        }
+      }
+    }
+    while (i >= 0 && i < size && values[i] >= bound) {
+      i += step;
+    }
+    return i;
+  }
+
+  // The nearest entry past `from`, going right (step 1) or left (step -1),
+  // whose inner depth is less than `depth`; none when there is none.
+  std::optional<Place> shallowFrom(const Place& from, int step,
+                                   int depth) const {
+    Run* run = from.run;
+    int offset = from.depthOffset;
+    const int p = seekBelow(run->innerDepth, run->size, from.position + step,
+                            step, depth - offset);
+    if (p >= 0 && p < run->size) {
+      return Place{run, p, offset};
+    }
+    for (const Block* below = run; below->up != nullptr; below = below->up) {
+      visited();
+      Branch* up = below->up;
+      const int c = below->position;
+      offset -= up->depthOffset[c];
+      const int next =
+          seekBelow(up->leastDepth, up->size, c + step, step, depth - offset);
+      if (next >= 0 && next < up->size) {
+        return shallowest(up, next, offset, depth, step);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Below child `c` of `branch` (`offset` the sum of the depth offsets above
+  // it) lies an entry with inner depth < `depth`: the first such entry (step
+  // 1), or the last (step -1).
+  Place shallowest(Branch* branch, int c, int offset, int depth,
+                   int step) const {
+    for (;;) {
+      visited();
+      offset += branch->depthOffset[c];
+      Block* block = branch->child[c];
+      const int i =
+          seekBelow(depthsOf(block), block->size,
+                    step > 0 ? 0 : block->size - 1, step, depth - offset);
+      if (block->level == 0) {
+        return {block->asRun(), i, offset};
+      }
+      branch = block->asBranch();
+      c = i;
+    }
+  }
+
+  // ---- changes ------------------------------------------------------------
+
+ public:
   // Takes now the blocks that one addition may need: it splits at most one
   // block per level and may add a level.
   void reserve() {
@@ -491,6 +779,351 @@ class LeafBPlusTree {
   // The set's last leaf has gone.
   void removeOnly() { erase(firstRun(), 0); }
 
+ private:
+  // Each lift adds -1 somewhere and stored depths drift the other way; every
+  // so many lifts they are settled, long before an int could overflow or the
+  // first entry's noInner could read as shallow.
+  static constexpr unsigned settleEvery = 1U << 26;
+
+  Run* takeRun() {
+    Run* run = spareRun;
+    spareRun = nullptr;
+    run->up = nullptr;
+    run->size = 0;
+    run->level = 0;
+    return run;
+  }
+
+  Branch* takeBranch(int level) {
+    Branch* branch = spareBranches.back();
+    spareBranches.pop_back();
+    branch->up = nullptr;
+    branch->size = 0;
+    branch->level = level;
+    return branch;
+  }
+
+  // Makes room in the full run of `at` for an entry at its position by
+  // passing one entry to a neighbour under the same branch that has room,
+  // which keeps runs fuller than splitting alone: the last entry to the
+  // right neighbour (or the new entry itself, when it would be the last), or
+  // the first to the left one. `at` then tells where the new entry goes, and
+  // `renew` whether it changes that run's smallest value. False if neither
+  // neighbour has room.
+  bool shiftToSibling(Place& at, bool& renew) {
+    Branch* up = at.run->up;
+    if (up == nullptr) {
+      return false;
+    }
+    visited();
+    const int c = at.run->position;
+    auto moved = [](Entry entry, int shift) {
+      if (entry.innerDepth != noInner) {
+        entry.innerDepth += shift;
+      }
+      return entry;
+    };
+    // Its neighbours under `up` are runs, as it is: their fill is read
+    // before asRun() checks that.
+    const auto hasRoom = [up](int i) {
+      return static_cast<const Run*>(up->child[i])->hasRoom();
+    };
+    if (c + 1 < up->size && hasRoom(c + 1)) {
+      Run* right = up->child[c + 1]->asRun();
+      const int shift = up->depthOffset[c] - up->depthOffset[c + 1];
+      if (at.position == runSize) {
+        at = {right, 0, at.depthOffset - shift};
+        renew = true;
+        return true;
+      }
+      putIn(right, 0, moved(takeOut(at.run, runSize - 1), shift));
+      renewSmallest(right);
+      refresh(right);
+      return true;
+    }
+    if (c > 0 && at.position > 0 && hasRoom(c - 1)) {
+      Run* left = up->child[c - 1]->asRun();
+      putIn(left, left->size,
+            moved(takeOut(at.run, 0),
+                  up->depthOffset[c] - up->depthOffset[c - 1]));
+      refresh(left);
+      --at.position;
+      renew = true;
+      return true;
+    }
+    return false;
+  }
+
+  // Puts an entry, its inner depth a true one, at `at`. A full run passes an
+  // entry to a neighbour, or else splits in two: in the middle, or, when the
+  // entry goes to an end, with the full part kept whole, so that the runs of
+  // a chain stay full.
+  void insert(Place at, Entry entry) {
+    Run* fresh = nullptr;  // the right half of a split, linked below
+    bool renew = at.position == 0;
+    const bool full = at.run->isFull();
+    if (full && !shiftToSibling(at, renew)) {
+      const int split = at.position == runSize ? runSize
+                        : at.position == 0     ? 0
+                                               : runSize / 2;
+      fresh = takeRun();
+      moveTail(at.run, split, fresh);
+    }
+    Run* run = at.run;
+    Run* target = run;
+    int position = at.position;
+    if (fresh != nullptr && (position > run->size || run->isFull())) {
+      target = fresh;
+      position -= run->size;
+      renew = false;  // linking `fresh` records its smallest value
+    }
+    if (entry.innerDepth != noInner) {
+      entry.innerDepth -= at.depthOffset;
+    }
+    putIn(target, position, entry);
+    if (renew) {
+      renewSmallest(target);
+    }
+    if (fresh != nullptr) {
+      linkBeside(run, fresh);
+      refresh(fresh, true);
+      refresh(run, true);
+    } else if (full || entry.innerDepth < recordedLeast(run)) {
+      refresh(run);  // lost an entry to a neighbour, or got a shallower one
+    }
+  }
+
+  // Puts the new block `fresh`, whose values follow those of `left`, beside
+  // `left` in the branch above, splitting full branches up to the top and
+  // adding a level when the top splits. It takes the same depth offset as
+  // `left`, so every entry keeps its depth.
+  void linkBeside(Block* left, Block* fresh) {
+    for (;;) {
+      visited();
+      Branch* up = left->up;
+      if (up == nullptr) {
+        Branch* newTop = takeBranch(left->level + 1);
+        newTop->size = 2;
+        newTop->child[0] = left;
+        newTop->child[1] = fresh;
+        newTop->smallest[0] = smallestOf(left);
+        newTop->smallest[1] = smallestOf(fresh);
+        newTop->depthOffset[0] = newTop->depthOffset[1] = 0;
+        newTop->leastDepth[0] = leastOf(left);
+        newTop->leastDepth[1] = leastOf(fresh);
+        left->up = fresh->up = newTop;
+        left->position = 0;
+        fresh->position = 1;
+        top = newTop;
+        return;
+      }
+      int c = left->position + 1;  // where `fresh` goes
+      const int offset = up->depthOffset[c - 1];
+      // `left` may have lost children to the split below, which the blocks
+      // refreshed after the insertion need not pass.
+      up->leastDepth[c - 1] = offset + leastOf(left);
+      Branch* target = up;
+      Branch* freshUp = nullptr;
+      if (up->isFull()) {
+        const int split = c == fanout ? fanout : fanout / 2;
+        freshUp = takeBranch(up->level);
+        freshUp->size = fanout - split;
+        copyEntries(up->columns(), split, fanout, freshUp->columns());
+        for (int i = 0; i < freshUp->size; ++i) {
+          freshUp->child[i]->up = freshUp;
+          freshUp->child[i]->position = i;
+        }
+        up->size = split;
+        if (c > split || split == fanout) {
+          target = freshUp;
+          c -= split;
+        }
+      }
+      openGap(target->columns(), c, target->size);
+      target->smallest[c] = smallestOf(fresh);
+      target->depthOffset[c] = offset;
+      target->leastDepth[c] = offset + leastOf(fresh);
+      target->child[c] = fresh;
+      ++target->size;
+      fresh->up = target;
+      for (int i = c; i < target->size; ++i) {
+        target->child[i]->position = i;
+      }
+      if (freshUp == nullptr) {
+        return;
+      }
+      left = up;
+      fresh = freshUp;
+    }
+  }
+
+  void erase(Run* run, int position) {
+    const int depth = takeOut(run, position).innerDepth;
+    if (run->isEmpty()) {
+      unlinkEmpty(run);
+      return;
+    }
+    if (position == 0) {
+      renewSmallest(run);
+    }
+    if (depth <= recordedLeast(run)) {
+      refresh(run);  // it may have been the least
+    }
+  }
+
+  // Takes an empty block out of the branch above, and that branch too if it
+  // is left empty.
+  void unlinkEmpty(Block* block) {
+    for (;;) {
+      visited();
+      Branch* up = block->up;
+      const int c = block->position;
+      if (block->level == 0) {
+        delete block->asRun();
+      } else {
+        delete block->asBranch();
+      }
+      if (up == nullptr) {
+        top = nullptr;
+        return;
+      }
+      closeGap(up->columns(), c, up->size);
+      --up->size;
+      for (int i = c; i < up->size; ++i) {
+        up->child[i]->position = i;
+      }
+      if (!up->isEmpty()) {
+        if (c == 0) {
+          renewSmallest(up);
+        }
+        refresh(up);
+        return;
+      }
+      block = up;
+    }
+  }
+
+  // After the smallest value of `block` changed: the branches above that
+  // record it.
+  void renewSmallest(Block* block) {
+    for (Branch* up = block->up; up != nullptr; up = up->up) {
+      visited();
+      const int c = block->position;
+      up->smallest[c] = smallestOf(block);
+      if (c != 0) {
+        return;
+      }
+      block = up;
+    }
+  }
+
+  // After the depths in `block` changed: the least inner depth recorded for
+  // it and for the branches above. Where only `block` changed, the climb
+  // ends at the first record that stays as it was; after changes to the
+  // records of the branches on the way (`whole`), it goes to the top.
+  void refresh(Block* block, bool whole = false) {
+    for (Branch* up = block->up; up != nullptr; up = up->up) {
+      visited();
+      const int c = block->position;
+      const int least = up->depthOffset[c] + leastOf(block);
+      if (!whole && up->leastDepth[c] == least) {
+        return;
+      }
+      up->leastDepth[c] = least;
+      block = up;
+    }
+  }
+
+  // Adds `delta` to the inner depths of the entries from `from` up to, not
+  // including, `to`: each end's run entry by entry, between them whole
+  // children at once.
+  void addDepths(const Place& from, const Place& to, int delta) {
+    auto addEntries = [delta](Run* run, int begin, int end) {
+      for (int p = begin; p < end; ++p) {
+        if (run->innerDepth[p] != noInner) {
+          run->innerDepth[p] += delta;
+        }
+      }
+    };
+    // A run's record changes only where some entry has an inner node.
+    auto onlyFirst = [](const Place& from, const Place& to) {
+      return from.run == to.run && from.position == 0 && to.position <= 1 &&
+             from.run->inner[0] == nullptr;
+    };
+    auto addChildren = [delta](Branch* branch, int begin, int end) {
+      for (int c = begin; c < end; ++c) {
+        branch->depthOffset[c] += delta;
+        branch->leastDepth[c] += delta;
+      }
+    };
+    if (from.run == to.run) {
+      addEntries(from.run, from.position, to.position);
+      if (!onlyFirst(from, to)) {
+        refresh(from.run);
+      }
+      return;
+    }
+    addEntries(from.run, from.position, from.run->size);
+    addEntries(to.run, 0, to.position);
+    const Block* left = from.run;
+    const Block* right = to.run;
+    for (;;) {
+      visited(2);
+      Branch* leftUp = left->up;
+      Branch* rightUp = right->up;
+      const int l = left->position;
+      const int r = right->position;
+      if (leftUp == rightUp) {
+        addChildren(leftUp, l + 1, r);
+        break;
+      }
+      addChildren(leftUp, l + 1, leftUp->size);
+      addChildren(rightUp, 0, r);
+      left = leftUp;
+      right = rightUp;
+    }
+    refresh(from.run, true);
+    refresh(to.run, true);
+  }
+
+  void lifted() {
+    if (++liftsSinceSettled == settleEvery) {
+      settle();
+    }
+  }
+
+  // Moves every pending depth offset down into the stored depths, which are
+  // then the true ones.
+  void settle() {
+    liftsSinceSettled = 0;
+    if (top != nullptr) {
+      settleBelow(top, baseOffset);
+    }
+    baseOffset = 0;
+  }
+
+  // Recurses once per level of the index.
+  static void settleBelow(Block* block, int offset) {
+    if (block->level == 0) {
+      Run* run = block->asRun();
+      for (int p = 0; p < run->size; ++p) {
+        if (run->innerDepth[p] != noInner) {
+          run->innerDepth[p] += offset;
+        }
+      }
+      return;
+    }
+    Branch* branch = block->asBranch();
+    for (int c = 0; c < branch->size; ++c) {
+      settleBelow(branch->child[c], offset + branch->depthOffset[c]);
+      branch->depthOffset[c] = 0;
+      branch->leastDepth[c] = leastOf(branch->child[c]);
+    }
+  }
+
+  // ---- prefetch -----------------------------------------------------------
+
+ public:
   // Three steps that bring into the cache what a coming route to v will
   // read, each taking what the step before brought: the run where it ends
   // (whose values come next), the entry in it (its leaf, inner node and
@@ -556,6 +1189,12 @@ class LeafBPlusTree {
     }
   }
 
+ private:
+  static constexpr int cacheLine = 64;
+
+  // ---- checks -------------------------------------------------------------
+
+ public:
   // Checks every block: its size, its link up and level, and the smallest
   // value and least inner depth its branch records for it. Returns an empty
   // string when all hold, else the first that does not. Lists the entries in
@@ -578,580 +1217,6 @@ class LeafBPlusTree {
   }
 
  private:
-  // The inner depth of the first entry: deeper than any node, so that no
-  // search for a shallow inner node stops there.
-  static constexpr int noInner = INT_MAX / 2;
-  // Each lift adds -1 somewhere and stored depths drift the other way; every
-  // so many lifts they are settled, long before an int could overflow or the
-  // first entry's noInner could read as shallow.
-  static constexpr unsigned settleEvery = 1U << 26;
-  static constexpr int cacheLine = 64;
-
-  Block* top = nullptr;
-  int baseOffset = 0;  // added to every depth
-  unsigned liftsSinceSettled = 0;
-  Run* spareRun = nullptr;
-  std::vector<Branch*> spareBranches;
-  // Blocks visited, for tests that bound the work of a command.
-  mutable unsigned long long visits = 0;
-
-  int height() const { return top == nullptr ? 0 : top->level; }
-
-  // Recurses once per level of the index.
-  static void release(Block* block) {
-    if (block->level == 0) {
-      delete block->asRun();
-      return;
-    }
-    Branch* branch = block->asBranch();
-    for (int c = 0; c < branch->size; ++c) {
-      release(branch->child[c]);
-    }
-    delete branch;
-  }
-
-  // The last position whose value is <= v, or 0 when there is none.
-  static int lastAtMost(const int* values, int size, int v) {
-    int low = 0;
-    int high = size;  // values[high..] > v
-    while (low < high) {
-      const int middle = (low + high) / 2;
-      if (values[middle] <= v) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low == 0 ? 0 : low - 1;
-  }
-
-  // A run's stored inner depths, or a branch's least depths.
-  static const int* depthsOf(const Block* block) {
-    return block->level == 0 ? block->asRun()->innerDepth
-                             : block->asBranch()->leastDepth;
-  }
-
-  static int leastOf(const Block* block) {
-    const int* depths = depthsOf(block);
-    int least = INT_MAX;
-    for (int i = 0; i < block->size; ++i) {
-      least = std::min(least, depths[i]);
-    }
-    return least;
-  }
-
-  static int smallestOf(const Block* block) {
-    return block->level == 0 ? block->asRun()->value[0]
-                             : block->asBranch()->smallest[0];
-  }
-
-  // The least stored inner depth that the branch above records for `run`;
-  // none (INT_MAX) at the top.
-  static int recordedLeast(const Run* run) {
-    const Branch* up = run->up;
-    return up == nullptr
-               ? INT_MAX
-               : up->leastDepth[run->position] - up->depthOffset[run->position];
-  }
-
-  // The sum of the depth offsets above `run`.
-  int offsetOf(const Run* run) const {
-    int offset = baseOffset;
-    const Block* below = run;
-    for (const Branch* up = run->up; up != nullptr; up = up->up) {
-      ++visits;
-      offset += up->depthOffset[below->position];
-      below = up;
-    }
-    return offset;
-  }
-
-  Run* firstRun() const {
-    Block* block = top;
-    while (block->level > 0) {
-      ++visits;
-      block = block->asBranch()->child[0];
-    }
-    return block->asRun();
-  }
-
-  // The first entry.
-  Place first() const {
-    Block* block = top;
-    int offset = baseOffset;
-    while (block->level > 0) {
-      ++visits;
-      Branch* branch = block->asBranch();
-      offset += branch->depthOffset[0];
-      block = branch->child[0];
-    }
-    return {block->asRun(), 0, offset};
-  }
-
-  // The run after `run`, or null after the last.
-  Run* nextRun(const Run* run) const {
-    const Block* below = run;
-    for (const Branch* up = run->up; up != nullptr; up = up->up) {
-      ++visits;
-      const int c = below->position;
-      if (c + 1 < up->size) {
-        Block* block = up->child[c + 1];
-        while (block->level > 0) {
-          ++visits;
-          block = block->asBranch()->child[0];
-        }
-        return block->asRun();
-      }
-      below = up;
-    }
-    return nullptr;
-  }
-
-  // The entry after `at`, which must not be the last.
-  Place after(const Place& at) const {
-    if (at.position + 1 < at.run->size) {
-      return {at.run, at.position + 1, at.depthOffset};
-    }
-    Run* next = nextRun(at.run);
-    return {next, 0, offsetOf(next)};
-  }
-
-  // The first position from `from` on, going right (step 1) or left (step
-  // -1), whose value is less than `bound`; -1 or `size` when there is none.
-  // Looks at eight values at a time without a branch, which compilers
-  // vectorise.
-  static int seekBelow(const int* values, int size, int from, int step,
-                       int bound) {
-    constexpr int lanes = 8;
-    int i = from;
-    if (step > 0) {
-      for (; i + lanes <= size; i += lanes) {
-        bool any = false;
-        for (int k = 0; k < lanes; ++k) {
-          any |= values[i + k] < bound;
-        }
-        if (any) {
-          break;
-        }
-      }
-    } else {
-      for (; i - lanes >= -1; i -= lanes) {
-        bool any = false;
-        for (int k = 0; k < lanes; ++k) {
-          any |= values[i - k] < bound;
-        }
-        if (any) {
-          break;
-        }
-      }
-    }
-    while (i >= 0 && i < size && values[i] >= bound) {
-      i += step;
-    }
-    return i;
-  }
-
-  // The nearest entry past `from`, going right (step 1) or left (step -1),
-  // whose inner depth is less than `depth`; none when there is none.
-  std::optional<Place> shallowFrom(const Place& from, int step,
-                                   int depth) const {
-    Run* run = from.run;
-    int offset = from.depthOffset;
-    const int p = seekBelow(run->innerDepth, run->size, from.position + step,
-                            step, depth - offset);
-    if (p >= 0 && p < run->size) {
-      return Place{run, p, offset};
-    }
-    for (const Block* below = run; below->up != nullptr; below = below->up) {
-      ++visits;
-      Branch* up = below->up;
-      const int c = below->position;
-      offset -= up->depthOffset[c];
-      const int next =
-          seekBelow(up->leastDepth, up->size, c + step, step, depth - offset);
-      if (next >= 0 && next < up->size) {
-        return shallowest(up, next, offset, depth, step);
-      }
-    }
-    return std::nullopt;
-  }
-
-  // Below child `c` of `branch` (`offset` the sum of the depth offsets above
-  // it) lies an entry with inner depth < `depth`: the first such entry (step
-  // 1), or the last (step -1).
-  Place shallowest(Branch* branch, int c, int offset, int depth,
-                   int step) const {
-    for (;;) {
-      ++visits;
-      offset += branch->depthOffset[c];
-      Block* block = branch->child[c];
-      const int i =
-          seekBelow(depthsOf(block), block->size,
-                    step > 0 ? 0 : block->size - 1, step, depth - offset);
-      if (block->level == 0) {
-        return {block->asRun(), i, offset};
-      }
-      branch = block->asBranch();
-      c = i;
-    }
-  }
-
-  Run* takeRun() {
-    Run* run = spareRun;
-    spareRun = nullptr;
-    run->up = nullptr;
-    run->size = 0;
-    run->level = 0;
-    return run;
-  }
-
-  Branch* takeBranch(int level) {
-    Branch* branch = spareBranches.back();
-    spareBranches.pop_back();
-    branch->up = nullptr;
-    branch->size = 0;
-    branch->level = level;
-    return branch;
-  }
-
-  static void putIn(Run* run, int p, const Entry& entry) {
-    openGap(run->columns(), p, run->size);
-    run->value[p] = entry.value;
-    run->innerDepth[p] = entry.innerDepth;
-    run->leaf[p] = entry.leaf;
-    run->inner[p] = entry.inner;
-    ++run->size;
-  }
-
-  static Entry takeOut(Run* run, int p) {
-    const Entry entry{run->value[p], run->innerDepth[p], run->leaf[p],
-                      run->inner[p]};
-    closeGap(run->columns(), p, run->size);
-    --run->size;
-    return entry;
-  }
-
-  // Moves the entries of `from` from `begin` on to the empty run `to`.
-  static void moveTail(Run* from, int begin, Run* to) {
-    const int n = from->size;
-    copyEntries(from->columns(), begin, n, to->columns());
-    to->size = n - begin;
-    from->size = begin;
-  }
-
-  // Makes room in the full run of `at` for an entry at its position by
-  // passing one entry to a neighbour under the same branch that has room,
-  // which keeps runs fuller than splitting alone: the last entry to the
-  // right neighbour (or the new entry itself, when it would be the last), or
-  // the first to the left one. `at` then tells where the new entry goes, and
-  // `renew` whether it changes that run's smallest value. False if neither
-  // neighbour has room.
-  bool shiftToSibling(Place& at, bool& renew) {
-    Branch* up = at.run->up;
-    if (up == nullptr) {
-      return false;
-    }
-    ++visits;
-    const int c = at.run->position;
-    auto moved = [](Entry entry, int shift) {
-      if (entry.innerDepth != noInner) {
-        entry.innerDepth += shift;
-      }
-      return entry;
-    };
-    if (c + 1 < up->size && up->child[c + 1]->size < runSize) {
-      Run* right = up->child[c + 1]->asRun();
-      const int shift = up->depthOffset[c] - up->depthOffset[c + 1];
-      if (at.position == runSize) {
-        at = {right, 0, at.depthOffset - shift};
-        renew = true;
-        return true;
-      }
-      putIn(right, 0, moved(takeOut(at.run, runSize - 1), shift));
-      renewSmallest(right);
-      refresh(right);
-      return true;
-    }
-    if (c > 0 && at.position > 0 && up->child[c - 1]->size < runSize) {
-      Run* left = up->child[c - 1]->asRun();
-      putIn(left, left->size,
-            moved(takeOut(at.run, 0),
-                  up->depthOffset[c] - up->depthOffset[c - 1]));
-      refresh(left);
-      --at.position;
-      renew = true;
-      return true;
-    }
-    return false;
-  }
-
-  // Puts an entry, its inner depth a true one, at `at`. A full run passes an
-  // entry to a neighbour, or else splits in two: in the middle, or, when the
-  // entry goes to an end, with the full part kept whole, so that the runs of
-  // a chain stay full.
-  void insert(Place at, Entry entry) {
-    Run* fresh = nullptr;  // the right half of a split, linked below
-    bool renew = at.position == 0;
-    const bool full = at.run->size == runSize;
-    if (full && !shiftToSibling(at, renew)) {
-      const int split = at.position == runSize ? runSize
-                        : at.position == 0     ? 0
-                                               : runSize / 2;
-      fresh = takeRun();
-      moveTail(at.run, split, fresh);
-    }
-    Run* run = at.run;
-    Run* target = run;
-    int position = at.position;
-    if (fresh != nullptr && (position > run->size || run->size == runSize)) {
-      target = fresh;
-      position -= run->size;
-      renew = false;  // linking `fresh` records its smallest value
-    }
-    if (entry.innerDepth != noInner) {
-      entry.innerDepth -= at.depthOffset;
-    }
-    putIn(target, position, entry);
-    if (renew) {
-      renewSmallest(target);
-    }
-    if (fresh != nullptr) {
-      linkBeside(run, fresh);
-      refresh(fresh, true);
-      refresh(run, true);
-    } else if (full || entry.innerDepth < recordedLeast(run)) {
-      refresh(run);  // lost an entry to a neighbour, or got a shallower one
-    }
-  }
-
-  // Puts the new block `fresh`, whose values follow those of `left`, beside
-  // `left` in the branch above, splitting full branches up to the top and
-  // adding a level when the top splits. It takes the same depth offset as
-  // `left`, so every entry keeps its depth.
-  void linkBeside(Block* left, Block* fresh) {
-    for (;;) {
-      ++visits;
-      Branch* up = left->up;
-      if (up == nullptr) {
-        Branch* newTop = takeBranch(left->level + 1);
-        newTop->size = 2;
-        newTop->child[0] = left;
-        newTop->child[1] = fresh;
-        newTop->smallest[0] = smallestOf(left);
-        newTop->smallest[1] = smallestOf(fresh);
-        newTop->depthOffset[0] = newTop->depthOffset[1] = 0;
-        newTop->leastDepth[0] = leastOf(left);
-        newTop->leastDepth[1] = leastOf(fresh);
-        left->up = fresh->up = newTop;
-        left->position = 0;
-        fresh->position = 1;
-        top = newTop;
-        return;
-      }
-      int c = left->position + 1;  // where `fresh` goes
-      const int offset = up->depthOffset[c - 1];
-      // `left` may have lost children to the split below, which the blocks
-      // refreshed after the insertion need not pass.
-      up->leastDepth[c - 1] = offset + leastOf(left);
-      Branch* target = up;
-      Branch* freshUp = nullptr;
-      if (up->size == fanout) {
-        const int split = c == fanout ? fanout : fanout / 2;
-        freshUp = takeBranch(up->level);
-        freshUp->size = fanout - split;
-        copyEntries(up->columns(), split, fanout, freshUp->columns());
-        for (int i = 0; i < freshUp->size; ++i) {
-          freshUp->child[i]->up = freshUp;
-          freshUp->child[i]->position = i;
-        }
-        up->size = split;
-        if (c > split || split == fanout) {
-          target = freshUp;
-          c -= split;
-        }
-      }
-      openGap(target->columns(), c, target->size);
-      target->smallest[c] = smallestOf(fresh);
-      target->depthOffset[c] = offset;
-      target->leastDepth[c] = offset + leastOf(fresh);
-      target->child[c] = fresh;
-      ++target->size;
-      fresh->up = target;
-      for (int i = c; i < target->size; ++i) {
-        target->child[i]->position = i;
-      }
-      if (freshUp == nullptr) {
-        return;
-      }
-      left = up;
-      fresh = freshUp;
-    }
-  }
-
-  void erase(Run* run, int position) {
-    const int depth = takeOut(run, position).innerDepth;
-    if (run->size == 0) {
-      unlinkEmpty(run);
-      return;
-    }
-    if (position == 0) {
-      renewSmallest(run);
-    }
-    if (depth <= recordedLeast(run)) {
-      refresh(run);  // it may have been the least
-    }
-  }
-
-  // Takes an empty block out of the branch above, and that branch too if it
-  // is left empty.
-  void unlinkEmpty(Block* block) {
-    for (;;) {
-      ++visits;
-      Branch* up = block->up;
-      const int c = block->position;
-      if (block->level == 0) {
-        delete block->asRun();
-      } else {
-        delete block->asBranch();
-      }
-      if (up == nullptr) {
-        top = nullptr;
-        return;
-      }
-      closeGap(up->columns(), c, up->size);
-      --up->size;
-      for (int i = c; i < up->size; ++i) {
-        up->child[i]->position = i;
-      }
-      if (up->size != 0) {
-        if (c == 0) {
-          renewSmallest(up);
-        }
-        refresh(up);
-        return;
-      }
-      block = up;
-    }
-  }
-
-  // After the smallest value of `block` changed: the branches above that
-  // record it.
-  void renewSmallest(Block* block) {
-    for (Branch* up = block->up; up != nullptr; up = up->up) {
-      ++visits;
-      const int c = block->position;
-      up->smallest[c] = smallestOf(block);
-      if (c != 0) {
-        return;
-      }
-      block = up;
-    }
-  }
-
-  // After the depths in `block` changed: the least inner depth recorded for
-  // it and for the branches above. Where only `block` changed, the climb
-  // ends at the first record that stays as it was; after changes to the
-  // records of the branches on the way (`whole`), it goes to the top.
-  void refresh(Block* block, bool whole = false) {
-    for (Branch* up = block->up; up != nullptr; up = up->up) {
-      ++visits;
-      const int c = block->position;
-      const int least = up->depthOffset[c] + leastOf(block);
-      if (!whole && up->leastDepth[c] == least) {
-        return;
-      }
-      up->leastDepth[c] = least;
-      block = up;
-    }
-  }
-
-  // Adds `delta` to the inner depths of the entries from `from` up to, not
-  // including, `to`: each end's run entry by entry, between them whole
-  // children at once.
-  void addDepths(const Place& from, const Place& to, int delta) {
-    auto addEntries = [delta](Run* run, int begin, int end) {
-      for (int p = begin; p < end; ++p) {
-        if (run->innerDepth[p] != noInner) {
-          run->innerDepth[p] += delta;
-        }
-      }
-    };
-    // A run's record changes only where some entry has an inner node.
-    auto onlyFirst = [](const Place& from, const Place& to) {
-      return from.run == to.run && from.position == 0 && to.position <= 1 &&
-             from.run->inner[0] == nullptr;
-    };
-    auto addChildren = [delta](Branch* branch, int begin, int end) {
-      for (int c = begin; c < end; ++c) {
-        branch->depthOffset[c] += delta;
-        branch->leastDepth[c] += delta;
-      }
-    };
-    if (from.run == to.run) {
-      addEntries(from.run, from.position, to.position);
-      if (!onlyFirst(from, to)) {
-        refresh(from.run);
-      }
-      return;
-    }
-    addEntries(from.run, from.position, from.run->size);
-    addEntries(to.run, 0, to.position);
-    const Block* left = from.run;
-    const Block* right = to.run;
-    for (;;) {
-      visits += 2;
-      Branch* leftUp = left->up;
-      Branch* rightUp = right->up;
-      const int l = left->position;
-      const int r = right->position;
-      if (leftUp == rightUp) {
-        addChildren(leftUp, l + 1, r);
-        break;
-      }
-      addChildren(leftUp, l + 1, leftUp->size);
-      addChildren(rightUp, 0, r);
-      left = leftUp;
-      right = rightUp;
-    }
-    refresh(from.run, true);
-    refresh(to.run, true);
-  }
-
-  void lifted() {
-    if (++liftsSinceSettled == settleEvery) {
-      settle();
-    }
-  }
-
-  // Moves every pending depth offset down into the stored depths, which are
-  // then the true ones.
-  void settle() {
-    liftsSinceSettled = 0;
-    if (top != nullptr) {
-      settleBelow(top, baseOffset);
-    }
-    baseOffset = 0;
-  }
-
-  // Recurses once per level of the index.
-  static void settleBelow(Block* block, int offset) {
-    if (block->level == 0) {
-      Run* run = block->asRun();
-      for (int p = 0; p < run->size; ++p) {
-        if (run->innerDepth[p] != noInner) {
-          run->innerDepth[p] += offset;
-        }
-      }
-      return;
-    }
-    Branch* branch = block->asBranch();
-    for (int c = 0; c < branch->size; ++c) {
-      settleBelow(branch->child[c], offset + branch->depthOffset[c]);
-      branch->depthOffset[c] = 0;
-      branch->leastDepth[c] = leastOf(branch->child[c]);
-    }
-  }
-
   // Checks `block` and everything below it for checkInvariants, `offset`
   // being the sum of the depth offsets above it; appends its entries and
   // sets `least` to its least stored inner depth, as the branch above
@@ -1160,7 +1225,7 @@ class LeafBPlusTree {
                                 std::vector<Entry>* entries, int* least) {
     if (block->level == 0) {
       const Run* run = block->asRun();
-      if (run->size < 1 || run->size > runSize) {
+      if (!run->sizeFits()) {
         return "a run of " + std::to_string(run->size) + " entries";
       }
       *least = leastOf(run);
@@ -1173,7 +1238,7 @@ class LeafBPlusTree {
       return "";
     }
     const Branch* branch = block->asBranch();
-    if (branch->size < 1 || branch->size > fanout) {
+    if (!branch->sizeFits()) {
       return "a branch of " + std::to_string(branch->size) + " children";
     }
     *least = INT_MAX;
@@ -1706,147 +1771,20 @@ void BSTSET::iterator::bubbleUp() {
 
 // ---- operand stream -------------------------------------------------------
 
-// How one extraction of an operand went: it read a number, found no text
-// left, stopped at a character that cannot begin a number, read a sign with
-// no digit after it, or read digits whose value does not fit an int.
-// (Outside the unnamed namespace, as tests keep these facts in their own
-// types.)
-enum class Extraction { number, nothing, notANumber, signOnly, outOfRange };
-
-// A place in the command file: its line from 1 and its column from 1,
-// counting the bytes of the line, the command's included. Line 0: no place.
-struct TextPosition {
-  unsigned long long line = 0;
-  unsigned long long column = 0;
-};
-
-// The columns from `first` to `last` (both included) of one line.
-struct TextSpan {
-  unsigned long long line = 0;
-  unsigned long long first = 0;
-  unsigned long long last = 0;
+// The text at an operand stream's read position: where it stands (the read
+// position itself), and the offset and value of its first character that is
+// not white space, Traits::eof() when there is none. As no two white-space
+// characters are kept in a row, that is the first or the second one.
+// (Outside the unnamed namespace, as the companion's policy keeps one.)
+struct UnreadText {
+  std::streamoff readPosition = 0;
+  std::streamoff offset = 0;
+  std::char_traits<char>::int_type first = std::char_traits<char>::eof();
 };
 
 namespace {
 
 constexpr std::size_t commandLength = 3;
-
-// Where the text an operand stream keeps came from. Each run of bytes that
-// was copied from the file in one go is kept as the offset of its first
-// byte in the stream, counted over all text ever kept (dropped text
-// included), and the file position of that byte. Runs wholly before the
-// read position are forgotten.
-class OperandOrigins {
- public:
-  // Bytes copied from file position `from` on were written at offset `at` of
-  // the stream's current text.
-  void wrote(std::streamoff at, TextPosition from) {
-    const unsigned long long offset =
-        base + static_cast<unsigned long long>(at);
-    if (!runs.empty()) {
-      const Run& last = runs.back();
-      if (last.from.line == from.line &&
-          last.from.column + (offset - last.offset) == from.column) {
-        return;  // goes straight on from the last run
-      }
-    }
-    runs.push_back({offset, from});
-  }
-
-  // The digit at file position `digit` was read but not kept, behind the
-  // text that ends at offset `at`: it still belongs to the number there.
-  void passed(std::streamoff at, TextPosition digit) {
-    if (!runs.empty() && runs.back().from.line == digit.line) {
-      runs.back().dropped = digit.column;
-      return;
-    }
-    runs.push_back({base + static_cast<unsigned long long>(at), digit,
-                    digit.column, true});
-  }
-
-  // The stretches of the file's lines that the text from offset `from` to
-  // `to` came from, one per line, in order; `end` is the offset behind the
-  // text. Digits read but not kept count where they belong.
-  void spans(std::streamoff from, std::streamoff to, std::streamoff end,
-             std::vector<TextSpan>& found) const {
-    found.clear();
-    const unsigned long long first =
-        base + static_cast<unsigned long long>(from);
-    const unsigned long long stop = base + static_cast<unsigned long long>(to);
-    auto run = std::upper_bound(
-        runs.begin(), runs.end(), first,
-        [](unsigned long long o, const Run& r) { return o < r.offset; });
-    assert(run != runs.begin());
-    for (--run; run != runs.end(); ++run) {
-      const bool inside = run->offset < stop ||
-                          (run->keptNothing && run->offset == stop) ||
-                          found.empty();
-      if (!inside) {
-        break;
-      }
-      const unsigned long long start = std::max(first, run->offset);
-      const unsigned long long keptEnd =
-          std::next(run) == runs.end()
-              ? base + static_cast<unsigned long long>(end)
-              : std::next(run)->offset;
-      TextSpan span{run->from.line, run->from.column + (start - run->offset),
-                    run->dropped};
-      if (!run->keptNothing) {
-        span.last =
-            run->from.column + (std::min(keptEnd, stop) - run->offset) - 1;
-        span.last =
-            keptEnd <= stop && run->dropped != 0 ? run->dropped : span.last;
-      }
-      if (!found.empty() && found.back().line == span.line) {
-        found.back().last = span.last;
-      } else {
-        found.push_back(span);
-      }
-    }
-  }
-
-  // The file position of the byte at offset `at` of the stream's text.
-  TextPosition at(std::streamoff at) const {
-    const unsigned long long offset =
-        base + static_cast<unsigned long long>(at);
-    auto run = std::upper_bound(
-        runs.begin(), runs.end(), offset,
-        [](unsigned long long o, const Run& r) { return o < r.offset; });
-    assert(run != runs.begin());
-    --run;
-    return {run->from.line, run->from.column + (offset - run->offset)};
-  }
-
-  // The stream's text now starts at what was offset `start`.
-  void dropBefore(std::streamoff start) {
-    base += static_cast<unsigned long long>(start);
-    forgetBefore(0);
-  }
-
-  // No byte before offset `at` will be asked for again.
-  void forgetBefore(std::streamoff at) {
-    const unsigned long long offset =
-        base + static_cast<unsigned long long>(at);
-    while (runs.size() > 1 && runs[1].offset <= offset) {
-      runs.pop_front();
-    }
-  }
-
- private:
-  struct Run {
-    unsigned long long offset;
-    TextPosition from;
-    // The column of the last digit read but not kept right behind the run's
-    // text, 0 when none was; and whether the run is only such digits.
-    unsigned long long dropped = 0;
-    bool keptNothing = false;
-  };
-  unsigned long long base = 0;  // the offset of the text's first byte
-  std::deque<Run> runs;
-};
-
-// What an operand stream that does not keep origins keeps of them.
-struct NoOrigins {};
 
 // The one stream all operands of a run are read from, with the standard
 // formatted extraction: a line's operand text is appended behind whatever
@@ -1862,11 +1800,10 @@ struct NoOrigins {};
 // Memory thus follows the numbers that are still to be read, not the length
 // of the file or of a line.
 //
-// With `keepsOrigins`, the stream also tells after each extraction how it
-// went, where in the file the text it met began, and where the next text
-// still to be read stands (see OperandOrigins); without, it does nothing of
-// the kind.
-template <bool keepsOrigins = false>
+// `Origins` is told of the text as the stream takes and reads it, so that
+// it can follow where each operand came from. NoOrigins, in the report
+// protocol below, lists its hooks; it is bstset's, and they do nothing.
+template <class Origins>
 class OperandStream {
  public:
   OperandStream() : ctype(std::use_facet<std::ctype<char>>(operands.getloc())) {
@@ -1875,9 +1812,10 @@ class OperandStream {
     operands.exceptions(std::ios::badbit);
   }
 
-  // Before a line's operand text: forgets the last extraction's failure and
-  // drops the text it consumed.
-  void startLine() {
+  // Before the operand text of line `lineNumber`: forgets the last
+  // extraction's failure and drops the text it consumed.
+  void startLine(unsigned long long lineNumber) {
+    origins.startsLine(lineNumber);
     operands.clear();
     if (!stuck) {
       dropConsumedText();
@@ -1887,95 +1825,39 @@ class OperandStream {
   // Whether operand text appended now could ever be read.
   bool takesText() const { return !sealed; }
 
-  // Appends operand text, keeping only what an extraction could still read;
-  // `from` is the file position of its first byte.
-  void append(const char* text, std::size_t size,
-              [[maybe_unused]] TextPosition from = {}) {
-    if (sealed) {
-      return;
-    }
-    const char* kept = text;  // start of the stretch of text to keep
-    const char* const end = text + size;
-    const auto keep = [&](const char* to) {
-      if constexpr (keepsOrigins) {
-        if (kept != to) {
-          origins.wrote(
-              operands.tellp(),
-              {from.line,
-               from.column + static_cast<unsigned long long>(kept - text)});
-        }
-      }
-      write(kept, to);
-    };
-    for (const char* c = text; c != end; ++c) {
-      if (ctype.is(std::ctype_base::digit, *c)) {
-        lastKeptIsSpace = false;
-        if (!keepsDigit(*c)) {
-          keep(c);
-          kept = c + 1;
-          if constexpr (keepsOrigins) {
-            origins.passed(
-                operands.tellp(),
-                {from.line,
-                 from.column + static_cast<unsigned long long>(c - text)});
-          }
-        }
-      } else if (ctype.is(std::ctype_base::space, *c)) {
-        digits.open = false;
-        if (lastKeptIsSpace) {
-          keep(c);
-          kept = c + 1;
-        }
-        lastKeptIsSpace = true;
-      } else {
-        digits.open = false;
-        lastKeptIsSpace = false;
-        sealed = !mayBeConsumed(*c);
-        if (sealed) {
-          keep(c + 1);
-          return;
-        }
-      }
-    }
-    keep(end);
+  // Appends the line's next piece of operand text, keeping only what an
+  // extraction could still read.
+  void append(const char* text, std::size_t size) {
+    origins.appends(text, size);
+    keepReadable(text, size);
   }
 
   // Extracts one int into `operand`; tells whether the extraction succeeded.
   bool extract(int& operand) {
-    [[maybe_unused]] Unread before;
-    if constexpr (keepsOrigins) {
-      if (!stuck) {
-        before = firstUnread();
-      }
-    }
+    origins.extracting(*this);
     operands >> operand;
     const bool extracted = !operands.fail();
     if (!stuck) {
       operands.clear();
-      if constexpr (keepsOrigins) {
-        noteOrigins(before, extracted);
-      }
+      origins.extracted(*this, extracted);
       noteIfStuck();
       blank = !stuck && Traits::eq_int_type(firstUnread().first, Traits::eof());
       digits.open = digits.open && !blank;  // unless it was read
-    } else if constexpr (keepsOrigins) {
-      // No origin is looked up again: every extraction meets the stopper.
-      how = Extraction::notANumber;
-      origin = leftover;
-      spans.clear();
+    } else {
+      origins.extractedWhileStuck();
     }
     return extracted;
   }
 
-  // Takes a whole line's operand text, `from` being the file position of its
-  // first byte, and extracts one int from it into `operand`, as startLine,
-  // append and extract would, reading the number straight from the text
-  // when that is plain: nothing but white space waits in the stream, and the
-  // text holds, after optional white space, an optional sign and digits
-  // whose value fits an int. What follows the digits goes to the stream.
-  // False, having changed nothing, when the text is not plain.
+  // Takes line `lineNumber`'s whole operand text and extracts one int from
+  // it into `operand`, as startLine, append and extract would, reading the
+  // number straight from the text when that is plain: nothing but white
+  // space waits in the stream, and the text holds, after optional white
+  // space, an optional sign and digits whose value fits an int. What
+  // follows the digits goes to the stream. False, having changed nothing,
+  // when the text is not plain.
   bool readPlain(const char* text, std::size_t size,
-                 [[maybe_unused]] TextPosition from, int& operand) {
+                 unsigned long long lineNumber, int& operand) {
     if (!blank) {
       return false;
     }
@@ -1998,25 +1880,10 @@ class OperandStream {
     }
     operand = static_cast<int>(negative ? -magnitude : magnitude);
     const char* const rest = skipSpace(c, end);
-    if constexpr (keepsOrigins) {
-      how = Extraction::number;
-      origin = {from.line,
-                from.column + static_cast<unsigned long long>(start - text)};
-      spans.assign(
-          1, {from.line, origin.column,
-              from.column + static_cast<unsigned long long>(c - text) - 1});
-      leftover =
-          rest == end
-              ? TextPosition{}
-              : TextPosition{
-                    from.line,
-                    from.column + static_cast<unsigned long long>(rest - text)};
-    }
+    origins.readPlain(lineNumber, text, size, start, c, rest);
     if (rest != end) {  // more to read later: the stream takes it
-      const auto at = static_cast<unsigned long long>(c - text);
       startAfresh();
-      append(c, static_cast<std::size_t>(end - c),
-             {from.line, from.column + at});
+      keepReadable(c, static_cast<std::size_t>(end - c));
       blank = false;
       noteIfStuck();
     }
@@ -2028,17 +1895,28 @@ class OperandStream {
   // In the stuck state, the character that stops every extraction.
   char stopper() const { return stopChar; }
 
-  // After an extraction (only when keeping origins): how it went; the file
-  // position of the text it met past white space (the number, the sign or
-  // the character that stopped it; none when it found nothing); and the file
-  // position of the first text that is still to be read, none if there is
-  // none.
-  Extraction lastExtraction() const { return how; }
-  TextPosition lastOrigin() const { return origin; }
-  TextPosition lastLeftover() const { return leftover; }
-  // And where in the file the text it consumed stands, one stretch per line
-  // (a number whose digits were appended by several lines spans them all).
-  const std::vector<TextSpan>& lastSpans() const { return spans; }
+  // Tells `seen` what `Origins` learnt of the last extraction.
+  void describe(typename Origins::Line& seen) const { origins.describe(seen); }
+
+  // For `Origins`: the offset behind the text the stream holds, and the text
+  // at its read position.
+  std::streamoff writePosition() const {
+    return operands.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::out);
+  }
+  UnreadText firstUnread() const {
+    std::streambuf& text = *operands.rdbuf();
+    UnreadText unread;
+    unread.readPosition = text.pubseekoff(0, std::ios::cur, std::ios::in);
+    unread.offset = unread.readPosition;
+    unread.first = text.sgetc();
+    if (!Traits::eq_int_type(unread.first, Traits::eof()) &&
+        ctype.is(std::ctype_base::space, Traits::to_char_type(unread.first))) {
+      ++unread.offset;
+      unread.first = text.snextc();
+      text.pubseekpos(unread.readPosition, std::ios::in);
+    }
+    return unread;
+  }
 
  private:
   // Dead text is dropped once it is both sizeable and at least half of what
@@ -2067,11 +1945,49 @@ class OperandStream {
   // an extraction is concerned).
   bool blank = true;
   char stopChar = 0;
-  std::conditional_t<keepsOrigins, OperandOrigins, NoOrigins> origins;
-  Extraction how = Extraction::nothing;
-  TextPosition origin;
-  TextPosition leftover;
-  std::conditional_t<keepsOrigins, std::vector<TextSpan>, NoOrigins> spans;
+  Origins origins;
+
+  // Appends `text`, of which only what an extraction could still read is
+  // kept, each stretch kept and each digit passed over told to `Origins`.
+  void keepReadable(const char* text, std::size_t size) {
+    if (sealed) {
+      return;
+    }
+    const char* kept = text;  // start of the stretch of text to keep
+    const char* const end = text + size;
+    const auto keep = [&](const char* to) {
+      if (kept != to) {
+        origins.wrote(*this, kept);
+        write(kept, to);
+      }
+    };
+    for (const char* c = text; c != end; ++c) {
+      if (ctype.is(std::ctype_base::digit, *c)) {
+        lastKeptIsSpace = false;
+        if (!keepsDigit(*c)) {
+          keep(c);
+          kept = c + 1;
+          origins.passed(*this, c);
+        }
+      } else if (ctype.is(std::ctype_base::space, *c)) {
+        digits.open = false;
+        if (lastKeptIsSpace) {
+          keep(c);
+          kept = c + 1;
+        }
+        lastKeptIsSpace = true;
+      } else {
+        digits.open = false;
+        lastKeptIsSpace = false;
+        sealed = !mayBeConsumed(*c);
+        if (sealed) {
+          keep(c + 1);
+          return;
+        }
+      }
+    }
+    keep(end);
+  }
 
   // Whether digit `c`, appended behind the kept text, must be kept.
   bool keepsDigit(char c) {
@@ -2098,9 +2014,7 @@ class OperandStream {
   // Forgets all the stream holds, as if nothing had ever been written.
   void startAfresh() {
     operands.clear();  // a peek at the end may have set eofbit
-    if constexpr (keepsOrigins) {
-      origins.dropBefore(operands.tellp());
-    }
+    origins.dropsAll(*this);
     replaceContent(std::string());
     lastKeptIsSpace = false;
     digits.open = false;
@@ -2112,64 +2026,7 @@ class OperandStream {
   }
 
   void write(const char* from, const char* to) {
-    if (from != to) {
-      operands.write(from, to - from);
-    }
-  }
-
-  // The text at the read position: where it stands (the read position
-  // itself), and the offset and value of its first character that is not
-  // white space, Traits::eof() when there is none. As no two white-space
-  // characters are kept in a row, that is the first or the second one.
-  struct Unread {
-    std::streamoff readPosition = 0;
-    std::streamoff offset = 0;
-    Traits::int_type first = Traits::eof();
-  };
-
-  Unread firstUnread() {
-    std::streambuf& text = *operands.rdbuf();
-    Unread unread;
-    unread.readPosition = text.pubseekoff(0, std::ios::cur, std::ios::in);
-    unread.offset = unread.readPosition;
-    unread.first = text.sgetc();
-    if (!Traits::eq_int_type(unread.first, Traits::eof()) &&
-        ctype.is(std::ctype_base::space, Traits::to_char_type(unread.first))) {
-      ++unread.offset;
-      unread.first = text.snextc();
-      text.pubseekpos(unread.readPosition, std::ios::in);
-    }
-    return unread;
-  }
-
-  // After an extraction that started at `before`: tells how it went from
-  // how far it read, and where its text and the text after it came from.
-  void noteOrigins(const Unread& before, bool extracted) {
-    const Unread after = firstUnread();
-    const bool metText = !Traits::eq_int_type(before.first, Traits::eof());
-    const std::streamoff consumed = after.readPosition - before.offset;
-    if (extracted) {
-      how = Extraction::number;
-    } else if (!metText) {
-      how = Extraction::nothing;
-    } else if (consumed <= 0) {
-      how = Extraction::notANumber;
-    } else if (consumed == 1 && !ctype.is(std::ctype_base::digit,
-                                          Traits::to_char_type(before.first))) {
-      how = Extraction::signOnly;
-    } else {
-      how = Extraction::outOfRange;
-    }
-    origin = metText ? origins.at(before.offset) : TextPosition{};
-    if (metText && consumed > 0) {
-      origins.spans(before.offset, after.readPosition, operands.tellp(), spans);
-    } else {
-      spans.clear();
-    }
-    leftover = Traits::eq_int_type(after.first, Traits::eof())
-                   ? TextPosition{}
-                   : origins.at(after.offset);
-    origins.forgetBefore(after.offset);
+    operands.write(from, to - from);
   }
 
   void dropConsumedText() {
@@ -2178,9 +2035,7 @@ class OperandStream {
     if (consumed < minimumDeadText || consumed * 2 < written) {
       return;
     }
-    if constexpr (keepsOrigins) {
-      origins.dropBefore(consumed);
-    }
+    origins.dropsBefore(consumed);
     replaceContent(operands.str().substr(static_cast<std::size_t>(consumed)));
   }
 
@@ -2410,11 +2265,92 @@ class LineReader {
 
 // ---- report protocol ------------------------------------------------------
 
-namespace {
+// What the run loop tells a report, and the base every report derives from.
+// (Outside the unnamed namespace, as the companion's reports derive from
+// these.)
 
 // What a line asks for: its first three characters are ADD, DEL, or
 // anything else (a line too short to hold a command counts as that too).
 enum class Command { add, del, other };
+
+// One line of the command file as the run saw it: its number (from 1), its
+// text (its first lineHeadSize bytes, all of a shorter line), whether the
+// line goes on behind that text, and its command.
+struct LineSeen {
+  unsigned long long number = 0;
+  const std::string* text = nullptr;
+  bool textCut = false;
+  Command command = Command::other;
+};
+
+// What the operand stream is told of its text so that it could follow where
+// each operand came from, and bstset's choice: to follow nothing. Every hook
+// does nothing, so the stream's calls cost nothing. (bstset-shape's
+// policy, which does follow, lives with the companion.)
+struct NoOrigins {
+  // What a report hears of each line.
+  using Line = LineSeen;
+
+  // The operand text of line `number` starts, at the column behind its
+  // command.
+  void startsLine(unsigned long long /*number*/) {}
+  // The line's next piece of operand text, which the stream then takes in.
+  void appends(const char* /*text*/, std::size_t /*size*/) {}
+  // The stream keeps the piece's text from `from` on, behind what it holds;
+  // or passes over the digit at `digit`, which a number it holds ends with.
+  template <class Stream>
+  void wrote(const Stream& /*stream*/, const char* /*from*/) {}
+  template <class Stream>
+  void passed(const Stream& /*stream*/, const char* /*digit*/) {}
+  // The stream drops the text before offset `start`, or all of it.
+  void dropsBefore(std::streamoff /*start*/) {}
+  template <class Stream>
+  void dropsAll(const Stream& /*stream*/) {}
+  // An extraction starts, ends (reading a number or not) or meets the
+  // stopper of a stuck stream.
+  template <class Stream>
+  void extracting(const Stream& /*stream*/) {}
+  template <class Stream>
+  void extracted(const Stream& /*stream*/, bool /*number*/) {}
+  void extractedWhileStuck() {}
+  // Line `number`'s operand text, `text` to `text + size`, was read at once:
+  // its number from `start` to `digitsEnd`, and what is left for later lines
+  // from `rest` on (`text + size`: nothing).
+  void readPlain(unsigned long long /*number*/, const char* /*text*/,
+                 std::size_t /*size*/, const char* /*start*/,
+                 const char* /*digitsEnd*/, const char* /*rest*/) {}
+  // Tells `seen` what was found of the last extraction.
+  void describe(Line& /*seen*/) const {}
+};
+static_assert(std::is_empty_v<NoOrigins>,
+              "bstset's operand stream keeps nothing of where text came from");
+
+// The base of every report handed to the run loop (runLines). Each hook the
+// loop calls does nothing here, so that a report defines only those it has
+// something to do in, and its other hooks are these. `Origins` is the
+// policy given to the operand stream; a report that wants to know where each
+// operand came from names its own, whose Line its hooks then hear.
+class Report {
+ public:
+  using Origins = NoOrigins;
+
+  // A line too short to hold a command.
+  void skipped(const LineSeen& /*seen*/) {}
+  // An ADD or DEL line, before its operand is applied or rejected.
+  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
+  // After a change and before `applied`: the number the next command seems
+  // to take, for a report that readies its route while it writes.
+  void upcoming(const BSTSET& /*changed*/, std::optional<int> /*guess*/) {}
+  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
+               int /*operand*/) {}
+  void rejected(const LineSeen& /*seen*/, int /*operand*/) {}
+  // The line whose operand text leaves the stream stuck on `stopper`.
+  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
+  // Whether the run should end here.
+  static bool stopped() { return false; }
+};
+
+namespace {
 
 Command commandOf(const std::string& line) {
   if (std::memcmp(line.data(), "ADD", commandLength) == 0) {
@@ -2430,54 +2366,6 @@ Command commandOf(const std::string& line) {
 struct LineLimit {
   unsigned long long lines = std::numeric_limits<unsigned long long>::max();
 };
-
-// One line of the command file as the run saw it: its number (from 1), its
-// text (its first lineHeadSize bytes, all of a shorter line), whether the
-// line goes on behind that text, and its command. For a report that keeps
-// origins (see TracksOrigins), also how the line's extraction went, where
-// the text it met stands in the file (the number or sign it read, the
-// character that stopped it; no place when it found nothing) and where the
-// first text left for later lines stands (a number, or the character the
-// stream is stuck on; no place when there is none).
-struct LineSeen {
-  unsigned long long number = 0;
-  const std::string* text = nullptr;
-  bool textCut = false;
-  Command command = Command::other;
-  Extraction extraction = Extraction::nothing;
-  TextPosition origin;
-  TextPosition leftover;
-  // Where the text the extraction consumed stands, one stretch per line.
-  const std::vector<TextSpan>* spans = nullptr;
-};
-
-// Whether a report wants to know where operands came from: it says so with
-// `static constexpr bool tracksOrigins = true;`. Other reports cost the run
-// nothing for it.
-template <class Report, class = void>
-struct TracksOrigins : std::false_type {};
-template <class Report>
-struct TracksOrigins<Report, std::void_t<decltype(Report::tracksOrigins)>>
-    : std::bool_constant<Report::tracksOrigins> {};
-
-// Whether a report wants to hear of lines too short to hold a command, with
-// `void skipped(const LineSeen&)`.
-template <class Report, class = void>
-struct HearsSkippedLines : std::false_type {};
-template <class Report>
-struct HearsSkippedLines<Report,
-                         std::void_t<decltype(std::declval<Report&>().skipped(
-                             std::declval<const LineSeen&>()))>>
-    : std::true_type {};
-
-// Whether a report readies the route of the next command during its writes,
-// with `void upcoming(const BSTSET&, std::optional<int>)`.
-template <class Report, class = void>
-struct LooksAhead : std::false_type {};
-template <class Report>
-struct LooksAhead<Report, std::void_t<decltype(std::declval<Report&>().upcoming(
-                              std::declval<const BSTSET&>(), 0))>>
-    : std::true_type {};
 
 }  // namespace
 
@@ -2579,7 +2467,7 @@ class LineWriter {
 
 // The bstset report: the echo, depth and count lines of each command and
 // "Omitting input line!" for each rejected one, each line flushed.
-class StreamReport {
+class StreamReport : public Report {
  public:
   explicit StreamReport(std::ostream& out, int descriptor = throughTheStream)
       : lines(out, descriptor) {}
@@ -2613,7 +2501,6 @@ class StreamReport {
   void rejected(const LineSeen& /*seen*/, int /*operand*/) {
     (lines << "Omitting input line!").endLine();
   }
-  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
   // A failed write ends the run: nothing more could be reported.
   bool stopped() const { return lines.failed(); }
 
@@ -2653,16 +2540,13 @@ template <class Operands>
 void feedOperandText(LineReader& lines, Operands& operands,
                      unsigned long long lineNumber) {
   const std::string& text = lines.firstPiece();
-  operands.startLine();
-  operands.append(text.data() + commandLength, text.size() - commandLength,
-                  {lineNumber, commandLength + 1});
-  unsigned long long column = text.size() + 1;  // of the next piece
+  operands.startLine(lineNumber);
+  operands.append(text.data() + commandLength, text.size() - commandLength);
   while (lines.lineGoesOn()) {
     if (!operands.takesText()) {
       lines.skipLine();
     } else if (lines.nextPiece()) {
-      operands.append(lines.piece(), lines.size(), {lineNumber, column});
-      column += lines.size();
+      operands.append(lines.piece(), lines.size());
     }
   }
 }
@@ -2679,8 +2563,7 @@ Taken takeOperand(LineReader& lines, Operands& operands,
   const std::string& text = lines.firstPiece();
   if (!lines.lineGoesOn() &&
       operands.readPlain(text.data() + commandLength,
-                         text.size() - commandLength,
-                         {lineNumber, commandLength + 1}, operand)) {
+                         text.size() - commandLength, lineNumber, operand)) {
     return Taken::number;
   }
   feedOperandText(lines, operands, lineNumber);
@@ -2690,43 +2573,27 @@ Taken takeOperand(LineReader& lines, Operands& operands,
   return operands.extract(operand) ? Taken::number : Taken::noNumber;
 }
 
-// Tells a report that hears of them of the short line `seen`.
-template <class Report>
-void reportSkipped([[maybe_unused]] Report& report,
-                   [[maybe_unused]] LineSeen& seen) {
-  if constexpr (HearsSkippedLines<Report>::value) {
-    seen.command = Command::other;
-    report.skipped(seen);
-  }
-}
-
-// Copies what `operands`, which keep origins, found of the extraction just
-// made into `seen`.
-template <class Operands>
-void noteOrigins(LineSeen& seen, const Operands& operands) {
-  seen.extraction = operands.lastExtraction();
-  seen.origin = operands.lastOrigin();
-  seen.leftover = operands.lastLeftover();
-  seen.spans = &operands.lastSpans();
-}
-
 // Applies every command line of `commands` to `set` (up to `limit` lines),
 // telling `report` what each line did: `echo` and then `applied` or
 // `rejected` for an ADD or DEL line, `rejected` alone for any other command
-// of three or more characters, and `stuck` once, after the line whose
-// operand text leaves the stream stuck. Short lines are counted, and
-// reported only to a report with `skipped`. A report that tracks origins
-// finds the extraction's facts in the LineSeen of every line past the short
-// ones. The run ends early once `report.stopped()`. Returns the number of
-// lines read; a line cut short by a read error is not one.
-template <class Report>
-unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
-                            LineLimit limit = {}) {
-  constexpr bool tracksOrigins = TracksOrigins<Report>::value;
+// of three or more characters, `upcoming` between a change and its
+// `applied`, `stuck` once, after the line whose operand text leaves the
+// stream stuck, and `skipped` for each line too short to hold a command.
+// The report's Origins policy follows the operands, and each line past the
+// short ones tells what it found. The run ends early once
+// `report.stopped()`. Returns the number of lines read; a line cut short by a
+// read error is not one.
+template <class AnyReport>
+unsigned long long runLines(std::istream& commands, BSTSET& set,
+                            AnyReport& report, LineLimit limit = {}) {
+  static_assert(std::is_base_of_v<Report, AnyReport>,
+                "a report derives from Report, which gives it every hook of "
+                "the run loop as one that does nothing");
+  using Origins = typename AnyReport::Origins;
   LineReader lines(commands);
-  OperandStream<tracksOrigins> operands;
+  OperandStream<Origins> operands;
   int operand = 0;
-  LineSeen seen;
+  typename Origins::Line seen;
   seen.text = &lines.firstPiece();
 
   while (seen.number < limit.lines && lines.startLine()) {
@@ -2734,7 +2601,8 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     const std::string& line = lines.firstPiece();
     if (line.size() < commandLength) {
       ++seen.number;
-      reportSkipped(report, seen);
+      seen.command = Command::other;
+      report.skipped(seen);
       continue;
     }
     const bool wasStuck = operands.isStuck();
@@ -2744,16 +2612,12 @@ unsigned long long runLines(std::istream& commands, BSTSET& set, Report& report,
     }
     ++seen.number;
     const bool extracted = taken == Taken::number;
-    if constexpr (tracksOrigins) {
-      noteOrigins(seen, operands);
-    }
+    operands.describe(seen);
     seen.command = commandOf(line);
     if (seen.command != Command::other) {
       report.echo(seen, operand);
       if (extracted && apply(set, seen.command, operand)) {
-        if constexpr (LooksAhead<Report>::value) {
-          report.upcoming(set, lines.nextNumberGuess());
-        }
+        report.upcoming(set, lines.nextNumberGuess());
         report.applied(seen, set, operand);
       } else {
         report.rejected(seen, operand);

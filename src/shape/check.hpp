@@ -350,12 +350,12 @@ inline std::string pushedBy(const std::string& text,
 // and warns of what would surprise a reader.
 class CheckReport : public Report {
  public:
-  static constexpr bool tracksOrigins = true;
+  using Origins = RecordedOrigins;
 
   CheckReport(std::string name, std::ostream& out)
       : diagnostics(std::move(name), out), out(out) {}
 
-  void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
+  void applied(const TracedLine& seen, const BSTSET& /*set*/, int operand) {
     settle(seen.number);
     if (isCarried(seen)) {
       warnAtStart(seen, command(seen) + " takes " + std::to_string(operand) +
@@ -363,7 +363,7 @@ class CheckReport : public Report {
     }
     noteLeftover(seen);
   }
-  void rejected(const LineSeen& seen, int operand) {
+  void rejected(const TracedLine& seen, int operand) {
     settle(seen.number);
     if (seen.command != Command::other) {
       rejectedCommand(seen, operand);
@@ -378,7 +378,7 @@ class CheckReport : public Report {
     noteLeftover(seen);
   }
   // After the line whose extraction left `stopper` at the read position.
-  void stuck(const LineSeen& seen, char stopper) {
+  void stuck(const TracedLine& seen, char stopper) {
     stuckOn.since = seen.leftover;
     stuckOn.stopper = stopper;
     left.clear();  // this warning says more
@@ -406,7 +406,7 @@ class CheckReport : public Report {
       warnAtStopper(seen, stops + ": " + stuckHere);
     }
   }
-  void skipped(const LineSeen& seen) {
+  void skipped(const TracedLine& seen) {
     settle(seen.number, false);
     const std::string& text = *seen.text;
     if (!std::all_of(text.begin(), text.end(), isSpace)) {
@@ -517,22 +517,22 @@ class CheckReport : public Report {
   DeadCommands dead;
   KeptText kept;
 
-  static std::string command(const LineSeen& seen) {
+  static std::string command(const TracedLine& seen) {
     return seen.command == Command::add ? "ADD" : "DEL";
   }
 
   // Whether the text the extraction met stood on an earlier line.
-  static bool isCarried(const LineSeen& seen) {
+  static bool isCarried(const TracedLine& seen) {
     return seen.origin.line != 0 && seen.origin.line != seen.number;
   }
 
-  void warnAtStart(const LineSeen& seen, std::string text) {
+  void warnAtStart(const TracedLine& seen, std::string text) {
     diagnostics.add({seen.number, 1, std::move(text)});
   }
 
   // At the origin when it stands on this line, else at its start, naming
   // the line it stands on.
-  void warnAtOrigin(const LineSeen& seen, const std::string& text,
+  void warnAtOrigin(const TracedLine& seen, const std::string& text,
                     const std::string& carriedText) {
     if (isCarried(seen)) {
       warnAtStart(seen, carriedText + fromWhere(seen));
@@ -541,7 +541,7 @@ class CheckReport : public Report {
     }
   }
 
-  void warnAtStopper(const LineSeen& seen, std::string text) {
+  void warnAtStopper(const TracedLine& seen, std::string text) {
     stuckOn.warned = true;
     if (seen.leftover.line == seen.number) {
       diagnostics.add({seen.number, seen.leftover.column, std::move(text)});
@@ -560,7 +560,7 @@ class CheckReport : public Report {
     bool known = false;
   };
 
-  Part partOf(const LineSeen& seen, const TextSpan& span) const {
+  Part partOf(const TracedLine& seen, const TextSpan& span) const {
     const std::string* text =
         span.line == seen.number ? seen.text : kept.of(span.line);
     Part part;
@@ -577,7 +577,7 @@ class CheckReport : public Report {
 
   // The number the extraction read, as it stands in the file, when the text
   // of its lines is still known; empty when it is not.
-  std::string originNumber(const LineSeen& seen) const {
+  std::string originNumber(const TracedLine& seen) const {
     std::string digits;
     for (const TextSpan& span : *seen.spans) {
       const Part part = partOf(seen, span);
@@ -594,7 +594,7 @@ class CheckReport : public Report {
 
   // Where a number taken from an earlier line came from: that line, or each
   // part of a number whose digits several lines wrote.
-  std::string fromWhere(const LineSeen& seen) const {
+  std::string fromWhere(const TracedLine& seen) const {
     const std::vector<TextSpan>& spans = *seen.spans;
     if (spans.size() < 2) {
       return " from line " + std::to_string(seen.origin.line);
@@ -622,7 +622,7 @@ class CheckReport : public Report {
 
   // Keeps the text of a line that a number joined across lines may take a
   // part of: its operand text begins or ends with a sign or a digit.
-  void noteJoinable(const LineSeen& seen) {
+  void noteJoinable(const TracedLine& seen) {
     const std::string& text = *seen.text;
     if (stuckOn.since.line != 0 || text.size() <= commandLength ||
         !(beginsNumber(text[commandLength]) || beginsNumber(text.back()))) {
@@ -634,7 +634,7 @@ class CheckReport : public Report {
     kept.joinable.push_back({seen.number, text});
   }
 
-  void rejectedCommand(const LineSeen& seen, int operand) {
+  void rejectedCommand(const TracedLine& seen, int operand) {
     const std::string name = command(seen);
     switch (seen.extraction) {
       case Extraction::nothing:
@@ -673,7 +673,7 @@ class CheckReport : public Report {
 
   // What the line left for later lines: a number, or a character that no
   // extraction can read.
-  void noteLeftover(const LineSeen& seen) {
+  void noteLeftover(const TracedLine& seen) {
     noteJoinable(seen);
     if (seen.leftover.line != seen.number) {
       return;
@@ -756,7 +756,7 @@ class CheckReport : public Report {
 
   // A command that did nothing because the stream is stuck: the first one
   // gets the warning, the others are counted in it.
-  void noteDead(const LineSeen& seen) {
+  void noteDead(const TracedLine& seen) {
     Diagnostic own = ownFault(seen);
     if (dead.first.line != 0) {
       ++dead.after;
@@ -776,7 +776,7 @@ class CheckReport : public Report {
   // line needs: a number out of range, a sign with no digit, or a
   // character that would leave the stream stuck. No text: none, or the
   // line goes on past the text known of it.
-  static Diagnostic ownFault(const LineSeen& seen) {
+  static Diagnostic ownFault(const TracedLine& seen) {
     const std::string& text = *seen.text;
     Diagnostic own{seen.number, 0, ""};
     if (seen.textCut || isPlainNumber(text.substr(commandLength))) {
@@ -833,13 +833,13 @@ class CheckReport : public Report {
   // A line replayed alone: how its command's extraction went, and the
   // character that leaves the stream stuck, if any (0: none).
   struct LineAlone : Report {
-    static constexpr bool tracksOrigins = true;
+    using Origins = RecordedOrigins;
     Extraction extraction = Extraction::nothing;
     TextPosition origin;
     TextPosition leftover;
     char stopper = 0;
 
-    void echo(const LineSeen& seen, int /*operand*/) {
+    void echo(const TracedLine& seen, int /*operand*/) {
       extraction = seen.extraction;
       origin = seen.origin;
       leftover = seen.leftover;
@@ -850,7 +850,7 @@ class CheckReport : public Report {
         stopper = (*seen.text)[at];
       }
     }
-    void stuck(const LineSeen& /*seen*/, char stuckOn) { stopper = stuckOn; }
+    void stuck(const TracedLine& /*seen*/, char stuckOn) { stopper = stuckOn; }
 
     static LineAlone of(const std::string& text) {
       std::istringstream line(text);

@@ -20,15 +20,15 @@ template <class Sink>
 class EventRecorder : public Report {
  public:
   // Where each operand came from, for from_line and the reasons.
-  static constexpr bool tracksOrigins = true;
+  using Origins = RecordedOrigins;
 
   EventRecorder(const BSTSET& set, Sink& sink) : set(set), sink(sink) {}
 
-  void skipped(const LineSeen& seen) {
+  void skipped(const TracedLine& seen) {
     start(seen);
     line.fate = Fate::shortLine;
   }
-  void echo(const LineSeen& seen, int operand) {
+  void echo(const TracedLine& seen, int operand) {
     start(seen);
     line.hasOperand = true;
     line.operand = operand;
@@ -37,7 +37,7 @@ class EventRecorder : public Report {
     line.fromLines = operandLines;
     lookBefore(operand);
   }
-  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/, int operand) {
+  void applied(const TracedLine& /*seen*/, const BSTSET& /*set*/, int operand) {
     line.fate = Fate::applied;
     line.hasReached = before.leaf != nullptr;
     line.reached = before.leafValue;
@@ -49,7 +49,7 @@ class EventRecorder : public Report {
     line.change = line.isAdd ? addition(operand, line.depth, line.count)
                              : removal(operand, line.count);
   }
-  void rejected(const LineSeen& seen, int /*operand*/) {
+  void rejected(const TracedLine& seen, int /*operand*/) {
     if (seen.command == Command::other) {
       start(seen);
       const unsigned long long from = operandLine(seen);
@@ -67,7 +67,7 @@ class EventRecorder : public Report {
     }
     line.fate = Fate::rejected;
   }
-  void stuck(const LineSeen& seen, char stopper) {
+  void stuck(const TracedLine& seen, char stopper) {
     line.stuck = true;
     line.stopper = stopper;
     // Where the stopper stands: the text this line's extraction met, or,
@@ -119,7 +119,7 @@ class EventRecorder : public Report {
   // After each extraction: the line the operand's value now comes from. An
   // extraction that found nothing leaves the value, and where it came from,
   // as they were.
-  unsigned long long operandLine(const LineSeen& seen) {
+  unsigned long long operandLine(const TracedLine& seen) {
     switch (seen.extraction) {
       case Extraction::number:
       case Extraction::outOfRange:
@@ -158,7 +158,7 @@ class EventRecorder : public Report {
     }
   }
 
-  void start(const LineSeen& seen) {
+  void start(const TracedLine& seen) {
     finish();
     line = LineEvent();
     line.number = seen.number;

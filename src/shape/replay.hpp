@@ -1,56 +1,32 @@
-// The replay that bstset-shape shares with bstset: src/solution.cpp compiled
-// in without its main, so the lines are read, the operands extracted and the
-// tree changed by exactly the code that bstset runs; the base of the reports
-// that hear it instead of bstset's writer, and the one that counts what the
-// lines did.
+// The replay that bstset-shape shares with bstset: bstset's run loop
+// (bstset.hpp) with reports that hear it instead of bstset's writer, among
+// them the one that counts what the lines did, and the policy that follows
+// where each operand came from (origins.hpp), which bstset leaves out.
 #pragma once
 
-#ifndef BSTSET_NO_MAIN
-#define BSTSET_NO_MAIN
-#endif
 #include <cstdlib>
 #include <istream>
 #include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-#include "../solution.cpp"  // NOLINT(bugprone-suspicious-include): bstset is one file
+#include "bstset.hpp"
+#include "origins.hpp"
 #include "utf8.hpp"
 
 namespace shape {
 
 // ---- reports --------------------------------------------------------------
 
-// The base of every report that bstset-shape hands to bstset's run loop
-// (runLines): each hook the loop may call does nothing here, so that a
-// report defines only those it has something to do in, and one that wants
-// to know where each operand came from sets tracksOrigins.
-class Report {
- public:
-  static constexpr bool tracksOrigins = false;
-
-  void skipped(const LineSeen& /*seen*/) {}
-  void echo(const LineSeen& /*seen*/, int /*operand*/) {}
-  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
-               int /*operand*/) {}
-  void rejected(const LineSeen& /*seen*/, int /*operand*/) {}
-  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
-  static bool stopped() { return false; }
-};
-
-// Replays `commands` (up to `limit`) on `set`, telling `report` what each
-// line did; returns the number of lines read. The one place where
-// bstset-shape plugs a report into the run loop.
+// Replays `commands` (up to `limit`) on `set`, telling `report`, which like
+// every report derives from bstset's Report, what each line did; returns the
+// number of lines read. The one place where bstset-shape plugs a report into
+// the run loop.
 template <class AnyReport>
 unsigned long long replay(std::istream& commands, BSTSET& set,
                           AnyReport& report, LineLimit limit = {}) {
-  static_assert(std::is_base_of_v<Report, AnyReport>,
-                "a report derives from shape::Report, which gives it every "
-                "hook of the run loop (skipped, echo, applied, rejected, "
-                "stuck, stopped) as one that does nothing");
   return runLines(commands, set, report, limit);
 }
 
@@ -83,14 +59,14 @@ struct RunFacts {
 class Tally : public Report {
  public:
   // For the line on which the stopper stands.
-  static constexpr bool tracksOrigins = true;
+  using Origins = RecordedOrigins;
   RunFacts facts;
 
   void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
                int /*operand*/) {
     ++facts.applied;
   }
-  void rejected(const LineSeen& seen, int /*operand*/) {
+  void rejected(const TracedLine& seen, int /*operand*/) {
     ++facts.rejected;
     if (facts.firstRejected.size() < rejectedLinesKept) {
       const std::string& text = *seen.text;
@@ -99,7 +75,7 @@ class Tally : public Report {
            seen.textCut || text.size() > shownTextLength});
     }
   }
-  void stuck(const LineSeen& seen, char stopper) {
+  void stuck(const TracedLine& seen, char stopper) {
     facts.stuckLine = seen.number;
     facts.stopper = stopper;
     facts.stopperLine = seen.leftover.line;

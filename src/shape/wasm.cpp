@@ -57,7 +57,7 @@ void* allocated(void* block) {
 // Every report of the one replay, each told what its own kind hears.
 class AllReports : public Report {
  public:
-  static constexpr bool tracksOrigins = true;
+  using Origins = RecordedOrigins;
 
   AllReports(const BSTSET& set, std::ostream& data, std::ostream& warnings,
              std::ostringstream& printed)
@@ -67,29 +67,29 @@ class AllReports : public Report {
         bstset(printed),
         printed(printed) {}
 
-  void skipped(const LineSeen& seen) {
+  void skipped(const TracedLine& seen) {
     startLine(seen);
     recorder.skipped(seen);
     check.skipped(seen);
   }
-  void echo(const LineSeen& seen, int operand) {
+  void echo(const TracedLine& seen, int operand) {
     startLine(seen);
     recorder.echo(seen, operand);
     check.echo(seen, operand);
     bstset.echo(seen, operand);
   }
-  void applied(const LineSeen& seen, const BSTSET& set, int operand) {
+  void applied(const TracedLine& seen, const BSTSET& set, int operand) {
     recorder.applied(seen, set, operand);
     check.applied(seen, set, operand);
     bstset.applied(seen, set, operand);
   }
-  void rejected(const LineSeen& seen, int operand) {
+  void rejected(const TracedLine& seen, int operand) {
     startLine(seen);
     recorder.rejected(seen, operand);
     check.rejected(seen, operand);
     bstset.rejected(seen, operand);
   }
-  void stuck(const LineSeen& seen, char stopper) {
+  void stuck(const TracedLine& seen, char stopper) {
     recorder.stuck(seen, stopper);
     check.stuck(seen, stopper);
     bstset.stuck(seen, stopper);
@@ -116,7 +116,7 @@ class AllReports : public Report {
   std::vector<std::uint32_t> starts;
   unsigned long long lineStartsSeen = 0;
 
-  void startLine(const LineSeen& seen) {
+  void startLine(const TracedLine& seen) {
     lineReached = seen.number;
     // A rejected ADD or DEL has started at its echo already.
     if (seen.number > lineStartsSeen) {

@@ -506,7 +506,7 @@ TEST(Check, HeldTextComesOutWholeWithOrWithoutATemporaryFile) {
 // ---- on random files ---------------------------------------------------
 
 // The lines bstset rejects, as the replay reports them.
-struct Rejections : shape::Report {
+struct Rejections : Report {
   std::vector<unsigned long long> lines;
 
   void rejected(const LineSeen& seen, int /*operand*/) {

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "src/solution.cpp"  // NOLINT(bugprone-suspicious-include): the program is one file
+// bstset, and the companion's policy that follows where operands came from.
+#include "src/shape/origins.hpp"
 #include "tests/first_difference.hpp"
 #include "tests/literal_driver.hpp"
+#include "tests/literal_origins.hpp"
 #include "tests/tree_access.hpp"
 
 namespace {
@@ -205,17 +207,17 @@ TEST(WriteError, StopsTheRunAfterTheLineWhoseWriteFailed) {
 
 // Hands each line of three or more characters to `Keeper::keep`, once.
 template <class Keeper>
-struct EachLineReport {
-  void echo(const LineSeen& seen, int /*operand*/) { keeper().keep(seen); }
-  void applied(const LineSeen& /*seen*/, const BSTSET& /*set*/,
-               int /*operand*/) {}
-  void rejected(const LineSeen& seen, int /*operand*/) {
+struct EachLineReport : Report {
+  template <class Line>
+  void echo(const Line& seen, int /*operand*/) {
+    keeper().keep(seen);
+  }
+  template <class Line>
+  void rejected(const Line& seen, int /*operand*/) {
     if (seen.command == Command::other) {
       keeper().keep(seen);
     }
   }
-  void stuck(const LineSeen& /*seen*/, char /*stopper*/) {}
-  static bool stopped() { return false; }
 
  private:
   Keeper& keeper() { return static_cast<Keeper&>(*this); }
@@ -362,17 +364,17 @@ TEST(OperandStream, ManyNumbersOnOneLineFeedLaterBareLines) {
 // Keeps the extraction facts of every line that reaches its extraction,
 // and the numbers of the lines too short to hold a command.
 struct OriginsReport : EachLineReport<OriginsReport> {
-  static constexpr bool tracksOrigins = true;
+  using Origins = shape::RecordedOrigins;
   std::vector<LiteralOrigins> lines;
   std::vector<unsigned long long> skippedLines;
 
   void skipped(const LineSeen& seen) { skippedLines.push_back(seen.number); }
-  void keep(const LineSeen& seen) {
+  void keep(const shape::TracedLine& seen) {
     lines.push_back({seen.number, seen.extraction, seen.origin, seen.leftover});
   }
 };
 
-std::string shown(const TextPosition& at) {
+std::string shown(const shape::TextPosition& at) {
   return at.line == 0
              ? std::string("-")
              : std::to_string(at.line) + ":" + std::to_string(at.column);
@@ -401,7 +403,7 @@ OriginsReport originsOf(const std::string& file) {
 }
 
 TEST(Origins, EachExtractionTellsWhereItsTextAndTheRestStand) {
-  using E = Extraction;
+  using E = shape::Extraction;
   const std::string head = std::string(117, ' ') + "0000000000000042 -";
   const struct {
     std::string file;
