@@ -272,7 +272,9 @@
   // The items of line n: the whole tree where it is small, else the top
   // levels and the route, folded until the root and the route's end both
   // fit the box (or nothing more can be folded).
-  function frameFor(at, n, fit, routeLine) {
+  // `fitOf(whole)` is the room a frame has, more rows for a tree drawn
+  // whole.
+  function frameFor(at, n, fitOf, routeLine) {
     const { run, opened, settings } = at;
     const line = routeLine || (n > 0 ? run.line(n) : null);
     const leaves = run.counts.leaves;
@@ -295,9 +297,9 @@
         const whole = itemsOf(at, line, true, fold);
         whole.whole = true;
         whole.levels = fold.levels;
-        if (fits(whole, fit)) return whole;
+        if (fits(whole, fitOf(true))) return whole;
       }
-      if (fits(frame, fit)) return frame;
+      if (fits(frame, fitOf(false))) return frame;
     }
     return frame;
   }
@@ -389,18 +391,22 @@
   // drawing's height. The saved file shows the whole.
   const screenCut = { top: 42, bottom: 58 };
   const cut = margin.top - screenCut.top + margin.bottom - screenCut.bottom;
-  const leastRow = 28;
+  // Rows are this far apart at least; a tree drawn whole has only pills
+  // and their marks on its rows, and they stand closer, so that a chain
+  // of 15 fits a projector's panel whole.
+  const leastRow = (whole) => (whole ? pillHeight + 3 : 28);
 
   // The least scale a drawing is shown at, so that its smallest text (10
-  // units) is 12 CSS px, 20 in the presenter view; and the most.
-  const leastScale = (presenter) => (presenter ? 2 : 1.2);
+  // units) is 12 CSS px, 20 in the presenter view, where a tree drawn whole
+  // keeps its values (12 units) at 20 px; and the most.
+  const leastScale = (presenter, whole) => (presenter ? (whole ? 20 / font : 2) : 1.2);
   const mostScale = (presenter) => (presenter ? 3 : 1.8);
 
   // The rows and columns a box holds at the least scale, with room for
   // zoom's wider layout.
-  function fitOf(box, presenter, zoom) {
-    const least = leastScale(presenter);
-    const rows = Math.floor(((box.height - 4) / least - cut) / leastRow - 0.6);
+  function fitOf(box, presenter, zoom, whole) {
+    const least = leastScale(presenter, whole);
+    const rows = Math.floor(((box.height - 4) / least - cut) / leastRow(whole) - 0.6);
     const width = ((box.width - 4) / least - margin.left - margin.right) * zoom;
     return { rows: Math.max(rows, 3), width: Math.max(width, 8 * narrowest) };
   }
@@ -409,19 +415,19 @@
 
   function lay(run, n, { opened, settings, zoom = 1, presenter = false, box, routeLine = null }) {
     const at = { run, opened, settings };
-    const frame = frameFor(at, n, fitOf(box, presenter, zoom), routeLine);
+    const frame = frameFor(at, n, (whole) => fitOf(box, presenter, zoom, whole), routeLine);
     const items = frame.items;
     const slotItems = items.length ? placeColumns(items[0]) : [];
     // The layout is made for the box at the least scale; zoomed in, it is
     // laid out wider (so that more values fit) and scrolls.
-    const least = leastScale(presenter);
+    const least = leastScale(presenter, Boolean(frame.whole));
     const room = { width: (box.width - 4) / least, height: (box.height - 4) / least };
     const widths = slotWidths(slotItems, frame, (room.width - margin.left - margin.right) * zoom);
     const starts = [0];
     for (const w of widths) starts.push(starts[starts.length - 1] + w);
     const plotWidth = starts[starts.length - 1];
     const rows = items.reduce((most, item) => Math.max(most, item.row + 1), 0);
-    const rowHeight = Math.max(leastRow, Math.min(64, (room.height - cut) / Math.max(rows + 0.6, 1)));
+    const rowHeight = Math.max(leastRow(Boolean(frame.whole)), Math.min(64, (room.height - cut) / Math.max(rows + 0.6, 1)));
     const natural = margin.left + margin.right + plotWidth;
     const wholeHeight = margin.top + margin.bottom + (rows + 0.6) * rowHeight;
     const shownHeight = wholeHeight - cut;
