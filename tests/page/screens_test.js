@@ -600,6 +600,55 @@ test('motion between states', async (browser) => {
   await page.close();
 });
 
+// Halfway through a step every segment of the edges and of the route's
+// band joins the places where its two nodes stand then, not where they
+// end; once the step ends, where they end.
+test('edges follow the nodes in motion', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=6' });
+  await page.click('[data-role="drawing"]');
+  // Line 7 removes leaf 20: leaf 22 rises and the nodes above it move.
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.querySelector('#drawing svg').dataset.line === '7' &&
+    document.getAnimations().length > 0);
+  const joins = () => page.evaluate(() => {
+    for (const animation of document.getAnimations()) {
+      animation.pause();
+      animation.currentTime = 225;
+    }
+    return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const svg = document.querySelector('#drawing svg');
+      const toDrawing = svg.getScreenCTM().inverse();
+      const placeOf = (at) => {
+        const body = svg.querySelector(`[data-at="${at}"] > :is(rect, circle):not([opacity]):not([fill="none"])`);
+        const box = body.getBoundingClientRect();
+        const point = new DOMPoint(box.left + box.width / 2, box.top + box.height / 2).matrixTransform(toDrawing);
+        return [point.x, point.y];
+      };
+      const segments = [];
+      for (const path of svg.querySelectorAll('[data-joins]')) {
+        const points = (path.getAttribute('d').match(/-?[\d.]+/g) || []).map(Number);
+        path.dataset.joins.split(',').filter(Boolean).forEach((join, i) => {
+          const [from, to] = join.split(' ');
+          segments.push({ drawn: points.slice(4 * i, 4 * i + 4), nodes: [...placeOf(from), ...placeOf(to)] });
+        });
+      }
+      resolve(segments);
+    })));
+  });
+  const halfway = await joins();
+  assert.ok(halfway.length >= 6, `${halfway.length} segments`);
+  for (const { drawn, nodes } of halfway) {
+    assert.ok(drawn.every((v, i) => Math.abs(v - nodes[i]) < 1), `segment ${drawn} between nodes at ${nodes}`);
+  }
+  await page.evaluate(() => { for (const animation of document.getAnimations()) animation.finish(); });
+  const ended = await joins();
+  const moved = halfway.filter(({ drawn }, i) => drawn.some((v, j) => Math.abs(v - ended[i].drawn[j]) > 5));
+  assert.ok(moved.length >= 2, `${moved.length} segments away from their ends halfway`);
+  for (const { drawn, nodes } of ended) assert.ok(drawn.every((v, i) => Math.abs(v - nodes[i]) < 1));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // The jumps by kind, by key and by button, land on the lines whose events
 // (--format events) have that kind, in order, both ways.
 test('jumps by kind', async (browser) => {

@@ -354,20 +354,26 @@
     el('path', { d: grid, stroke: colours.grid, fill: 'none' }, svg);
   }
 
-  // The edges, and under them the route's band.
+  // The edges, and under them the route's band. Each path names the
+  // items its segments join (data-joins: "parent child" by their data-at),
+  // so that motion can move the segments' ends with their nodes.
   function drawEdges(svg, frame) {
-    let edges = '';
-    let routeEdges = '';
+    const index = new Map(frame.items.map((item, i) => [item, i]));
+    const all = { d: '', joins: [] };
+    const route = { d: '', joins: [] };
     for (const item of frame.items) {
       if (!item.parent) continue;
       const segment = `M${item.parent.px} ${rowY(frame, item.parent.row)}L${item.px} ${rowY(frame, item.row)}`;
-      edges += segment;
-      if (item.onPath && item.parent.onPath) routeEdges += segment;
+      const join = `${index.get(item.parent)} ${index.get(item)}`;
+      for (const edges of item.onPath && item.parent.onPath ? [all, route] : [all]) {
+        edges.d += segment;
+        edges.joins.push(join);
+      }
     }
-    el('path', { d: routeEdges, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
-      fill: 'none', opacity: 0.7, class: 'links' }, svg);
-    el('path', { d: edges, stroke: colours.edge, 'stroke-width': drawingTable.nodeStroke, fill: 'none',
-      class: 'links' }, svg);
+    el('path', { d: route.d, stroke: colours.route, 'stroke-width': 9, 'stroke-linecap': 'round',
+      fill: 'none', opacity: 0.7, class: 'links', 'data-joins': route.joins.join(',') }, svg);
+    el('path', { d: all.d, stroke: colours.edge, 'stroke-width': drawingTable.nodeStroke, fill: 'none',
+      class: 'links', 'data-joins': all.joins.join(',') }, svg);
   }
 
   function draw(frame, { run, n, title, opened, onOpen }) {
@@ -389,8 +395,8 @@
     labels.block(null, width - 2, 0, width + 1000, height);
     labels.block(null, 0, height - 60, width, height);
     const nodes = el('g', {}, svg);
-    for (const item of items) {
-      const group = el('g', dataOf(item, opened), nodes);
+    items.forEach((item, at) => {
+      const group = el('g', Object.assign(dataOf(item, opened), { 'data-at': at }), nodes);
       el('title', {}, group).textContent = describeItem(item);
       const y = rowY(frame, item.row);
       if (item.kind === 'subtree') {
@@ -401,7 +407,7 @@
       } else {
         drawNode(group, item, item.px, y, labels);
       }
-    }
+    });
     labels.place();
     drawLegend(svg, margin.left, height - 44, { subtree: frame.leftOut });
     const end = items.find((item) => frame.path.length && item.node === frame.path[frame.path.length - 1]);
