@@ -30,7 +30,8 @@ def build():
     bench.build()  # bstset, and the tools measure and write_floor
     shape = os.path.join(bench.BUILD, "bstset-shape")
     writer = os.path.join(OUT, "model_data_writer")
-    subprocess.run(["c++", "-std=c++17", "-O2", "-I", ROOT, "-o", writer,
+    subprocess.run(["c++", "-std=c++17", "-O2", "-I", ROOT,
+                    "-I", os.path.join(bench.BUILD, "generated"), "-o", writer,
                     os.path.join(ROOT, "tests", "page", "model_data_writer.cpp")],
                    check=True)
     return shape, writer
@@ -81,7 +82,8 @@ def main():
         os.remove(events)
     node = shutil.which("node")
     if node:
-        subprocess.run([node, os.path.join(ROOT, "bench", "model_seek.js")] + data_files,
+        subprocess.run([node, os.path.join(ROOT, "bench", "model_seek.js"), bench.BUILD]
+                       + data_files,
                        check=True)
     else:
         print("node is missing: the model is not timed")

@@ -2,10 +2,12 @@
 // Times the page's model on page data files: decoding, the jump from line 0
 // to the last line, the way back (undoing every line, and starting over),
 // half the run undone, and single steps at the end.
-// Usage: node bench/model_seek.js DATA-FILE...
+// Usage: node bench/model_seek.js BUILD-DIR DATA-FILE...
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const [buildDir, ...dataFiles] = process.argv.slice(2);
+globalThis.pageDataTable = require(path.resolve(buildDir, 'generated/page_data_table.js'));
 const BstsetRun = require(path.join(__dirname, '..', 'src/shape/page/model.js'));
 
 function timed(action) {
@@ -14,7 +16,7 @@ function timed(action) {
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-for (const file of process.argv.slice(2)) {
+for (const file of dataFiles) {
   const text = fs.readFileSync(file, 'utf8');
   let run;
   const figures = { decode: timed(() => { run = BstsetRun.fromText(text); }) };

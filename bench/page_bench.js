@@ -6,6 +6,7 @@
 const fs = require('fs');
 const path = require('path');
 const { launch } = require(path.join(__dirname, '../tests/page/browser.js'));
+const { seeded } = require(path.join(__dirname, '../tests/page/random.js'));
 
 const REPEATS = 5;
 
@@ -50,8 +51,7 @@ async function bench(browser, commands, file) {
     opens.push(await page.evaluate(() => globalThis.bstsetPage.firstDrawn));
   }
   console.log(`  open, tree drawn: median ${ms(median(opens))}, slowest ${ms(Math.max(...opens))}`);
-  let seed = 7;
-  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const random = seeded(7);
   for (const [name, jump, from] of jumps) {
     const times = [];
     for (let i = 0; i < REPEATS; i++) {

@@ -4,7 +4,8 @@
 # libclang-rt-14-dev-wasm32), then gzipped and in base64, for the page to
 # carry inline. Sets SHAPE_MODULE_FOUND and SHAPE_MODULE_BASE64, the file the
 # page embeds: empty without the toolchain, and the page then says that
-# editing needs the module built.
+# editing needs the module built. It reads the page data's records from
+# SHAPE_RECORD_FILES, written in SHAPE_GENERATED_DIR.
 set(SHAPE_MODULE_PACKAGES
   "clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32")
 set(SHAPE_MODULE_DIR ${PROJECT_BINARY_DIR}/module)
@@ -36,9 +37,9 @@ if(SHAPE_MODULE_FOUND)
       src/shape/utf8.hpp src/shape/check.hpp src/solution.cpp)
   list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/)
   add_custom_command(OUTPUT ${module}
-    COMMAND ${SHAPE_WASM_CXX} ${SHAPE_WASM_FLAGS}
+    COMMAND ${SHAPE_WASM_CXX} ${SHAPE_WASM_FLAGS} -I${SHAPE_GENERATED_DIR}
             ${PROJECT_SOURCE_DIR}/src/shape/wasm.cpp -o ${module}
-    DEPENDS ${sources}
+    DEPENDS ${sources} ${SHAPE_RECORD_FILES}
     COMMENT "Compiling the page's replay to WebAssembly"
     VERBATIM)
   add_custom_command(OUTPUT ${SHAPE_MODULE_BASE64}

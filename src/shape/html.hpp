@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "drawing.hpp"
-#include "page_data.hpp"
+#include "page_data_table.hpp"
 #include "shape_page.hpp"
 
 namespace shape {

@@ -266,6 +266,28 @@ Outcome finish(std::istream& commands, std::ostream& out) {
   return out.fail() ? Outcome::writeFailed : Outcome::done;
 }
 
+// A run as the page holds it: its page data, and what the editor needs of
+// its file beside that.
+struct PageRun {
+  std::string data;
+  std::string file;
+};
+
+// The run of `commands` recorded for the page; none when reading fails.
+std::optional<PageRun> recordForPage(std::istream& commands,
+                                     const Options& options) {
+  std::ostringstream data;
+  std::string file;  // what was read of it
+  RecordingBuffer recording(*commands.rdbuf(), file);
+  std::istream recorded(&recording);
+  writePageData(recorded, LineLimit{options.afterLines}, data);
+  if (readFailed(recorded)) {
+    return std::nullopt;
+  }
+  return PageRun{gathered(data),
+                 textBeyondPageData(firstLines(file, options.afterLines))};
+}
+
 // The second run of a page of two, beside the first ("-": standard input).
 Outcome readSecondRun(const Options& options, html::Settings& settings) {
   std::ifstream opened;
@@ -275,19 +297,14 @@ Outcome readSecondRun(const Options& options, html::Settings& settings) {
       return Outcome::secondOpenFailed;
     }
   }
-  std::istream& commands = options.secondPath == "-" ? std::cin : opened;
-  std::ostringstream data;
-  std::string file;
-  RecordingBuffer recording(*commands.rdbuf(), file);
-  std::istream recorded(&recording);
-  writePageData(recorded, LineLimit{options.afterLines}, data);
-  if (readFailed(recorded)) {
+  std::optional<PageRun> second =
+      recordForPage(options.secondPath == "-" ? std::cin : opened, options);
+  if (!second) {
     return Outcome::secondReadFailed;
   }
   settings.secondTitle = options.secondName();
-  settings.secondData = gathered(data);
-  settings.secondFile =
-      textBeyondPageData(firstLines(file, options.afterLines));
+  settings.secondData = std::move(second->data);
+  settings.secondFile = std::move(second->file);
   return Outcome::done;
 }
 
@@ -295,19 +312,14 @@ Outcome readSecondRun(const Options& options, html::Settings& settings) {
 // fails, so the run's data is gathered before the page is written.
 Outcome writePage(std::istream& commands, const Options& options,
                   std::ostream& out) {
-  std::ostringstream data;
-  std::string file;  // what was read of it, for the page's editor
-  RecordingBuffer recording(*commands.rdbuf(), file);
-  std::istream recorded(&recording);
-  writePageData(recorded, LineLimit{options.afterLines}, data);
-  if (readFailed(recorded)) {
+  std::optional<PageRun> first = recordForPage(commands, options);
+  if (!first) {
     return Outcome::readFailed;
   }
-  const std::string text = gathered(data);
   html::Settings settings{
       options.name(),
       options.levels > 0 ? options.levels : drawing::defaultLevels,
-      textBeyondPageData(firstLines(file, options.afterLines)),
+      std::move(first->file),
       {},
       {},
       {}};
@@ -318,7 +330,7 @@ Outcome writePage(std::istream& commands, const Options& options,
     }
   }
   writeHtml(
-      settings, [&text](std::ostream& page) { page << text; }, out);
+      settings, [&first](std::ostream& page) { page << first->data; }, out);
   return finish(commands, out);
 }
 
@@ -402,8 +414,9 @@ Outcome describeFinishedRun(std::istream& commands, const Options& options,
   return finish(commands, out);
 }
 
-// Without a default, so that the compiler names a format left out.
-Describer describerOf(Format format) {
+// Without a default, so that the compiler names a format left out; null for
+// a value that is no format.
+constexpr Describer describerOf(Format format) {
   switch (format) {
     case Format::summary:
       return describeFinishedRun<writeSummaryOf>;
@@ -426,14 +439,25 @@ Describer describerOf(Format format) {
     case Format::html:
       return writePage;
   }
-  std::abort();  // a value that is no format: none is ever made
+  return nullptr;
 }
+
+// The formats are numbered from 0, each at its row of formatTable
+// (listedInEnumOrder), so the value after the last row is no format unless
+// a format lacks its row.
+static_assert(describerOf(static_cast<Format>(std::size(formatTable))) ==
+                  nullptr,
+              "formatTable has a row for every format");
 
 // Replays `commands` up to the limit and writes the description that
 // `options` asks for to `out`.
 Outcome describe(std::istream& commands, const Options& options,
                  std::ostream& out) {
-  return describerOf(options.format)(commands, options, out);
+  const Describer describer = describerOf(options.format);
+  if (describer == nullptr) {
+    std::abort();  // a value that is no format: none is ever made
+  }
+  return describer(commands, options, out);
 }
 
 // ---- options ----------------------------------------------------------------
@@ -600,6 +624,12 @@ Request parseArguments(int argc, char** argv) {
   }
   if (argc - optind == 2) {
     request.options.secondPath = argv[optind + 1];
+    if (request.options.secondPath == "-" &&
+        std::string_view(argv[optind]) == "-") {
+      return usageError(
+          "'-' names both command files, but standard input can be read "
+          "only once");
+    }
   }
   if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
     return usageError("--levels is for the " +

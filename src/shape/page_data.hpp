@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "events.hpp"
+#include "page_data_table.hpp"
 #include "piece_writer.hpp"
 #include "recorder.hpp"
 #include "utf8.hpp"
@@ -20,77 +21,27 @@ namespace shape {
 
 // The run log, compact, for the page (page/model.js decodes it). It is
 // printable ASCII without '<', '>', '&' and '\', so it can stand inside a
-// <script> element as it is. It starts with "bstset-run 1 " and then holds
+// <script> element as it is. It starts with pageDataMagic and then holds
 // one record per line of the file, each a sequence of numbers. A number is
 // written in base 45, lowest digit first: every digit but the last is one of
 // the 45 "more" characters, the last one of the 45 "last" characters. Signed
 // numbers are zigzag coded (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
 //
-// A record starts with its tag (pageTag below): kind | flags << 4 | del << 7
-// | textForm << 8 | fromLine << 11 | stuck << 12 | stuckEarlier << 13 |
-// joined << 14. Then, by kind:
-//   0 short line         text
-//   1 unknown command    text, command text
-//   2 rejected ADD/DEL   operand delta, reason
-//   3 applied, no change operand delta, [reached - operand] (flag 1)
-//   4 root               operand delta
-//   5 count              operand delta, depth delta, count before
-//   6 split              operand delta, leaf - operand, depth delta; flags:
-//                        1 the new leaf is the right one, 2 the key is the
-//                        new value (else the split leaf's)
-//   7 unroot             operand delta
-//   8 lift               operand delta, depth delta, parent key - operand,
-//                        sibling - parent key, [depth - 2 - rewritten depth]
-//                        (flag 4); flags: 1 the leaf hung on the right,
-//                        2 the sibling is a leaf
-// then the operand's line as a delta (fromLine); when its digits stand on
-// more lines (joined), their number less 2 and each further line less the
-// one before it, less 1; the byte the stream got stuck on (stuck) and how
-// many lines before this one that byte stands (stuckEarlier).
-// Deltas are against the last value of their kind written: operand, depth
-// and operand line (all start at 0). The text forms are numbered as
-// pageTag::TextForm lists them; a text is its length and then its characters:
-// printable ASCII as it is, other characters (and '"', '<', '>', '&', '\') as
-// '\', their code point in hexadecimal and ';'. A byte that is not valid
-// UTF-8 is written as the code point U+DC00 plus its value (U+DC80 to U+DCFF,
-// which no valid text holds).
-
-constexpr std::string_view pageDataMagic = "bstset-run 1 ";
-
-// The fields of a record's tag, lowest bits first; page/model.js reads them
-// by the same names (TAG, FLAG and TEXT_FORM there).
-namespace pageTag {
-constexpr unsigned kindMask = 0xfU;           // bits 0-3: the record's kind
-constexpr unsigned flagsShift = 4;            // bits 4-6: its kind's flags
-constexpr unsigned del = 1U << 7U;            // a DEL line, else ADD
-constexpr unsigned textFormShift = 8;         // bits 8-10: a TextForm
-constexpr unsigned fromLine = 1U << 11U;      // the operand's line follows
-constexpr unsigned stuck = 1U << 12U;         // the stream's stopper follows
-constexpr unsigned stuckEarlier = 1U << 13U;  // so does the stopper's line
-constexpr unsigned joined = 1U << 14U;        // the operand spans lines
-
-// The flags, by kind.
-constexpr unsigned reached = 1U;        // applied, no change: reached follows
-constexpr unsigned newOnRight = 1U;     // split: the new leaf is the right one
-constexpr unsigned keyIsNew = 2U;       // split: the key is the new value
-constexpr unsigned hungOnRight = 1U;    // lift: the leaf hung on the right
-constexpr unsigned siblingIsLeaf = 2U;  // lift: the sibling is a leaf
-constexpr unsigned rewritten = 4U;      // lift: a key was rewritten
-
-// How a record holds its line's text.
-enum TextForm : unsigned {
-  commandOperand,    // the command, a space and the operand
-  commandOperandCr,  // the same and a carriage return
-  written,           // the text follows
-  writtenCut,        // it follows, and the line goes on past it
-  commandAlone,      // the command alone
-  commandAloneCr,    // the command and a carriage return
-};
-
-static_assert((rewritten << flagsShift) < del &&
-                  (commandAloneCr << textFormShift) < fromLine,
-              "the tag's fields do not overlap");
-}  // namespace pageTag
+// A record is its tag, its text when the tag's text form says it is
+// written, the fields of its kind, and then what the tag's bits say follows,
+// in their order: the operand's line as a delta (fromLine); when its digits
+// stand on more lines (joined), their number less 2 and each further line
+// less the one before it, less 1; the byte the stream got stuck on (stuck)
+// and how many lines before this one that byte stands (stuckEarlier). The
+// tag's fields, the kinds with their fields, the flags and the text forms
+// are src/shape/page_data.txt's, which the build writes out for both sides
+// (page_data_table.hpp here, pageTag). Deltas are against the last value of
+// their kind written: operand, depth and operand line (all start at 0). A
+// text is its length and then its characters: printable ASCII as it is,
+// other characters (and '"', '<', '>', '&', '\') as '\', their code point
+// in hexadecimal and ';'. A byte that is not valid UTF-8 is written as the
+// code point U+DC00 plus its value (U+DC80 to U+DCFF, which no valid text
+// holds).
 
 class PageDataSink : public PieceWriter {
  public:
@@ -135,18 +86,6 @@ class PageDataSink : public PieceWriter {
   }
 
  private:
-  enum Kind : unsigned {
-    shortKind,
-    unknownKind,
-    rejectedKind,
-    unchangedKind,
-    rootKind,
-    countKind,
-    splitKind,
-    unrootKind,
-    liftKind
-  };
-  static_assert(liftKind <= pageTag::kindMask, "every kind fits its bits");
   static constexpr std::size_t base = 45;
   // The "last" digits, then the "more" digits.
   static constexpr std::string_view digits =
@@ -207,27 +146,28 @@ class PageDataSink : public PieceWriter {
 
   static unsigned kindOf(const LineEvent& line) {
     if (line.fate == Fate::shortLine) {
-      return shortKind;
+      return pageTag::shortKind;
     }
     if (!line.hasOperand) {
-      return unknownKind;
+      return pageTag::unknownKind;
     }
     if (line.fate == Fate::rejected) {
-      return rejectedKind;
+      return pageTag::rejectedKind;
     }
-    static constexpr std::array<unsigned, 6> kinds{
-        unchangedKind, rootKind, countKind, splitKind, unrootKind, liftKind};
+    static constexpr std::array<pageTag::Kind, 6> kinds{
+        pageTag::unchangedKind, pageTag::rootKind,   pageTag::countKind,
+        pageTag::splitKind,     pageTag::unrootKind, pageTag::liftKind};
     return kinds[line.change.type];
   }
   static unsigned flagsOf(const LineEvent& line) {
     const Change& change = line.change;
     switch (kindOf(line)) {
-      case unchangedKind:
+      case pageTag::unchangedKind:
         return line.hasReached ? pageTag::reached : 0U;
-      case splitKind:
+      case pageTag::splitKind:
         return (change.right == change.value ? pageTag::newOnRight : 0U) |
                (change.key == change.value ? pageTag::keyIsNew : 0U);
-      case liftKind:
+      case pageTag::liftKind:
         return (change.onLeft ? 0U : pageTag::hungOnRight) |
                (change.siblingIsLeaf ? pageTag::siblingIsLeaf : 0U) |
                (change.rewritten ? pageTag::rewritten : 0U);
@@ -300,32 +240,32 @@ class PageDataSink : public PieceWriter {
 
   void writeFields(unsigned kind, const LineEvent& line) {
     const Change& change = line.change;
-    if (kind == unknownKind) {
+    if (kind == pageTag::unknownKind) {
       text(line.command());
       return;
     }
-    if (kind == shortKind) {
+    if (kind == pageTag::shortKind) {
       return;
     }
     operandDelta(line.operand);
     switch (kind) {
-      case rejectedKind:
+      case pageTag::rejectedKind:
         number(static_cast<unsigned>(line.reason));
         break;
-      case unchangedKind:
+      case pageTag::unchangedKind:
         if (line.hasReached) {
           signedNumber(static_cast<long long>(line.reached) - line.operand);
         }
         break;
-      case countKind:
+      case pageTag::countKind:
         depthDelta(change.depth);
         number(static_cast<unsigned>(change.from));
         break;
-      case splitKind:
+      case pageTag::splitKind:
         signedNumber(static_cast<long long>(change.leaf) - change.value);
         depthDelta(change.depth);
         break;
-      case liftKind:
+      case pageTag::liftKind:
         depthDelta(change.depth);
         signedNumber(static_cast<long long>(change.parent) - change.value);
         signedNumber(static_cast<long long>(change.sibling) - change.parent);

@@ -8,11 +8,17 @@
 // text into, `shape_run(size)` to replay it, then `shape_result(part)` and
 // `shape_result_size(part)` to read a part (pageData, warnings, listing),
 // and `shape_printed(line)` with the same two for bstset's lines of a line.
+//
+// Memory running out ends the replay at once, with a trap, and leaves the
+// instance in the middle of it; `shape_out_of_memory()` then says at which
+// line, and the page replays the next text in a fresh instance.
 // clang-format off: bstset comes first, everything below looks at its tree
 #include "replay.hpp"
 // clang-format on
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +28,31 @@
 #include "recorder.hpp"
 
 namespace shape::wasm {
+
+// ---- running out of memory --------------------------------------------------
+
+// The line the replay is at (0 before the first), and that line when memory
+// ran out, or -1.
+std::uint64_t lineReached = 0;
+double outOfMemoryLine = -1;
+// The most memory the module may grow to, in bytes: a browser's limit, in
+// the gigabytes, unless a test sets less (shape_memory_cap).
+std::uint64_t memoryCap = UINT64_MAX;
+
+[[noreturn]] void ranOut() {
+  outOfMemoryLine = static_cast<double>(lineReached);
+  __builtin_trap();
+}
+
+// Every allocation goes through here: a block, or an end to the replay.
+void* allocated(void* block) {
+  constexpr std::uint64_t pageSize = 65536;
+  if (block == nullptr ||
+      __builtin_wasm_memory_size(0) * pageSize > memoryCap) {
+    ranOut();
+  }
+  return block;
+}
 
 // Every report of the one replay, each told what its own kind hears.
 class AllReports : public Report {
@@ -86,6 +117,7 @@ class AllReports : public Report {
   unsigned long long lineStartsSeen = 0;
 
   void startLine(const LineSeen& seen) {
+    lineReached = seen.number;
     // A rejected ADD or DEL has started at its echo already.
     if (seen.number > lineStartsSeen) {
       lineStart(seen.number);
@@ -115,6 +147,7 @@ Results& results() {
 }
 
 void run(std::size_t size) {
+  lineReached = 0;
   Results& kept = results();
   kept.input.resize(size);
   std::istringstream commands(kept.input);
@@ -136,7 +169,35 @@ void run(std::size_t size) {
 
 }  // namespace shape::wasm
 
+// Built without exceptions, the library's operator new would hand back
+// nullptr when memory runs out; these end the replay instead.
+void* operator new(std::size_t size) {
+  return shape::wasm::allocated(std::malloc(size == 0 ? 1 : size));
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  void* block = nullptr;
+  const std::size_t least = sizeof(void*);
+  const auto wanted = static_cast<std::size_t>(alignment);
+  if (::posix_memalign(&block, wanted < least ? least : wanted,
+                       size == 0 ? 1 : size) != 0) {
+    block = nullptr;
+  }
+  return shape::wasm::allocated(block);
+}
+
 extern "C" {
+
+// The line the replay was at when memory ran out (0 before the first line),
+// or -1 when it did not run out.
+__attribute__((export_name("shape_out_of_memory"))) double shapeOutOfMemory() {
+  return shape::wasm::outOfMemoryLine;
+}
+
+// For tests: memory runs out once the module has grown past `bytes`.
+__attribute__((export_name("shape_memory_cap"))) void shapeMemoryCap(
+    std::uint32_t bytes) {
+  shape::wasm::memoryCap = bytes;
+}
 
 // Room for `size` bytes of text, valid until the next call.
 __attribute__((export_name("shape_buffer"))) char* shapeBuffer(

@@ -11,8 +11,9 @@ module.exports = [
     files: ['**/src/shape/page/*.js'],
     languageOptions: {
       sourceType: 'script',
-      // `drawingTable`: the drawing's constants, a script the build writes.
-      globals: { ...globals.browser, module: 'writable', drawingTable: 'readonly' },
+      // `drawingTable` and `pageDataTable`: the drawing's constants and the
+      // page data's records, scripts the build writes.
+      globals: { ...globals.browser, module: 'writable', drawingTable: 'readonly', pageDataTable: 'readonly' },
     },
   },
   {

@@ -3,8 +3,14 @@
 # Skipped (77) when `npm ci` has not been run in tests/page, except in CI.
 cd "$(dirname "$0")/../.." || exit 1
 eslint=tests/page/node_modules/eslint/bin/eslint.js
-if ! command -v node >/dev/null || [ ! -f "$eslint" ]; then
-  echo "node or eslint is missing (npm ci in tests/page)"
+missing=
+if ! command -v node >/dev/null; then
+  missing="node is missing"
+elif [ ! -f "$eslint" ]; then
+  missing="eslint is missing (npm ci in tests/page)"
+fi
+if [ -n "$missing" ]; then
+  echo "$missing"
   [ -n "${CI:-}" ] && exit 1
   exit 77
 fi

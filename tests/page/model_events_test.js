@@ -9,14 +9,17 @@
 // Files: the tour, the golden and shape command files, and generated ones
 // (mixed commands of every form, a deep chain that is then taken apart).
 // Usage: model_events_test.js roundtrip|decode BSTSET-SHAPE DATA-WRITER SOURCE-DIR
+//        GENERATED-DIR (where the build writes page_data_table.js)
 'use strict';
 const assert = require('assert');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { seeded } = require('./random.js');
 
-const [mode, shapeProgram, dataWriter, sourceDir] = process.argv.slice(2);
+const [mode, shapeProgram, dataWriter, sourceDir, generatedDir] = process.argv.slice(2);
+globalThis.pageDataTable = require(path.resolve(generatedDir, 'page_data_table.js'));
 const BstsetRun = require(path.resolve(sourceDir, 'src/shape/page/model.js'));
 
 const run = (program, args) =>
@@ -35,20 +38,9 @@ function commandFiles() {
   return files.concat(generatedFiles());
 }
 
-// A small deterministic generator (xorshift), so a failure can be replayed.
-function random(seed) {
-  let state = seed >>> 0 || 1;
-  return (n) => {
-    state ^= state << 13; state >>>= 0;
-    state ^= state >>> 17;
-    state ^= state << 5; state >>>= 0;
-    return state % n;
-  };
-}
-
 // Lines of every form the reading tells apart, as bytes.
 function mixedFile(seed, lines) {
-  const pick = random(seed);
+  const pick = seeded(seed);
   const forms = ['ADD ', 'DEL ', 'ADD ', 'DEL ', 'ADD ', 'XYZ ', 'ADD', 'DEL',
     'AD', '', 'ADD\t', 'DEL+', 'ADD -'];
   const parts = [];
@@ -195,7 +187,7 @@ function roundtrip(file) {
   assert.strictEqual(model.root, null);
   assert.deepStrictEqual(model.counts, { lines: 0, applied: 0, rejected: 0, leaves: 0 });
   // Long jumps both ways, undoing far and starting over.
-  const pick = random(model.lineCount + 7);
+  const pick = seeded(model.lineCount + 7);
   const checked = [...trees.keys()];
   for (let jump = 0; jump < 20; jump++) {
     const n = checked[pick(checked.length)];

@@ -13,6 +13,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
+const { seeded } = require('./random.js');
 
 const [shape, sourceDir, workDir, svgDir = workDir] = process.argv.slice(2);
 const inFirefox = process.env.PAGE_TEST_BROWSER === 'firefox';
@@ -320,6 +321,22 @@ test('self-contained page and saved SVG', async (browser) => {
   assert.deepEqual(seen.requests.filter((request) =>
     request !== url.replace(/#.*/, '') && !request.startsWith('blob:null/')), []);
   assert.deepEqual(seen.errors, []);
+  // A <base> or a form that markup slipped into the page might add can move
+  // neither its links nor its data elsewhere.
+  const refused = await page.evaluate(() => new Promise((resolve) => {
+    const directives = new Set();
+    document.addEventListener('securitypolicyviolation', (event) => directives.add(event.effectiveDirective));
+    const base = document.createElement('base');
+    base.href = 'https://example.invalid/';
+    document.head.prepend(base);
+    const moved = document.baseURI.startsWith('https:');
+    const form = document.createElement('form');
+    form.action = 'https://example.invalid/';
+    document.body.appendChild(form);
+    form.submit();
+    setTimeout(() => resolve({ moved, directives: [...directives].sort() }), 200);
+  }));
+  assert.deepEqual(refused, { moved: false, directives: ['base-uri', 'form-action'] });
   await page.close();
 });
 
@@ -350,8 +367,7 @@ test('empty and stuck files', async (browser) => {
 // exactly one left-out element, drawn nodes stand where the tree has them,
 // and the list draws only the rows in view.
 test('large files keep the leaf accounting', async (browser) => {
-  let seed = 12345;
-  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const random = seeded(12345);
   const w1 = [];
   for (let i = 0; i < 100000; i++) w1.push(`${random() < 0.7 ? 'ADD' : 'DEL'} ${Math.floor(random() * 1e6)}`);
   const chain = [];

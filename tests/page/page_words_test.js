@@ -11,6 +11,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
+const { seeded } = require('./random.js');
 
 const [shape, sourceDir, workDir] = process.argv.slice(2);
 const { openPage, drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip();
@@ -24,11 +25,7 @@ const eventsOf = (file) => run(['--format', 'events', file]).toString('utf8')
 // leaf and of an inner node from several depths, keys rewritten, removals
 // of values not held, and repeats.
 function randomRun() {
-  let seed = 20;
-  const next = (n) => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return Math.floor(seed / 65536) % n;
-  };
+  const next = seeded(20);
   const lines = [];
   for (let i = 0; i < 200; i++) lines.push(`${next(10) < 6 ? 'ADD' : 'DEL'} ${next(i < 100 ? 60 : 30)}`);
   const file = path.join(workDir, 'words_random.cmd');

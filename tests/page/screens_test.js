@@ -10,6 +10,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
+const { seeded } = require('./random.js');
 
 const [shape, sourceDir, workDir] = process.argv.slice(2);
 const { drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip();
@@ -28,8 +29,7 @@ const tourPage = () => pageOf('tour.txt', fs.readFileSync(path.join(sourceDir, '
 // A tree of about 3,000 leaves and height 26: its route runs far below the
 // levels drawn whole.
 function bigLines() {
-  let seed = 99;
-  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const random = seeded(99);
   const lines = [];
   for (let i = 0; i < 4000; i++) lines.push(`${random() < 0.8 ? 'ADD' : 'DEL'} ${Math.floor(random() * 1e5)}`);
   return lines;

@@ -10,6 +10,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
+const { seeded } = require('./random.js');
 const { WASI } = require('node:wasi');
 
 const [wasmFile, shape, bstset, sourceDir, workDir, randomFiles = '300'] = process.argv.slice(2);
@@ -84,15 +85,6 @@ function compare(file) {
 
 // ---- random and deep files ----------------------------------------------------
 
-// A small seeded generator, so that a failure can be run again.
-function generator(seed) {
-  let state = seed >>> 0;
-  return (n) => {
-    state = (state * 1664525 + 1013904223) >>> 0;
-    return Math.floor(state / 2 ** 32 * n);
-  };
-}
-
 // Lines of every kind the reader knows: plain commands, numbers left for
 // later lines, bare commands, signs, out of range, stuck characters, short
 // lines, carriage returns, white space, odd bytes and long lines.
@@ -112,7 +104,7 @@ function randomLine(random, values) {
 }
 
 function randomFile(seed) {
-  const random = generator(seed);
+  const random = seeded(seed);
   const lines = [];
   const count = 1 + random(400);
   const values = [8, 64, 1000, 2 ** 31][random(4)];
@@ -127,7 +119,7 @@ function randomFile(seed) {
 
 // A chain: ascending or descending values, some removed again.
 function deepFile(seed) {
-  const random = generator(seed);
+  const random = seeded(seed);
   const depth = 500 + random(3000);
   const step = random(2) ? 1 : -1;
   const lines = [];

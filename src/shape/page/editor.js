@@ -100,13 +100,6 @@
     return bytes;
   }
 
-  function base64Bytes(text) {
-    const letters = atob(text.replace(/\s+/g, ''));
-    const bytes = new Uint8Array(letters.length);
-    for (let i = 0; i < letters.length; i++) bytes[i] = letters.charCodeAt(i);
-    return bytes;
-  }
-
   // ---- the text the editor holds ------------------------------------------------
 
   // A textarea is slow at every key once it holds a long file: each edit
@@ -264,7 +257,7 @@
     return btoa(letters).replace(/[+/=]/g, (c) => urlLetters[c]);
   }
   async function unsqueezed(text) {
-    const packed = base64Bytes(text.replace(/-/g, '+').replace(/_/g, '/'));
+    const packed = globalThis.BstsetBase64.bytes(text.replace(/-/g, '+').replace(/_/g, '/'));
     const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
@@ -295,7 +288,7 @@
   function say(text) { stateBox.textContent = text; }
 
   function startWorker() {
-    const gzipped = base64Bytes(document.getElementById('replay-wasm').textContent);
+    const gzipped = globalThis.BstsetBase64.bytes(document.getElementById('replay-wasm').textContent);
     if (gzipped.length === 0) {
       editor.readOnly = true;
       commandBox.disabled = true;
@@ -304,7 +297,7 @@
       return false;
     }
     // The worker decodes the runs it replays with the page's own model.
-    const sources = ['model-js', 'worker-js'].map((id) => document.getElementById(id).textContent);
+    const sources = ['page-data-js', 'base64-js', 'model-js', 'worker-js'].map((id) => document.getElementById(id).textContent);
     replay.worker = new Worker(URL.createObjectURL(new Blob(sources, { type: 'text/javascript' })));
     replay.worker.onmessage = ({ data }) => heard(data);
     replay.worker.postMessage({ wasm: gzipped }, [gzipped.buffer]);
@@ -649,13 +642,7 @@
   }
 
   function download() {
-    const link = document.createElement('a');
-    link.download = downloadName();
-    link.href = URL.createObjectURL(new Blob([wholeBytes()], { type: 'application/octet-stream' }));
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    globalThis.BstsetDownload.offer(downloadName(), [wholeBytes()], 'application/octet-stream');
   }
 
   // The address holds the first run's text, the one a page opened with it

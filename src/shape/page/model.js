@@ -48,11 +48,13 @@
 // node).
 //
 // A plain script: it defines globalThis.BstsetRun, and module.exports under
-// node.
+// node. It reads the records by `pageDataTable`, the script the build writes
+// from src/shape/page_data.txt, which runs before it (under node, set
+// globalThis.pageDataTable to that file's exports first).
 (function (global) {
   'use strict';
 
-  const MAGIC = 'bstset-run 1 ';
+  const MAGIC = pageDataTable.magic;
   const BASE = 45;
   // The "last" digits, then the "more" digits (see src/shape/page_data.hpp).
   const DIGITS =
@@ -61,40 +63,10 @@
   const DIGIT_OF = new Int8Array(128).fill(-1);
   for (let i = 0; i < DIGITS.length; i++) DIGIT_OF[DIGITS.charCodeAt(i)] = i;
 
-  const KIND = {
-    short: 0, unknown: 1, rejected: 2, unchanged: 3, root: 4,
-    count: 5, split: 6, unroot: 7, lift: 8,
-  };
-  // The fields of a record's tag, lowest bits first, the flags of each kind
-  // and the text forms, by the names of src/shape/page_data.hpp's pageTag.
-  const TAG = Object.freeze({
-    kindMask: 0xf,
-    flagsShift: 4, // bits 4-6: the kind's flags
-    flagsMask: 0x7,
-    del: 1 << 7, // a DEL line, else ADD
-    textFormShift: 8, // bits 8-10: a TEXT_FORM
-    textFormMask: 0x7,
-    fromLine: 1 << 11, // the operand's line follows
-    stuck: 1 << 12, // the stream's stopper follows
-    stuckEarlier: 1 << 13, // so does the stopper's line
-    joined: 1 << 14, // the operand spans lines
-  });
-  const FLAG = Object.freeze({
-    reached: 1, // applied, no change: the leaf reached follows
-    newOnRight: 1, // split: the new leaf is the right one
-    keyIsNew: 2, // split: the key is the new value
-    hungOnRight: 1, // lift: the leaf hung on the right
-    siblingIsLeaf: 2, // lift: the sibling is a leaf
-    rewritten: 4, // lift: a key was rewritten
-  });
-  const TEXT_FORM = Object.freeze({
-    commandOperand: 0, // the command, a space and the operand
-    commandOperandCr: 1, // the same and a carriage return
-    written: 2, // the text follows
-    writtenCut: 3, // it follows, and the line goes on past it
-    commandAlone: 4,
-    commandAloneCr: 5, // the command and a carriage return
-  });
+  // The fields of a record's tag, its kinds, their flags and the text forms,
+  // by the names of src/shape/page_data.txt.
+  const { tag: TAG, kind: KIND, flag: FLAG, textForm: TEXT_FORM, field: FIELD, coding: CODING } =
+    pageDataTable;
   const kindOf = (tag) => tag & TAG.kindMask;
   const flagsOf = (tag) => (tag >> TAG.flagsShift) & TAG.flagsMask;
   const textFormOf = (tag) => (tag >> TAG.textFormShift) & TAG.textFormMask;
@@ -107,8 +79,9 @@
   // Undoing is a little dearer than applying; a step or a short way back
   // always undoes, so that a step never rebuilds the tree.
   const RESTART_MARGIN = 64;
-  const FATES = ['short', 'rejected', 'rejected', 'applied', 'applied',
-    'applied', 'applied', 'applied', 'applied'];
+  const FATES = pageDataTable.fates;
+  // Each kind's fields, flat: slot, coding and flag, field after field.
+  const RECORDS = pageDataTable.records.map((fields) => Int32Array.from(fields.flat()));
 
   // Reads the numbers and texts of the page data in order.
   class Reader {
@@ -135,6 +108,38 @@
     signed() {
       const n = this.number();
       return n % 2 === 0 ? n / 2 : -(n + 1) / 2;
+    }
+
+    // The fields that follow a record's tag and text, as the table lists
+    // them for its kind, into `into` by their slots (a text: where it
+    // starts); the operand's and depth's deltas are added to `last`'s.
+    // False for a kind the table lacks.
+    fields(kind, flags, last, into) {
+      const record = RECORDS[kind];
+      if (record === undefined) return false;
+      for (let i = 0; i < record.length; i += 3) {
+        const flag = record[i + 2];
+        if (flag !== 0 && (flags & flag) === 0) continue;
+        const slot = record[i];
+        switch (record[i + 1]) {
+          case CODING.number:
+            into[slot] = this.number();
+            break;
+          case CODING.signed:
+            into[slot] = this.signed();
+            break;
+          case CODING.operand:
+            into[slot] = last.operand += this.signed();
+            break;
+          case CODING.depth:
+            into[slot] = last.depth += this.signed();
+            break;
+          default:
+            into[slot] = this.at;
+            this.skipText();
+        }
+      }
+      return true;
     }
 
     skipText() {
@@ -435,12 +440,10 @@
       this.joinedLines = new Map();
       this.stuckFromLine = 0; // the line whose text the stream is stuck on, when earlier
       const index = new ValueIndex();
-      let lastOperand = 0;
-      let lastDepth = 0;
+      const last = { operand: 0, depth: 0 };
+      const got = new Float64Array(Object.keys(FIELD).length);
       let lastFromLine = 0;
       let n = 0;
-      const operand = () => (lastOperand += reader.signed());
-      const depth = () => (lastDepth += reader.signed());
       // The id of a value that stands in the tree at that line.
       const held = (v) => {
         const id = index.find(v);
@@ -456,18 +459,20 @@
           texts.set(n, reader.at);
           reader.skipText();
         }
+        if (!reader.fields(kind, flags, last, got)) {
+          throw new Error(`bad record kind ${kind} at line ${n}`);
+        }
         let depthAfter = 0;
-        if (kind === KIND.unknown) {
-          reader.skipText(); // the command, read with the text
-        } else if (kind !== KIND.short) {
-          const v = operand();
+        if (kind !== KIND.short && kind !== KIND.unknown) {
+          const v = got[FIELD.operand];
+          const depth = got[FIELD.depth];
           operands.set(n, v);
           switch (kind) {
             case KIND.rejected:
-              reasons.set(n, reader.number());
+              reasons.set(n, got[FIELD.reason]);
               break;
             case KIND.unchanged:
-              if (flags & FLAG.reached) reached.set(n, v + reader.signed());
+              if (flags & FLAG.reached) reached.set(n, v + got[FIELD.reached]);
               depthAfter = -1;
               break;
             case KIND.root:
@@ -476,34 +481,31 @@
               break;
             case KIND.count:
               ids.set(n, held(v));
-              depths.set(n, depth());
-              countsBefore.set(n, reader.number());
-              depthAfter = lastDepth;
+              depths.set(n, depth);
+              countsBefore.set(n, got[FIELD.countBefore]);
+              depthAfter = depth;
               break;
             case KIND.split:
               ids.set(n, index.add(v));
-              siblingIds.set(n, held(v + reader.signed()));
-              depths.set(n, depth());
-              depthAfter = lastDepth + 1;
+              siblingIds.set(n, held(v + got[FIELD.leaf]));
+              depths.set(n, depth);
+              depthAfter = depth + 1;
               break;
             case KIND.unroot:
               ids.set(n, held(v));
               depthAfter = -1;
               break;
-            case KIND.lift: {
+            default: { // a lift
               ids.set(n, held(v));
-              depths.set(n, depth());
-              const key = v + reader.signed();
+              depths.set(n, depth);
+              const key = v + got[FIELD.parentKey];
               parentKeyIds.set(n, held(key));
-              siblingIds.set(n, held(key + reader.signed()));
+              siblingIds.set(n, held(key + got[FIELD.sibling]));
               if (flags & FLAG.rewritten) {
-                rewrittenDepths.set(n, lastDepth - 2 - reader.number());
+                rewrittenDepths.set(n, depth - 2 - got[FIELD.rewrittenDepth]);
               }
               depthAfter = -1;
-              break;
             }
-            default:
-              throw new Error(`bad record kind ${kind} at line ${n}`);
           }
         }
         if (tag & TAG.fromLine) fromLines.set(n, (lastFromLine += reader.signed()));

@@ -237,14 +237,8 @@
     const svg = globalThis.BstsetPicture.wholeDrawing(shown);
     const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
       new XMLSerializer().serializeToString(svg) + '\n';
-    const link = document.createElement('a');
     const stem = ((document.body.dataset.file || '').split('/').pop() || 'run').replace(/[^\w.-]+/g, '_');
-    link.download = `${stem}-line-${first().position}.svg`;
-    link.href = URL.createObjectURL(new Blob([source], { type: 'image/svg+xml' }));
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    globalThis.BstsetDownload.offer(`${stem}-line-${first().position}.svg`, [source], 'image/svg+xml');
   }
 
   // ---- buttons and keys ----------------------------------------------------------

@@ -1,19 +1,22 @@
 // The page's worker: runs bstset-shape's replay, compiled to WebAssembly
 // (src/shape/wasm.cpp), on the text the editor holds, away from the page's
 // own thread, so that the page answers keys while a long file replays.
-// It runs after model.js (the page makes it of both), and also decodes the
-// page data it gets, and goes to the line the page will show: the page
-// receives a run ready to draw.
-// Messages in: { wasm } once, the module gzipped; { run, id, bytes, slot,
-// line }, a text to replay; { printed, line, slot }, bstset's lines for one
-// line of the last text; { pageText, data, beside, slot }, the bytes of the
-// command file a page was made of, from its run's data. Each answer carries
-// the id of the text it is about. Each slot (0 for the page's run, 1 for the
+// It runs after the page data's table, base64.js and model.js (the page
+// makes it of the four), and also decodes the page data it gets, and goes to
+// the line the page will show: the page receives a run ready to draw.
+// Messages in: { wasm, memoryCap } once, the module gzipped and, from a test
+// only, the bytes of memory past which the module runs out; { run, id,
+// bytes, slot, line }, a text to replay; { printed, line, slot }, bstset's
+// lines for one line of the last text; { pageText, data, beside, slot }, the
+// bytes of the command file a page was made of, from its run's data. Each
+// answer carries the id of the text it is about. Each slot (0 for the page's run, 1 for the
 // one compared with it) has a module of its own, which keeps its last
-// replay.
+// replay. A replay that fails drops its module, which may have stopped
+// anywhere: the slot's next text replays in a fresh one.
 'use strict';
 
 let compiled = null;
+let memoryCap = 0;
 const shapes = [];
 const replayed = [];
 const waiting = [];
@@ -64,6 +67,7 @@ function shapeOf(slot) {
     const memory = () => instance.exports.memory;
     instance = new WebAssembly.Instance(compiled, importsOf(compiled, memory));
     instance.exports._initialize();
+    if (memoryCap > 0) instance.exports.shape_memory_cap(memoryCap);
     shapes[slot] = instance.exports;
   }
   return shapes[slot];
@@ -140,13 +144,6 @@ class ByteWriter {
   get written() { return this.bytes.slice(0, this.length); }
 }
 
-function base64Bytes(text) {
-  const letters = atob(text.replace(/\s+/g, ''));
-  const bytes = new Uint8Array(letters.length);
-  for (let i = 0; i < letters.length; i++) bytes[i] = letters.charCodeAt(i);
-  return bytes;
-}
-
 // The command file of a page's run (with --after, its first lines), from
 // the run's lines and what bstset-shape wrote beside them: whether the text
 // ends with a line feed, and each line the run's data do not hold exactly
@@ -157,7 +154,7 @@ function pageText({ data, beside, slot }) {
   const exact = new Map();
   for (const entry of held) {
     const space = entry.indexOf(' ');
-    if (space > 0) exact.set(Number(entry.slice(0, space)), base64Bytes(entry.slice(space + 1)));
+    if (space > 0) exact.set(Number(entry.slice(0, space)), globalThis.BstsetBase64.bytes(entry.slice(space + 1)));
   }
   const out = new ByteWriter();
   const lineFeed = Uint8Array.of(0x0a);
@@ -177,18 +174,56 @@ function printed({ line, slot = 0 }) {
   postMessage({ id: replayed[slot], slot, printed: part(shape, parts.printed), line });
 }
 
+// The module needs about this many bytes of memory a line of short
+// commands (ADD 1 over and over); lines of many distinct values need more.
+const bytesPerLine = 124;
+
+const grouped = (n) => n.toLocaleString('en-US');
+
+function linesOf(bytes) {
+  let lines = 0;
+  for (let i = 0; i < bytes.length; i++) if (bytes[i] === 0x0a) lines++;
+  return lines + (bytes.length > 0 && bytes[bytes.length - 1] !== 0x0a ? 1 : 0);
+}
+
+// What the page says of a text whose replay ran out of memory at `line`
+// (0: before its first), with `memory` bytes taken.
+function tooLarge(bytes, memory, line) {
+  const lines = grouped(linesOf(bytes));
+  const where = line > 0 ? `at line ${grouped(line)} of ${lines}` : `before the first of its ${lines} lines`;
+  const most = Number((memory / bytesPerLine).toPrecision(2));
+  return `the text is too large to replay in the page: memory ran out ${where}, with ` +
+    `${grouped(Math.floor(memory / 2 ** 20))} MiB taken. The page replays texts of up to about ` +
+    `${grouped(most)} lines of short commands, fewer with many distinct values; bstset-shape ` +
+    'itself takes any.';
+}
+
+// Why the answer to `message` failed; a module it was using is dropped.
+function failureOf(message, error) {
+  if (!message.run && !message.printed) return String(error);
+  const slot = message.slot || 0;
+  const shape = shapes[slot];
+  shapes[slot] = null;
+  const line = shape ? shape.shape_out_of_memory() : -1;
+  if (line < 0 || !message.bytes) return String(error);
+  // Under a test's cap the module has grown a little past it.
+  const memory = shape.memory.buffer.byteLength;
+  return tooLarge(message.bytes, memoryCap > 0 ? Math.min(memory, memoryCap) : memory, line);
+}
+
 function answer(message) {
   try {
     if (message.run) replay(message);
     else if (message.printed) printed(message);
     else if (message.pageText) pageText(message);
   } catch (error) {
-    postMessage({ id: message.id, failed: String(error) });
+    postMessage({ id: message.id, failed: failureOf(message, error) });
   }
 }
 
 onmessage = async ({ data }) => {
   if (data.wasm) {
+    memoryCap = data.memoryCap || 0;
     try {
       compiled = await start(data.wasm);
       postMessage({ ready: true });
