@@ -649,6 +649,56 @@ test('edges follow the nodes in motion', async (browser) => {
   await page.close();
 });
 
+// At the start of each step of the tour, every node that stays stands
+// where it stood before the step, at its own size, however it moves (up,
+// down or only sideways), and a key a removal rewrote stands where the old
+// key stood; a node the step made starts small. Once the step ends, each
+// stands where it is drawn.
+test('motion starts each node where it was', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=0' });
+  await page.click('[data-role="drawing"]');
+  const places = () => page.evaluate(() => {
+    const seen = {};
+    for (const node of document.querySelectorAll('#drawing [data-kind]:not([data-ghost])')) {
+      const box = node.getBoundingClientRect();
+      const body = node.querySelector(':scope > :is(rect, circle):not([opacity]):not([fill="none"])');
+      seen[`${node.dataset.kind} ${node.dataset.value}`] = { x: box.left + box.width / 2, y: box.top + box.height / 2,
+        size: body.getBoundingClientRect().width, old: node.dataset.old };
+    }
+    return seen;
+  });
+  const near = (a, b) => Math.abs(a.x - b.x) < 1.5 && Math.abs(a.y - b.y) < 1.5;
+  let sideways = 0;
+  for (let n = 1; n <= 11; n++) {
+    const before = await places();
+    await page.keyboard.press('ArrowRight');
+    await drawnLine(page, n);
+    await page.evaluate(() => {
+      for (const animation of document.getAnimations()) {
+        animation.pause();
+        animation.currentTime = 0;
+      }
+    });
+    const start = await places();
+    await page.evaluate(() => { for (const animation of document.getAnimations()) animation.finish(); });
+    const end = await places();
+    for (const [name, at] of Object.entries(start)) {
+      const kind = name.split(' ')[0];
+      const former = (at.old !== undefined && before[`${kind} ${at.old}`]) || before[name];
+      if (!former) {
+        assert.ok(at.size < end[name].size * 0.5, `line ${n}: ${name}, new, starts at its full size`);
+        continue;
+      }
+      assert.ok(near(at, former), `line ${n}: ${name} starts at ${at.x},${at.y}, not where it was (${former.x},${former.y})`);
+      assert.ok(Math.abs(at.size - end[name].size) < 0.5, `line ${n}: ${name} starts scaled`);
+      if (Math.abs(former.y - end[name].y) < 0.5 && Math.abs(former.x - end[name].x) > 2) sideways++;
+    }
+  }
+  assert.ok(sideways > 0, 'no node of the tour moves only sideways');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // The jumps by kind, by key and by button, land on the lines whose events
 // (--format events) have that kind, in order, both ways.
 test('jumps by kind', async (browser) => {

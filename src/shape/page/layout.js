@@ -391,10 +391,10 @@
   // drawing's height. The saved file shows the whole.
   const screenCut = { top: 42, bottom: 58 };
   const cut = margin.top - screenCut.top + margin.bottom - screenCut.bottom;
-  // Rows are this far apart at least; a tree drawn whole has only pills
-  // and their marks on its rows, and they stand closer, so that a chain
-  // of 15 fits a projector's panel whole.
-  const leastRow = (whole) => (whole ? pillHeight + 3 : 28);
+  // Rows are this far apart at least; a tree drawn whole has only nodes on
+  // its rows, and they stand closer, so that a chain of 15 fits a laptop's
+  // panel whole.
+  const leastRow = (whole) => (whole ? pillHeight + 1 : 28);
 
   // The least scale a drawing is shown at, so that its smallest text (10
   // units) is 12 CSS px, 20 in the presenter view, where a tree drawn whole

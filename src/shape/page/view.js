@@ -13,7 +13,7 @@
 'use strict';
 
 (function () {
-  const { grouped, differenceRows } = globalThis.BstsetWords;
+  const { grouped, differenceRows, zoomLabel } = globalThis.BstsetWords;
   const { showRows } = globalThis.BstsetPanels;
   const byId = (id) => document.getElementById(id);
 
@@ -73,7 +73,7 @@
 
   // The controls show the line the first run drew.
   function showDrawn(n, wanted) {
-    controls.zoomShown.textContent = first().zoom === 1 ? 'fit' : `${Math.round(first().zoom * 100)}%`;
+    controls.zoomShown.textContent = zoomLabel(first().zoom);
     controls.slider.value = wanted;
     // The box shows the line drawn, unless the reader is typing another.
     if (document.activeElement !== controls.box || controls.box.value === controls.box.dataset.shown) {

@@ -16,6 +16,7 @@
 //   BstsetWords.differenceRows(a, b)  [name, value] comparing two runs'
 //       {height, leaves, meanDepth}
 //   BstsetWords.walkWords(run, walk)  what the walk says at its step
+//   BstsetWords.zoomLabel(zoom)       'fit', or the zoom as a whole percent
 //   BstsetWords.markWords             what each change's mark means
 //   BstsetWords.describeItem(item, opened)  a drawn item's tooltip
 'use strict';
@@ -203,6 +204,8 @@
     return `${where}: ${did}`;
   }
 
+  const zoomLabel = (zoom) => (zoom === 1 ? 'fit' : `${Math.round(zoom * 100)}%`);
+
   const markWords = {
     split: 'split: new inner and new leaf',
     count: 'count changed',
@@ -228,7 +231,7 @@
   }
 
   const words = { grouped, plural, times, short, visible, namedParts, commandText, quotedText, fateText,
-    sentence, figureRows, differenceRows, walkWords, markWords, describeItem };
+    sentence, figureRows, differenceRows, walkWords, zoomLabel, markWords, describeItem };
   global.BstsetWords = words;
   if (typeof module !== 'undefined') module.exports = words;
 })(globalThis);
