@@ -699,6 +699,32 @@ test('motion starts each node where it was', async (browser) => {
   await page.close();
 });
 
+// A control that can do nothing says so beside it: the levels on a tree
+// they leave whole, a jump with no line of its kind that way (until the
+// page moves); on a tall tree the levels say nothing.
+test('controls that do nothing say so', async (browser) => {
+  const notes = (page) => page.evaluate(() => ['levels-note', 'jump-note']
+    .map((id) => document.getElementById(id).textContent));
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=7' });
+  assert.deepEqual(await notes(page), ['the whole tree fits', '']);
+  await page.click('[data-role="drawing"]');
+  for (const [key, words] of [['u', 'no stuck stream after line 7'], ['R', 'no removal before line 7'],
+    ['K', 'no key rewrite before line 7']]) {
+    await page.keyboard.press(key);
+    await drawn(page);
+    assert.deepEqual(await notes(page), ['the whole tree fits', words]);
+    assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), 7, `${key} moved`);
+  }
+  await page.keyboard.press('ArrowRight');
+  await drawnLine(page, 8);
+  assert.deepEqual(await notes(page), ['the whole tree fits', '']);
+  const tall = await open(browser, pageOf('notes-big.cmd', bigLines()), { width: 1366, height: 768 });
+  assert.deepEqual(await notes(tall.page), ['', '']);
+  assert.deepEqual([...errors, ...tall.errors], []);
+  await page.close();
+  await tall.page.close();
+});
+
 // The jumps by kind, by key and by button, land on the lines whose events
 // (--format events) have that kind, in order, both ways.
 test('jumps by kind', async (browser) => {

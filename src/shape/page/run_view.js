@@ -17,7 +17,8 @@
 //   view.treeFigures()               {height, leaves, meanDepth} shown
 //   view.hooks                       {row(row, n), drawn(n, wanted)}: what
 //       the editor adds to each row and after each drawing
-//   view.run, .lastLine, .position, .wanted, .drawnAll, .zoom, .drawing,
+//   view.run, .lastLine, .position, .wanted, .drawnAll, .zoom, .frame (the
+//   layout drawn last), .drawing,
 //   .shownSvg(), .onScreen           what it shows; onScreen is false for a
 //       view whose run is not shown, which draws nothing
 'use strict';
@@ -268,6 +269,7 @@
       get wanted() { return state.wanted; },
       get drawnAll() { return !state.scheduled && state.position === Math.min(run.lineCount, state.wanted); },
       get zoom() { return zoom.level; },
+      get frame() { return state.frame; },
       get onScreen() { return state.onScreen; },
       set onScreen(on) { state.onScreen = on; },
       // The first drawing, where the page wants one at once.

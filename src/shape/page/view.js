@@ -13,7 +13,7 @@
 'use strict';
 
 (function () {
-  const { grouped, differenceRows, zoomLabel } = globalThis.BstsetWords;
+  const { grouped, differenceRows, zoomLabel, noJump } = globalThis.BstsetWords;
   const { showRows } = globalThis.BstsetPanels;
   const byId = (id) => document.getElementById(id);
 
@@ -74,6 +74,10 @@
   // The controls show the line the first run drew.
   function showDrawn(n, wanted) {
     controls.zoomShown.textContent = zoomLabel(first().zoom);
+    // The levels fold only a tree taller than they are.
+    const frame = first().frame;
+    byId('levels-note').textContent = frame && frame.whole && frame.items.length ? 'the whole tree fits' : '';
+    if (n !== jumpNote.at) jumpNote.box.textContent = '';
     controls.slider.value = wanted;
     // The box shows the line drawn, unless the reader is typing another.
     if (document.activeElement !== controls.box || controls.box.value === controls.box.dataset.shown) {
@@ -205,9 +209,15 @@
   // lines, U where the stream got stuck; with Shift, back.
   const jumpKind = byId('jump-kind');
   const kindKeys = { s: 'split', c: 'count', r: 'removal', k: 'rewrite', x: 'rejected', u: 'stuck' };
+  // A jump with no line to go to says so beside the control, until the
+  // page goes elsewhere.
+  const jumpNote = { box: byId('jump-note'), at: -1 };
   function jumpToKind(kind, step) {
     jumpKind.value = kind;
-    const n = first().run.nearestOfKind(kind, first().wanted, step);
+    const from = first().wanted;
+    const n = first().run.nearestOfKind(kind, from, step);
+    jumpNote.box.textContent = n > 0 ? '' : noJump(kind, step, from);
+    jumpNote.at = from;
     if (n > 0) go(n);
   }
 

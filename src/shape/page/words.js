@@ -17,6 +17,8 @@
 //       {height, leaves, meanDepth}
 //   BstsetWords.walkWords(run, walk)  what the walk says at its step
 //   BstsetWords.zoomLabel(zoom)       'fit', or the zoom as a whole percent
+//   BstsetWords.noJump(kind, step, n) what a jump with no target says:
+//       'no split after line 7'
 //   BstsetWords.markWords             what each change's mark means
 //   BstsetWords.describeItem(item, opened)  a drawn item's tooltip
 'use strict';
@@ -136,8 +138,10 @@
 
   function sentence(run, n) {
     if (n === 0 && run.lineCount === 0) {
-      return 'An empty file: type a command such as ADD 42 in the box below the lines and press Enter, ' +
-        'or write, paste, open or drop a command file in the editor.';
+      // The command box stands below the lines, or on a phone below the
+      // tree, once ✎ Edit opens it: the words say which box, not where.
+      return 'An empty file: type a command such as ADD 42 in the command box (✎ Edit opens it) and ' +
+        'press Enter, or write, paste, open or drop a command file in the editor.';
     }
     if (n === 0) return 'Line 0: nothing read yet; the set is empty.';
     const line = run.line(n);
@@ -206,6 +210,10 @@
 
   const zoomLabel = (zoom) => (zoom === 1 ? 'fit' : `${Math.round(zoom * 100)}%`);
 
+  const kindWords = { split: 'split', count: 'count change', removal: 'removal', rewrite: 'key rewrite',
+    rejected: 'rejected line', stuck: 'stuck stream' };
+  const noJump = (kind, step, n) => `no ${kindWords[kind]} ${step > 0 ? 'after' : 'before'} line ${grouped(n)}`;
+
   const markWords = {
     split: 'split: new inner and new leaf',
     count: 'count changed',
@@ -231,7 +239,7 @@
   }
 
   const words = { grouped, plural, times, short, visible, namedParts, commandText, quotedText, fateText,
-    sentence, figureRows, differenceRows, walkWords, zoomLabel, markWords, describeItem };
+    sentence, figureRows, differenceRows, walkWords, zoomLabel, noJump, markWords, describeItem };
   global.BstsetWords = words;
   if (typeof module !== 'undefined') module.exports = words;
 })(globalThis);
