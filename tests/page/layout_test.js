@@ -61,7 +61,7 @@ const trees = [
 // Each screen (CSS px, device px a CSS px) and the drawing panels the page
 // gives each mode there: [width, height] a run.
 const screens = [
-  { screen: [390, 844, 1], one: [357, 460], presenter: [341, 461], editor: [357, 187], compare: [[357, 302], [356, 302]], presenter2: [[341, 302], [340, 302]] },
+  { screen: [390, 844, 1], one: [357, 460], presenter: [341, 461], editor: [357, 165], compare: [[357, 302], [356, 302]], presenter2: [[341, 302], [340, 302]] },
   { screen: [844, 390, 1], one: [510, 339], presenter: [502, 372], editor: [172, 339], compare: [[223, 339], [223, 339]], presenter2: [[215, 372], [215, 372]] },
   { screen: [768, 1024, 1], one: [420, 595], presenter: [719, 879], editor: [420, 511], compare: [[189, 489], [189, 350]], presenter2: [[335, 641], [335, 570]] },
   { screen: [1024, 600, 1], one: [629, 549], presenter: [621, 582], editor: [219, 549], compare: [[280, 549], [280, 549]], presenter2: [[272, 582], [272, 582]] },
