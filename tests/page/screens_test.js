@@ -725,6 +725,35 @@ test('controls that do nothing say so', async (browser) => {
   await tall.page.close();
 });
 
+// A page of two runs resized to a screen is laid out as one opened there:
+// the same drawing panels, the same rows in each, and nothing wider than
+// the window.
+test('resizing lays two runs out as opening there', async (browser) => {
+  const file = path.join(workDir, 'resized-2.html');
+  const one = path.join(workDir, 'resized-a.cmd');
+  const two = path.join(workDir, 'resized-b.cmd');
+  fs.writeFileSync(one, fs.readFileSync(path.join(sourceDir, 'examples/tour.txt')));
+  fs.writeFileSync(two, Array.from({ length: 15 }, (_, i) => `ADD ${i + 1}`).join('\n') + '\n');
+  fs.writeFileSync(file, execFileSync(shape, ['--format', 'html', one, two], { maxBuffer: 1 << 30 }));
+  const shown = (page) => page.evaluate(() => ({
+    wide: document.documentElement.scrollWidth <= window.innerWidth,
+    panels: [...document.querySelectorAll('.drawing')].map((drawing) => [drawing.clientWidth, drawing.clientHeight,
+      drawing.querySelector('svg').getAttribute('viewBox')]),
+  }));
+  for (const [width, height] of [[844, 390], [1280, 720], [390, 844]]) {
+    const resized = await open(browser, file, { width: 1366, height: 768, hash: '#line=11' });
+    await resized.page.setViewport({ width, height });
+    await settled(resized.page);
+    const opened = await open(browser, file, { width, height, hash: '#line=11' });
+    const [after, fresh] = [await shown(resized.page), await shown(opened.page)];
+    assert.ok(fresh.wide, `wider than ${width}x${height}`);
+    assert.deepEqual(after, fresh, `resized to ${width}x${height}`);
+    assert.deepEqual([...resized.errors, ...opened.errors], []);
+    await resized.page.close();
+    await opened.page.close();
+  }
+});
+
 // The jumps by kind, by key and by button, land on the lines whose events
 // (--format events) have that kind, in order, both ways.
 test('jumps by kind', async (browser) => {
