@@ -350,6 +350,31 @@ test('touch', async (browser) => {
   await page.close();
 });
 
+// On a phone either way up and on a tablet, with one run, with two and
+// with the editor open, every control shown is at least 40 CSS px high.
+test('touch targets', async (browser) => {
+  const two = path.join(workDir, 'targets-2.html');
+  const tour = path.join(sourceDir, 'examples/tour.txt');
+  fs.writeFileSync(two, execFileSync(shape, ['--format', 'html', tour, tour]));
+  for (const [width, height] of [[390, 844], [844, 390], [768, 1024]]) {
+    for (const [file, edit] of [[tourPage(), false], [two, false], [tourPage(), true]]) {
+      const { page, errors } = await open(browser, file, { width, height, touch: true, hash: '#line=7' });
+      if (edit) {
+        await page.click('#edit-toggle');
+        await settled(page);
+      }
+      const small = await page.evaluate(() => [...document.querySelectorAll('button, input, select')]
+        .filter((control) => control.type !== 'file' && control.getClientRects().length &&
+          getComputedStyle(control).visibility !== 'hidden')
+        .map((control) => [control.id || control.textContent, control.getBoundingClientRect().height])
+        .filter(([, tall]) => tall < 40));
+      assert.deepEqual(small, [], `${width}x${height}${edit ? ' editing' : ''} ${path.basename(file)}`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  }
+});
+
 // From the keyboard alone: Tab reaches a left-out subtree and Enter opens
 // it; the plot takes the focus and the arrows step.
 test('triangles and the plot from the keyboard', async (browser) => {
