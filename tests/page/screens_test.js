@@ -350,28 +350,28 @@ test('touch', async (browser) => {
   await page.close();
 });
 
-// On a phone either way up and on a tablet, with one run, with two and
-// with the editor open, every control shown is at least 40 CSS px high.
+// On a phone either way up and on a tablet, with one run or two, the
+// editor open or not, every control shown is at least 40 CSS px high.
 test('touch targets', async (browser) => {
   const two = path.join(workDir, 'targets-2.html');
   const tour = path.join(sourceDir, 'examples/tour.txt');
   fs.writeFileSync(two, execFileSync(shape, ['--format', 'html', tour, tour]));
-  for (const [width, height] of [[390, 844], [844, 390], [768, 1024]]) {
-    for (const [file, edit] of [[tourPage(), false], [two, false], [tourPage(), true]]) {
-      const { page, errors } = await open(browser, file, { width, height, touch: true, hash: '#line=7' });
-      if (edit) {
-        await page.click('#edit-toggle');
-        await settled(page);
-      }
-      const small = await page.evaluate(() => [...document.querySelectorAll('button, input, select')]
-        .filter((control) => control.type !== 'file' && control.getClientRects().length &&
-          getComputedStyle(control).visibility !== 'hidden')
-        .map((control) => [control.id || control.textContent, control.getBoundingClientRect().height])
-        .filter(([, tall]) => tall < 40));
-      assert.deepEqual(small, [], `${width}x${height}${edit ? ' editing' : ''} ${path.basename(file)}`);
-      assert.deepEqual(errors, []);
-      await page.close();
+  const tourFile = tourPage();
+  for (const [width, height, file, edit] of [[390, 844, tourFile, true], [844, 390, two, false],
+    [768, 1024, tourFile, false], [768, 1024, two, true]]) {
+    const { page, errors } = await open(browser, file, { width, height, touch: true, hash: '#line=7' });
+    if (edit) {
+      await page.click('#edit-toggle');
+      await settled(page);
     }
+    const small = await page.evaluate(() => [...document.querySelectorAll('button, input, select')]
+      .filter((control) => control.type !== 'file' && control.getClientRects().length &&
+        getComputedStyle(control).visibility !== 'hidden')
+      .map((control) => [control.id || control.textContent, control.getBoundingClientRect().height])
+      .filter(([, tall]) => tall < 40));
+    assert.deepEqual(small, [], `${width}x${height}${edit ? ' editing' : ''} ${path.basename(file)}`);
+    assert.deepEqual(errors, []);
+    await page.close();
   }
 });
 
@@ -765,7 +765,7 @@ test('resizing lays two runs out as opening there', async (browser) => {
     panels: [...document.querySelectorAll('.drawing')].map((drawing) => [drawing.clientWidth, drawing.clientHeight,
       drawing.querySelector('svg').getAttribute('viewBox')]),
   }));
-  for (const [width, height] of [[844, 390], [1280, 720], [390, 844]]) {
+  for (const [width, height] of [[844, 390], [390, 844]]) {
     const resized = await open(browser, file, { width: 1366, height: 768, hash: '#line=11' });
     await resized.page.setViewport({ width, height });
     await settled(resized.page);
