@@ -1,7 +1,8 @@
 // Screenshots of pages of bstset-shape --format html in headless Chromium,
 // called by docs/page-pictures.sh with groups of PAGE FRAGMENT PNG WIDTH
 // HEIGHT. A FRAGMENT may end in +KEYS: the keys pressed once the page is
-// drawn (+p: the presenter view).
+// drawn (+p: the presenter view; ✎ clicks ✎ Edit and waits for the
+// editor).
 'use strict';
 const path = require('path');
 const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/page/browser.js'));
@@ -16,7 +17,14 @@ const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/p
       const opened = await openPage(browser, page, { hash, width: Number(width), height: Number(height) });
       const line = hash ? Number(hash.replace('#line=', '')) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
       await drawnLine(opened.page, line);
-      for (const key of keys) await opened.page.keyboard.press(key);
+      for (const key of keys) {
+        if (key !== '✎') {
+          await opened.page.keyboard.press(key);
+          continue;
+        }
+        await opened.page.click('#edit-toggle');
+        await opened.page.waitForFunction(() => globalThis.bstsetPage.editor && globalThis.bstsetPage.editor.idle);
+      }
       // A change of view is drawn after the 100 ms a resize waits.
       if (keys) await new Promise((resolve) => setTimeout(resolve, 400));
       if (opened.seen.errors.length) throw new Error(`${page}: ${opened.seen.errors.join('; ')}`);

@@ -350,6 +350,31 @@ test('touch', async (browser) => {
   await page.close();
 });
 
+// On a phone either way up and on a tablet, with one run or two, the
+// editor open or not, every control shown is at least 40 CSS px high.
+test('touch targets', async (browser) => {
+  const two = path.join(workDir, 'targets-2.html');
+  const tour = path.join(sourceDir, 'examples/tour.txt');
+  fs.writeFileSync(two, execFileSync(shape, ['--format', 'html', tour, tour]));
+  const tourFile = tourPage();
+  for (const [width, height, file, edit] of [[390, 844, tourFile, true], [844, 390, two, false],
+    [768, 1024, tourFile, false], [768, 1024, two, true]]) {
+    const { page, errors } = await open(browser, file, { width, height, touch: true, hash: '#line=7' });
+    if (edit) {
+      await page.click('#edit-toggle');
+      await settled(page);
+    }
+    const small = await page.evaluate(() => [...document.querySelectorAll('button, input, select')]
+      .filter((control) => control.type !== 'file' && control.getClientRects().length &&
+        getComputedStyle(control).visibility !== 'hidden')
+      .map((control) => [control.id || control.textContent, control.getBoundingClientRect().height])
+      .filter(([, tall]) => tall < 40));
+    assert.deepEqual(small, [], `${width}x${height}${edit ? ' editing' : ''} ${path.basename(file)}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
 // From the keyboard alone: Tab reaches a left-out subtree and Enter opens
 // it; the plot takes the focus and the arrows step.
 test('triangles and the plot from the keyboard', async (browser) => {
@@ -598,6 +623,160 @@ test('motion between states', async (browser) => {
   }
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// Halfway through a step every segment of the edges and of the route's
+// band joins the places where its two nodes stand then, not where they
+// end; once the step ends, where they end.
+test('edges follow the nodes in motion', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=6' });
+  await page.click('[data-role="drawing"]');
+  // Line 7 removes leaf 20: leaf 22 rises and the nodes above it move.
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.querySelector('#drawing svg').dataset.line === '7' &&
+    document.getAnimations().length > 0);
+  const joins = () => page.evaluate(() => {
+    for (const animation of document.getAnimations()) {
+      animation.pause();
+      animation.currentTime = 225;
+    }
+    return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const svg = document.querySelector('#drawing svg');
+      const toDrawing = svg.getScreenCTM().inverse();
+      const placeOf = (at) => {
+        const body = svg.querySelector(`[data-at="${at}"] > :is(rect, circle):not([opacity]):not([fill="none"])`);
+        const box = body.getBoundingClientRect();
+        const point = new DOMPoint(box.left + box.width / 2, box.top + box.height / 2).matrixTransform(toDrawing);
+        return [point.x, point.y];
+      };
+      const segments = [];
+      for (const path of svg.querySelectorAll('[data-joins]')) {
+        const points = (path.getAttribute('d').match(/-?[\d.]+/g) || []).map(Number);
+        path.dataset.joins.split(',').filter(Boolean).forEach((join, i) => {
+          const [from, to] = join.split(' ');
+          segments.push({ drawn: points.slice(4 * i, 4 * i + 4), nodes: [...placeOf(from), ...placeOf(to)] });
+        });
+      }
+      resolve(segments);
+    })));
+  });
+  const halfway = await joins();
+  assert.ok(halfway.length >= 6, `${halfway.length} segments`);
+  for (const { drawn, nodes } of halfway) {
+    assert.ok(drawn.every((v, i) => Math.abs(v - nodes[i]) < 1), `segment ${drawn} between nodes at ${nodes}`);
+  }
+  await page.evaluate(() => { for (const animation of document.getAnimations()) animation.finish(); });
+  const ended = await joins();
+  const moved = halfway.filter(({ drawn }, i) => drawn.some((v, j) => Math.abs(v - ended[i].drawn[j]) > 5));
+  assert.ok(moved.length >= 2, `${moved.length} segments away from their ends halfway`);
+  for (const { drawn, nodes } of ended) assert.ok(drawn.every((v, i) => Math.abs(v - nodes[i]) < 1));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// At the start of each step of the tour, every node that stays stands
+// where it stood before the step, at its own size, however it moves (up,
+// down or only sideways), and a key a removal rewrote stands where the old
+// key stood; a node the step made starts small. Once the step ends, each
+// stands where it is drawn.
+test('motion starts each node where it was', async (browser) => {
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=0' });
+  await page.click('[data-role="drawing"]');
+  const places = () => page.evaluate(() => {
+    const seen = {};
+    for (const node of document.querySelectorAll('#drawing [data-kind]:not([data-ghost])')) {
+      const box = node.getBoundingClientRect();
+      const body = node.querySelector(':scope > :is(rect, circle):not([opacity]):not([fill="none"])');
+      seen[`${node.dataset.kind} ${node.dataset.value}`] = { x: box.left + box.width / 2, y: box.top + box.height / 2,
+        size: body.getBoundingClientRect().width, old: node.dataset.old };
+    }
+    return seen;
+  });
+  const near = (a, b) => Math.abs(a.x - b.x) < 1.5 && Math.abs(a.y - b.y) < 1.5;
+  let sideways = 0;
+  for (let n = 1; n <= 11; n++) {
+    const before = await places();
+    await page.keyboard.press('ArrowRight');
+    await drawnLine(page, n);
+    await page.evaluate(() => {
+      for (const animation of document.getAnimations()) {
+        animation.pause();
+        animation.currentTime = 0;
+      }
+    });
+    const start = await places();
+    await page.evaluate(() => { for (const animation of document.getAnimations()) animation.finish(); });
+    const end = await places();
+    for (const [name, at] of Object.entries(start)) {
+      const kind = name.split(' ')[0];
+      const former = (at.old !== undefined && before[`${kind} ${at.old}`]) || before[name];
+      if (!former) {
+        assert.ok(at.size < end[name].size * 0.5, `line ${n}: ${name}, new, starts at its full size`);
+        continue;
+      }
+      assert.ok(near(at, former), `line ${n}: ${name} starts at ${at.x},${at.y}, not where it was (${former.x},${former.y})`);
+      assert.ok(Math.abs(at.size - end[name].size) < 0.5, `line ${n}: ${name} starts scaled`);
+      if (Math.abs(former.y - end[name].y) < 0.5 && Math.abs(former.x - end[name].x) > 2) sideways++;
+    }
+  }
+  assert.ok(sideways > 0, 'no node of the tour moves only sideways');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A control that can do nothing says so beside it: the levels on a tree
+// they leave whole, a jump with no line of its kind that way (until the
+// page moves); on a tall tree the levels say nothing.
+test('controls that do nothing say so', async (browser) => {
+  const notes = (page) => page.evaluate(() => ['levels-note', 'jump-note']
+    .map((id) => document.getElementById(id).textContent));
+  const { page, errors } = await open(browser, tourPage(), { width: 1366, height: 768, hash: '#line=7' });
+  assert.deepEqual(await notes(page), ['the whole tree fits', '']);
+  await page.click('[data-role="drawing"]');
+  for (const [key, words] of [['u', 'no stuck stream after line 7'], ['R', 'no removal before line 7'],
+    ['K', 'no key rewrite before line 7']]) {
+    await page.keyboard.press(key);
+    await drawn(page);
+    assert.deepEqual(await notes(page), ['the whole tree fits', words]);
+    assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), 7, `${key} moved`);
+  }
+  await page.keyboard.press('ArrowRight');
+  await drawnLine(page, 8);
+  assert.deepEqual(await notes(page), ['the whole tree fits', '']);
+  const tall = await open(browser, pageOf('notes-big.cmd', bigLines()), { width: 1366, height: 768 });
+  assert.deepEqual(await notes(tall.page), ['', '']);
+  assert.deepEqual([...errors, ...tall.errors], []);
+  await page.close();
+  await tall.page.close();
+});
+
+// A page of two runs resized to a screen is laid out as one opened there:
+// the same drawing panels, the same rows in each, and nothing wider than
+// the window.
+test('resizing lays two runs out as opening there', async (browser) => {
+  const file = path.join(workDir, 'resized-2.html');
+  const one = path.join(workDir, 'resized-a.cmd');
+  const two = path.join(workDir, 'resized-b.cmd');
+  fs.writeFileSync(one, fs.readFileSync(path.join(sourceDir, 'examples/tour.txt')));
+  fs.writeFileSync(two, Array.from({ length: 15 }, (_, i) => `ADD ${i + 1}`).join('\n') + '\n');
+  fs.writeFileSync(file, execFileSync(shape, ['--format', 'html', one, two], { maxBuffer: 1 << 30 }));
+  const shown = (page) => page.evaluate(() => ({
+    wide: document.documentElement.scrollWidth <= window.innerWidth,
+    panels: [...document.querySelectorAll('.drawing')].map((drawing) => [drawing.clientWidth, drawing.clientHeight,
+      drawing.querySelector('svg').getAttribute('viewBox')]),
+  }));
+  for (const [width, height] of [[844, 390], [390, 844]]) {
+    const resized = await open(browser, file, { width: 1366, height: 768, hash: '#line=11' });
+    await resized.page.setViewport({ width, height });
+    await settled(resized.page);
+    const opened = await open(browser, file, { width, height, hash: '#line=11' });
+    const [after, fresh] = [await shown(resized.page), await shown(opened.page)];
+    assert.ok(fresh.wide, `wider than ${width}x${height}`);
+    assert.deepEqual(after, fresh, `resized to ${width}x${height}`);
+    assert.deepEqual([...resized.errors, ...opened.errors], []);
+    await resized.page.close();
+    await opened.page.close();
+  }
 });
 
 // The jumps by kind, by key and by button, land on the lines whose events

@@ -1,8 +1,9 @@
 // The page's motion between two drawings of the tree: every node that
 // stays moves from where it stood to where it stands now, nodes a line made
 // grow out of the place they came from, and nodes it took away fade out
-// where they stood, as ghosts. The drawings are view.js's; this file only
-// moves what they hold, matching nodes by their data attributes.
+// where they stood, as ghosts; every edge and the route's band follow the
+// nodes they join at every frame. The drawings are picture.js's; this file
+// only moves what they hold, matching nodes by their data attributes.
 //
 //   const before = BstsetMotion.snapshot(svg)  where each node stands now
 //   BstsetMotion.play(before, svg, {duration, growFrom})
@@ -54,12 +55,15 @@
     const used = new Set();
     const scale = now.scale;
     const moves = [];
+    // Where each node ends, by its data-at, for the edges to follow.
+    const ends = new Map();
     for (const node of nodesOf(svg)) {
       const former = formerOf(before, node, used);
       if (former) used.add(former);
       const from = former ? former.centre : growFrom && before.nodes.has(growFrom)
         ? before.nodes.get(growFrom).centre : null;
       const to = centre(node);
+      if (node.dataset.at !== undefined) ends.set(node.dataset.at, { node, to });
       const dx = from ? (from.x - to.x) / scale : 0;
       const dy = from ? (from.y - to.y) / scale : 0;
       if (former && Math.abs(dx) < 0.5 && Math.abs(dy) < 0.5) continue;
@@ -69,13 +73,55 @@
       moves.push(node.animate([{ transform: start, opacity: former ? 1 : 0.2 },
         { transform: 'translate(0px, 0px)', opacity: 1 }], { duration, easing }));
     }
-    // The links are drawn where the nodes end: they come in as the nodes
-    // arrive.
-    for (const links of svg.querySelectorAll('.links')) {
-      moves.push(links.animate([{ opacity: 0 }, { opacity: 0 }, { opacity: 1 }], { duration, easing: 'linear' }));
-    }
+    followEdges(svg, ends, scale, moves);
     ghosts(before, now, used, duration);
     return moves;
+  }
+
+  // At each frame while `moves` run, each segment of the edges is drawn
+  // from where it ends, moved as far as the nodes it joins stand from
+  // their ends then; once the moves end, where the nodes end.
+  function followEdges(svg, ends, scale, moves) {
+    const paths = [...svg.querySelectorAll('[data-joins]')].map((path) => {
+      const final = path.getAttribute('d');
+      const points = (final.match(/-?[\d.e+-]+/g) || []).map(Number);
+      const joins = path.dataset.joins ? path.dataset.joins.split(',').map((join) => join.split(' ')) : [];
+      return { path, final, points, joins };
+    });
+    const offset = (at) => {
+      const end = ends.get(at);
+      if (!end) return { x: 0, y: 0 };
+      const now = centre(end.node);
+      return { x: (now.x - end.to.x) / scale, y: (now.y - end.to.y) / scale };
+    };
+    const redraw = () => {
+      const offsets = new Map();
+      const of = (at) => {
+        if (!offsets.has(at)) offsets.set(at, offset(at));
+        return offsets.get(at);
+      };
+      for (const { path, points, joins } of paths) {
+        path.setAttribute('d', joins.map(([from, to], i) => {
+          const [x1, y1, x2, y2] = points.slice(4 * i, 4 * i + 4);
+          const a = of(from);
+          const b = of(to);
+          return `M${x1 + a.x} ${y1 + a.y}L${x2 + b.x} ${y2 + b.y}`;
+        }).join(''));
+      }
+    };
+    const running = () => moves.some((move) => move.playState === 'running' || move.playState === 'paused');
+    const frame = () => {
+      if (!svg.isConnected || !running()) {
+        for (const { path, final } of paths) path.setAttribute('d', final);
+        return;
+      }
+      redraw();
+      requestAnimationFrame(frame);
+    };
+    if (moves.length) {
+      redraw();
+      requestAnimationFrame(frame);
+    }
   }
 
   // The nodes of `before` that no longer stand, copied into the new drawing
