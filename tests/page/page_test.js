@@ -838,6 +838,15 @@ test('two runs step together; compare draws the same values in other orders', as
   const [tour, surprise] = [source('examples/tour.txt'), source('examples/surprise.txt')];
   const both = path.join(workDir, 'two-runs.html');
   fs.writeFileSync(both, execFileSync(shape, ['--format', 'html', tour, surprise]));
+  // Without a line a page of two runs opens at the last line of the longer,
+  // whichever of them comes first.
+  const shorterFirst = path.join(workDir, 'two-runs-shorter-first.html');
+  fs.writeFileSync(shorterFirst, execFileSync(shape, ['--format', 'html', surprise, tour]));
+  const atEnd = await openPage(browser, shorterFirst);
+  await atEnd.page.waitForSelector('[data-run="1"] svg[data-line="6"]');
+  await atEnd.page.waitForSelector('[data-run="2"] svg[data-line="11"]');
+  assert.equal(await atEnd.page.$eval('#line-box', (box) => box.value), '11');
+  await atEnd.page.close();
   const { page, seen, url } = await openPage(browser, both, { hash: '#line=0' });
   assert.match(await page.$eval('#difference', (box) => box.textContent), /^height0 → 0 \(±0\)leaves0 → 0/);
   for (let n = 0; n <= 11; n++) {

@@ -399,7 +399,8 @@
   showTotal();
   // A linked text's line is kept for it: this page's run may be shorter.
   const start = address.moment.line;
-  one.start(start === null ? one.lastLine : address.waiting ? start : Math.min(one.lastLine, start));
+  // Without a line the page opens at the last line of its longest run.
+  one.start(start === null ? lastOfAll() : address.waiting ? start : Math.min(lastOfAll(), start));
   if (address.moment.presenter) setPresenter(true);
   if (two.onScreen) {
     two.start(one.wanted);
