@@ -3,7 +3,7 @@
 # as bash asks it (COMP_WORDS, COMP_CWORD): every format after --format (as
 # the program names them in its message for an unknown one), however the
 # option and its value are written; an option from its first letters; no
-# value for a number; files where a file is due.
+# value for a number; the orders after --make; files where a file is due.
 # Usage: completion.sh BSTSET_SHAPE COMPLETION_FILE
 set -u
 shape=$(realpath "$1") completion=$(realpath "$2")
@@ -46,6 +46,10 @@ offers "trace tree " -f tr
 offers "--after " --af
 offers "--levels " --format svg --le
 offers "" --after ""
+offers "ascending churn descending medians shuffled zigzag " --make ""
+offers "shuffled " --make sh
+offers "" --make shuffled ""
+offers "tools tour.txt tower.cmd " --make shuffled 10 --from ""
 offers "" --levels ""
 offers "tools tour.txt tower.cmd " ""
 offers "tools tour.txt tower.cmd " --format html tour.txt t
