@@ -48,7 +48,7 @@ async function orders(browser, png, width, height) {
   const { page, seen } = await openPage(browser, pageOf('ascending.txt', values), { width, height });
   await settled(page);
   await openEditor(page);
-  await page.select('#compare-order', 'balanced');
+  await page.select('#compare-order', 'medians');
   await page.click('#compare');
   await page.waitForSelector('[data-run="2"] svg[data-line="15"]');
   await page.screenshot({ path: png });

@@ -25,7 +25,9 @@ test('each kind of moment comes back from its hash', async () => {
     moment({ line: 150, text, file: 'my tour & more #2 été%.txt' }),
     moment({ line: 3, presenter: true }),
     moment({ line: 5, text, second: { order: 'shuffled', seed: 4294967295 } }),
-    moment({ line: 5, text, second: { order: 'balanced', seed: 0 } }),
+    moment({ line: 5, text, second: { order: 'medians', seed: 0 } }),
+    moment({ line: 5, text, second: { order: 'churn', seed: 3, pairs: null } }),
+    moment({ line: 5, text, second: { order: 'churn', seed: 0, pairs: 40 } }),
     moment({ line: 2, text, file: 'a.txt', second: { text: text2, file: 'b c.txt' }, presenter: true }),
     moment({ line: 2, text, second: { text: text2, file: null } }),
     // Parts of a later page's address survive this one's rewriting.
@@ -46,6 +48,10 @@ test('the address keeps what the page had written before', () => {
   assert.deepEqual(Address.read('#order=shuffled&seed=99999999999').second, { order: 'shuffled', seed: 4294967295 });
   assert.deepEqual(Address.read('#order=shuffled').second, { order: 'shuffled', seed: 0 });
   assert.equal(Address.read('#order=sideways').second, null);
+  // Medians first was once named balanced.
+  assert.deepEqual(Address.read('#order=balanced').second, { order: 'medians', seed: 0 });
+  assert.equal(Address.read('#order=constructor').second, null);
+  assert.deepEqual(Address.read('#order=churn&seed=2&pairs=x').second, { order: 'churn', seed: 2, pairs: null });
   assert.equal(Address.read('#line=-3').line, null);
 });
 

@@ -94,6 +94,26 @@ test('a link carries the line, the text, compare\'s order and seed, and the pres
   }
 });
 
+test('a link of an order from before, or of churn\'s pairs, makes the file --make writes', async (browser) => {
+  const tour = source('examples/tour.txt');
+  const text = await Address.pack(fs.readFileSync(tour));
+  const make = (...args) => execFileSync(shape, ['--make', ...args, '--from', tour], { encoding: 'utf8' });
+  for (const [hash, made, written] of [
+    [`#order=balanced&text=${text}`, make('medians'), 'order=medians'],
+    [`#order=churn&seed=3&pairs=4&text=${text}`, make('churn', '--seed', '3', '--pairs', '4'), 'order=churn&seed=3&pairs=4'],
+  ]) {
+    const { page, seen } = await openPage(browser, blankPage(), { hash });
+    await page.waitForSelector('[data-run="2"] svg');
+    await settled(page);
+    assert.equal(await page.evaluate(() => globalThis.bstsetPage.editor.comparedText), made, hash);
+    // The address, kept up to date, names the order as the page has it now.
+    await page.waitForFunction((wanted) => location.hash.startsWith(wanted), { timeout: 5000 }, `#line=11&${written}&text=`)
+      .catch(async () => assert.fail(await page.evaluate(() => location.hash)));
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }
+});
+
 test('a link of two runs gives each its own text and name', async (browser) => {
   const [tour, surprise] = [source('examples/tour.txt'), source('examples/surprise.txt')];
   const made = await openPage(browser, pageOf('links-two', tour, surprise), { hash: '#line=4' });

@@ -883,7 +883,7 @@ test('two runs step together; compare draws the same values in other orders', as
   await settled(opened.page);
   await opened.page.click('#edit-toggle');
   const heights = {};
-  for (const [order, seed] of [['ascending', 0], ['descending', 0], ['shuffled', 7], ['balanced', 0]]) {
+  for (const [order, seed] of [['ascending', 0], ['descending', 0], ['shuffled', 7], ['medians', 0]]) {
     await opened.page.select('#compare-order', order);
     await opened.page.$eval('#compare-seed', (box, value) => { box.value = value; }, String(seed));
     await opened.page.$eval('[data-run="2"]', (box) => box.querySelector('svg')?.remove());
@@ -904,7 +904,7 @@ test('two runs step together; compare draws the same values in other orders', as
     assert.match(difference, /leaves5 → 5 \(±0\)mean leaf depth3\.60 → \d\.\d\d/);
   }
   // Sorted values make a chain; medians first, a tree as low as can be.
-  assert.deepEqual([heights.ascending, heights.descending, heights.balanced], [5, 5, 4]);
+  assert.deepEqual([heights.ascending, heights.descending, heights.medians], [5, 5, 4]);
   // A seed out of the shuffle's range is shown as the seed it became, in
   // the box and in the title, so that the order can be made again.
   await opened.page.select('#compare-order', 'shuffled');
@@ -915,7 +915,7 @@ test('two runs step together; compare draws the same values in other orders', as
       { timeout: 5000 }, used).catch(async () => assert.fail(await opened.page.$eval('#title-2', (box) => box.textContent)));
     assert.equal(await opened.page.$eval('#compare-seed', (box) => box.value), used, `seed ${typed}`);
   }
-  await opened.page.select('#compare-order', 'balanced');
+  await opened.page.select('#compare-order', 'medians');
   // The second run edited: a command appended to it, both runs step there.
   await opened.page.click('#edit-side');
   const compared = await opened.page.evaluate(() => globalThis.bstsetPage.editor.comparedText);
@@ -943,6 +943,47 @@ test('two runs step together; compare draws the same values in other orders', as
   noRequests(opened.seen, opened.url);
   assert.deepEqual(opened.seen.errors, []);
   await opened.page.close();
+});
+
+test('compare\'s second run is the file --make writes of the same values', async (browser) => {
+  // Values repeated, removed and negative, out of order: compare takes the
+  // distinct ones the run leaves, as --make --from does.
+  const file = writeCommands('compare-make.cmd', [
+    'ADD 40', 'ADD -7', 'ADD 12', 'ADD 40', 'ADD 3', 'DEL 12', 'ADD 2147483647', 'ADD -2147483648', 'ADD 8', 'DEL 3',
+    'ADD 25', 'ADD 0', 'DEL 99', 'ADD 16', 'ADD 31',
+  ]);
+  const { page, seen, url } = await openPage(browser, pageOf(file));
+  await settled(page);
+  await page.click('#edit-toggle');
+  const cases = [
+    ['ascending'], ['descending'], ['medians'], ['zigzag'],
+    ['shuffled', 0], ['shuffled', 4294967295], ['churn', 1], ['churn', 99, 0], ['churn', 5, 23],
+  ];
+  for (const [order, seed, pairs] of cases) {
+    await page.select('#compare-order', order);
+    // A seed left in the box from before changes no order that takes none.
+    await page.$eval('#compare-seed', (box, value) => { box.value = value; }, String(seed ?? 77));
+    await page.$eval('#compare-pairs', (box, value) => { box.value = value; }, pairs === undefined ? '' : String(pairs));
+    await page.$eval('[data-run="2"]', (box) => box.querySelector('svg')?.remove());
+    await page.click('#compare');
+    const made = shapeOut('--make', order, '--from', file, ...(seed === undefined ? [] : ['--seed', String(seed)]),
+      ...(pairs === undefined ? [] : ['--pairs', String(pairs)]));
+    const lastLine = made.split('\n').length - 1;
+    await page.waitForSelector(`[data-run="2"] svg[data-line="${Math.min(lastLine, 15)}"]`);
+    const label = `${order}, seed ${seed}, pairs ${pairs}`;
+    assert.equal(await page.evaluate(() => globalThis.bstsetPage.editor.comparedText), made, label);
+    if (order === 'churn') {
+      const churned = pairs === undefined ? 9 : pairs; // as many as the values
+      assert.match(await page.$eval('#title-2', (box) => box.textContent), new RegExp(`^the same 9 values, churn \\(seed ${seed}, ${churned} pairs?\\)$`), label);
+    }
+  }
+  // Run 2 as the editor holds it: the same bytes.
+  await page.click('#edit-side');
+  assert.equal(Buffer.from(await editorBytes(page)).toString('latin1'),
+    shapeOut('--make', 'churn', '--from', file, '--seed', '5', '--pairs', '23'));
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
 });
 
 test('the second run shows what bstset prints for its line, and its warnings', async (browser) => {

@@ -10,12 +10,14 @@
 //                     that are not a packed text)
 //   fits(hash)        whether a browser keeps an address that long
 //   longest           the longest address a browser keeps (2 MB)
-//   orders            the orders a second run of the same values can take
+//   orders            the orders a second run of the same values can take,
+//                     those of src/shape/page/orders.js
 // A moment: `line`, the line shown (null: the run's last); `presenter`, the
 // presenter view; `file`, the name of the first run's text (null: none);
 // `text`, the first run's text, packed (null: the page's own); `second`,
 // the run beside: null, { text, file } of a text of its own, or { order,
-// seed } for the first run's values in another order; `rest`, the parts
+// seed } for the first run's values in another order, with `pairs` for
+// churn's (null: as many as the values); `rest`, the parts
 // of the hash this page does not know, kept as they were; `unreadable`,
 // the names of the parts ('text', 'text2') that hold a text that cannot be
 // read, which `read` then leaves out.
@@ -23,8 +25,12 @@
 
 (function () {
   const longest = 2 * 1024 * 1024;
-  const orders = ['ascending', 'descending', 'shuffled', 'balanced'];
-  const known = ['line', 'present', 'file', 'text', 'order', 'seed', 'file2', 'text2'];
+  // The page runs orders.js before this; node loads it beside this module.
+  const Orders = globalThis.BstsetOrders || module.require('./orders.js');
+  const orders = Orders.names;
+  // Links made before medians first had its command line name.
+  const formerNames = { balanced: 'medians' };
+  const known = ['line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2'];
 
   // Letters of base64, either alphabet, and its padding: a packed text
   // copied through a tool that writes the other one still reads.
@@ -71,8 +77,10 @@
     const text2 = textOf(seen, 'text2', moment.unreadable);
     if (text2 !== null) {
       moment.second = { text: text2, file: nameOf(value('file2')) };
-    } else if (orders.includes(value('order'))) {
-      moment.second = { order: value('order'), seed: seedOf(value('seed')) };
+    } else if (orders.includes(orderOf(value('order')))) {
+      const order = orderOf(value('order'));
+      moment.second = { order, seed: seedOf(value('seed')) };
+      if (order === 'churn') moment.second.pairs = pairsOf(value('pairs'));
     }
     return moment;
   }
@@ -95,6 +103,13 @@
     return Math.min(seed, 0xffffffff);
   }
 
+  const orderOf = (name) => (Object.hasOwn(formerNames, name) ? formerNames[name] : name);
+
+  // Churn's number of pairs, or null for as many as the values.
+  function pairsOf(value) {
+    return /^\d+$/.test(value || '') ? Number(value) : null;
+  }
+
   function write(moment) {
     const parts = Number.isInteger(moment.line) ? [`line=${moment.line}`] : [];
     if (moment.presenter) parts.push('present=1');
@@ -102,7 +117,8 @@
     const second = moment.second;
     if (second && second.order) {
       parts.push(`order=${second.order}`);
-      if (second.order === 'shuffled') parts.push(`seed=${seedOf(String(second.seed))}`);
+      if (Orders.isRandom(second.order)) parts.push(`seed=${seedOf(String(second.seed))}`);
+      if (second.order === 'churn' && pairsOf(String(second.pairs)) !== null) parts.push(`pairs=${second.pairs}`);
     }
     parts.push(...(moment.rest || []));
     if (second && second.text !== undefined && second.text !== null) {

@@ -662,63 +662,50 @@
 
   // ---- the same values in another order, beside -----------------------------------
 
-  // A small seeded generator, so that a shuffle can be made again.
-  const maxSeed = 0xffffffff;
-  function seeded(seed) {
-    let state = seed >>> 0;
-    return () => {
-      state = (state + 0x6d2b79f5) >>> 0;
-      let t = state;
-      t = Math.imul(t ^ (t >>> 15), t | 1);
-      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-      return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
-    };
+  // The orders are --make's (orders.js), so that run 2 is the file that
+  // `bstset-shape --make ORDER --from FILE` writes of the same values.
+  const Orders = globalThis.BstsetOrders;
+  const orderBox = document.getElementById('compare-order');
+  const seedBox = document.getElementById('compare-seed');
+  const pairsBox = document.getElementById('compare-pairs');
+  // A page holds a churn of a million pairs; more would stall it.
+  const mostPairs = 1000000;
+  // The pairs box shows only for churn, the one order that takes it.
+  function orderChosen() {
+    pairsBox.parentElement.hidden = orderBox.value !== 'churn';
+  }
+  orderBox.addEventListener('change', orderChosen);
+
+  // A box's number as a whole one from 0 to `most`, shown back in its box,
+  // so that the title's figures make the same order again.
+  function wholeIn(box, most) {
+    const number = Math.min(most, Math.max(0, Math.trunc(Number(box.value)) || 0));
+    box.value = String(number);
+    return number;
   }
 
-  // The values, ascending, put in the order asked for.
-  const orders = {
-    ascending: (values) => values,
-    descending: (values) => values.slice().reverse(),
-    shuffled: (values, seed) => {
-      const random = seeded(seed);
-      const shuffled = values.slice();
-      for (let i = shuffled.length - 1; i > 0; i--) {
-        const j = Math.floor(random() * (i + 1));
-        [shuffled[i], shuffled[j]] = [shuffled[j], shuffled[i]];
-      }
-      return shuffled;
-    },
-    // The median first, then the medians of each half, level by level.
-    balanced: (values) => {
-      const out = [];
-      const ranges = [[0, values.length - 1]];
-      for (let i = 0; i < ranges.length; i++) {
-        const [from, to] = ranges[i];
-        if (from > to) continue;
-        const middle = (from + to + 1) >> 1;
-        out.push(values[middle]);
-        ranges.push([from, middle - 1], [middle + 1, to]);
-      }
-      return out;
-    },
-  };
-  const orderNames = { ascending: 'ascending', descending: 'descending', balanced: 'medians first' };
+  function orderTitle({ order, seed, pairs }, count) {
+    if (order === 'medians') return 'medians first';
+    if (order === 'shuffled') return `shuffled (seed ${seed})`;
+    if (order !== 'churn') return order;
+    const churned = pairs === null ? count : pairs;
+    return `churn (seed ${seed}, ${churned.toLocaleString('en-US')} ${churned === 1 ? 'pair' : 'pairs'})`;
+  }
 
   function compare() {
     if (!replay.worker || !replay.runs[0].shown) return;
-    const order = document.getElementById('compare-order').value;
-    // The seed as the shuffle takes it, a whole number of 32 bits, shown
-    // back in its box, so that the title's seed makes the same order again.
-    const seedBox = document.getElementById('compare-seed');
-    const seed = Math.min(maxSeed, Math.max(0, Math.trunc(Number(seedBox.value)) || 0));
-    seedBox.value = String(seed);
+    orderChosen();
+    const order = orderBox.value;
+    const seed = wholeIn(seedBox, 0xffffffff);
+    const pairs = order !== 'churn' || pairsBox.value.trim() === '' ? null : wholeIn(pairsBox, mostPairs);
+    // The values bstset lists at the run's end: distinct, ascending.
     const values = replay.runs[0].listing.split('\n').filter(Boolean);
-    const text = orders[order](values, seed).map((value) => `ADD ${value}\n`).join('');
+    const text = Orders.make(order, values, pairs === null ? { seed } : { seed, pairs });
     replay.comparedText = text;
-    replay.compared = { order, seed };
+    replay.compared = order === 'churn' ? { order, seed, pairs } : { order, seed };
     runName[1] = '';
     const held = values.length === 1 ? 'value' : `${values.length.toLocaleString('en-US')} values`;
-    replay.secondTitle = `the same ${held}, ${orderNames[order] || `shuffled (seed ${seed})`}`;
+    replay.secondTitle = `the same ${held}, ${orderTitle(replay.compared, values.length)}`;
     replay.texts[1] = new TextEncoder().encode(text);
     if (replay.side === 1) showSide(1);
     const bytes = replay.texts[1].slice();
@@ -1072,8 +1059,9 @@
   function showLinkedSecond() {
     const { second, beside } = replay.linked;
     if (second && second.order) {
-      document.getElementById('compare-order').value = second.order;
-      document.getElementById('compare-seed').value = String(second.seed);
+      orderBox.value = second.order;
+      seedBox.value = String(second.seed);
+      pairsBox.value = second.pairs === null || second.pairs === undefined ? '' : String(second.pairs);
       compare();
     } else if (beside) {
       replay.texts[1] = beside;
