@@ -63,7 +63,8 @@ constexpr const char* usageText =
     "Usage: bstset-shape [--after N] [--format FORMAT] [--levels K] "
     "COMMAND-FILE\n"
     "  or:  bstset-shape --format html [OPTION]... COMMAND-FILE "
-    "[SECOND-FILE]\n";
+    "[SECOND-FILE]\n"
+    "  or:  bstset-shape --make ORDER [--seed S] [--pairs K] N|--from FILE\n";
 // After a usage error's reason and the usage.
 constexpr const char* helpPointer =
     "Try 'bstset-shape --help' for more information.\n";
