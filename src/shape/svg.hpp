@@ -133,7 +133,8 @@ constexpr double theoryRoom = 20;
 
 inline std::array<std::string, 2> theoryLines(const TreeFigures& tree) {
   const std::string spread =
-      " (sd " + theory::fixed(theory::randomLeafDepthSd(tree.leaves), 2) + ")";
+      " (a leaf's sd " +
+      theory::fixed(theory::randomLeafDepthSd(tree.leaves), 2) + ")";
   return {"height " + theory::comparedHeight(tree),
           "mean leaf depth " + theory::comparedMeanDepth(tree, spread)};
 }
