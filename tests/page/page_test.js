@@ -986,6 +986,28 @@ test('compare\'s second run is the file --make writes of the same values', async
   await page.close();
 });
 
+test('what bstset prints shows without the editor, and hides again', async (browser) => {
+  const tour = source('examples/tour.txt');
+  const { page, seen, url } = await openPage(browser, pageOf(tour), { hash: '#line=3' });
+  const box = '[data-run="1"] [data-role="output"]';
+  const boxShown = () => page.$eval(box, (pre) => getComputedStyle(pre).display !== 'none');
+  await drawnLine(page, 3);
+  assert.equal(await boxShown(), false);
+  await page.keyboard.press('o');
+  await page.waitForFunction((selector) => document.querySelector(selector).dataset.line === '3', {}, box);
+  assert.equal(await boxShown(), true);
+  assert.equal(await page.$eval(box, (pre) => pre.textContent), bstsetPrints(tour, 3));
+  assert.equal(await page.$eval('#editor', (editor) => editor.offsetParent === null), true, 'the editor stays closed');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction((selector) => document.querySelector(selector).dataset.line === '4', {}, box);
+  assert.equal(await page.$eval(box, (pre) => pre.textContent), bstsetPrints(tour, 4));
+  await page.click('#show-printed');
+  assert.equal(await boxShown(), false);
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
 test('the second run shows what bstset prints for its line, and its warnings', async (browser) => {
   const tour = source('examples/tour.txt');
   const warned = writeCommands('warned-2.cmd', ['ADD 1 2', 'DEL', 'ADD 7']);

@@ -1027,7 +1027,8 @@
       for (const [element, type] of waitingFor) element.removeEventListener(type, loadOnce);
       if (!textsIn) loadPageText();
     };
-    const waitingFor = [[editor, 'focus'], [commandBox, 'focus'], [document.getElementById('compare'), 'pointerdown']];
+    const waitingFor = [[editor, 'focus'], [commandBox, 'focus'], [document.getElementById('compare'), 'pointerdown'],
+      [document.getElementById('show-printed'), 'click']];
     for (const [element, type] of waitingFor) element.addEventListener(type, loadOnce);
   }
 

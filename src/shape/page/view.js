@@ -249,6 +249,15 @@
     afterResize();
   }
 
+  // What bstset prints for the line, shown without the editor too (the
+  // editor's worker replays it).
+  const printedShown = () => document.body.classList.contains('printed-on');
+  function setPrintedShown(on) {
+    document.body.classList.toggle('printed-on', on);
+    byId('show-printed').setAttribute('aria-pressed', String(on));
+    afterResize();
+  }
+
   // ---- saving the drawing ----------------------------------------------------------
 
   function saveSvg() {
@@ -277,6 +286,7 @@
     'save-svg': saveSvg,
     presenter: () => setPresenter(!presenter.on),
     'show-lines': () => setLinesShown(!linesShown()),
+    'show-printed': () => setPrintedShown(!printedShown()),
     walk: () => first().walkOn(),
     'jump-back': () => jumpToKind(jumpKind.value, -1),
     'jump-on': () => jumpToKind(jumpKind.value, 1),
@@ -320,6 +330,7 @@
     p: () => setPresenter(!presenter.on),
     Escape: () => setPresenter(false),
     l: () => setLinesShown(!linesShown()),
+    o: buttons['show-printed'],
     w: buttons.walk,
     ']': buttons['jump-on'],
     '[': buttons['jump-back'],
