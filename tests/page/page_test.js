@@ -986,6 +986,25 @@ test('compare\'s second run is the file --make writes of the same values', async
   await page.close();
 });
 
+test('a tree drawn whole says how many of its leaves are dots, and why', async (browser) => {
+  const file = path.join(workDir, 'shuffled40.cmd');
+  fs.writeFileSync(file, execFileSync(shape, ['--make', 'shuffled', '--seed', '5', '40']));
+  for (const width of [700, 1920]) {
+    const { page, seen } = await openPage(browser, pageOf(file), { width });
+    const shown = await page.$eval('#drawing svg', (svg) => ({
+      whole: svg.querySelectorAll('[data-kind="subtree"]').length === 0,
+      dots: svg.querySelectorAll('[data-kind="leaf"][data-dot]').length,
+      said: svg.querySelector('[data-role="dots"]')?.textContent ?? '',
+    }));
+    assert.ok(shown.whole, `${width} px: 40 leaves drawn whole`);
+    if (shown.dots === 0) assert.equal(shown.said, "", `${width} px: ${JSON.stringify(shown)}`);
+    else assert.match(shown.said, new RegExp(`^; ${shown.dots} leaves are dots, the panel too narrow`), `${width} px: ${JSON.stringify(shown)}`);
+    if (width === 700) assert.ok(shown.dots > 0, 'a narrow panel has dots');
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }
+});
+
 test('what bstset prints shows without the editor, and hides again', async (browser) => {
   const tour = source('examples/tour.txt');
   const { page, seen, url } = await openPage(browser, pageOf(tour), { hash: '#line=3' });

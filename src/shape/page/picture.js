@@ -159,6 +159,7 @@
       if (item.change) drawMark(group, item, x, y, width, pillHeight, labels);
       return;
     }
+    group.setAttribute('data-dot', '');
     el('circle', { cx: x, cy: y, r, fill: leaf ? colours.leaf : colours.paper,
       stroke: leaf ? colours.leaf : colours.ink, 'stroke-width': drawingTable.markStroke }, group);
     if (leaf && item.node.count >= 2 && r >= 4) {
@@ -335,6 +336,13 @@
     // What only the page can do is said on screen, not in the saved file.
     if (!frame.whole && frame.items.length) {
       el('tspan', { class: 'hint' }, titles.lastChild).textContent = '; click a triangle to open it';
+    }
+    // A tree drawn whole in a panel too narrow for every value says why
+    // some leaves are dots.
+    const dots = frame.items.filter((item) => item.kind === 'leaf' && !item.labelled).length;
+    if (frame.whole && dots > 0) {
+      el('tspan', { class: 'hint', 'data-role': 'dots' }, titles.lastChild).textContent =
+        `; ${plural(dots, 'leaf is a dot', 'leaves are dots')}, the panel too narrow for their values: + zooms in`;
     }
   }
 
