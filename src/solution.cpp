@@ -1102,25 +1102,39 @@ class LeafBPlusTree {
     for (Branch* up = block->up; up != nullptr; up = up->up) {
       visited();
       const int c = block->position;
-      const int least = up->leastDepth[c];
-      const int greatest = greatestRecorded(up, c);
-      record(up, c);
-      if (!whole && up->leastDepth[c] == least &&
-          greatestRecorded(up, c) == greatest) {
+      const Records records = recordsOf(up, c);
+      if (!whole && records.least == up->leastDepth[c] &&
+          (!keepsHeight || records.greatest == greatestRecorded(up, c))) {
         return;
       }
+      record(up, c, records);
       block = up;
     }
   }
 
-  // Sums up child `c` of `branch` again into its least (and greatest) inner
-  // depth.
-  static void record(Branch* branch, int c) {
+  // What a branch records for a child: its least and, where the height is
+  // kept, greatest inner depth, each with the child's depth offset.
+  struct Records {
+    int least;
+    int greatest;
+  };
+  static Records recordsOf(const Branch* branch, int c) {
     const Block* block = branch->child[c];
-    branch->leastDepth[c] = branch->depthOffset[c] + leastOf(block);
+    const int offset = branch->depthOffset[c];
     if constexpr (keepsHeight) {
-      branch->greatestDepth[c] = branch->depthOffset[c] + greatestOf(block);
+      return {offset + leastOf(block), offset + greatestOf(block)};
+    } else {
+      return {offset + leastOf(block), 0};
     }
+  }
+  static void record(Branch* branch, int c, const Records& records) {
+    branch->leastDepth[c] = records.least;
+    if constexpr (keepsHeight) {
+      branch->greatestDepth[c] = records.greatest;
+    }
+  }
+  static void record(Branch* branch, int c) {
+    record(branch, c, recordsOf(branch, c));
   }
 
   // The greatest inner depth `branch` records for child `c`; 0 where the
