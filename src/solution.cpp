@@ -530,8 +530,10 @@ class LeafBPlusTree {
   // The tree's height: its leaves' greatest depth, 0 when it is empty. Only
   // where the height is kept.
   int treeHeight() const {
-    static_assert(keepsHeight && sizeof(NodeHandle) > 0,
-                  "the index keeps no height");  // asked only when used
+    // Depends on NodeHandle, never void, so that it is checked only when
+    // asked for.
+    static_assert(keepsHeight || std::is_void_v<NodeHandle>,
+                  "the index keeps no height");
     if (top == nullptr) {
       return 0;
     }
@@ -1339,6 +1341,24 @@ class LeafBPlusTree {
     int greatest = noGreatest;
   };
 
+  // Checks the least (and greatest) inner depth that `branch` records for
+  // child `c`, whose own are `below`, and takes them into `extremes`.
+  static std::string checkRecords(const Branch* branch, int c,
+                                  const Extremes& below, Extremes* extremes) {
+    if (branch->leastDepth[c] != branch->depthOffset[c] + below.least) {
+      return "wrong least inner depth";
+    }
+    extremes->least = std::min(extremes->least, branch->leastDepth[c]);
+    if constexpr (keepsHeight) {
+      if (branch->greatestDepth[c] != branch->depthOffset[c] + below.greatest) {
+        return "wrong greatest inner depth";
+      }
+      extremes->greatest =
+          std::max(extremes->greatest, branch->greatestDepth[c]);
+    }
+    return "";
+  }
+
   // Checks `block` and everything below it for checkInvariants, `offset`
   // being the sum of the depth offsets above it; appends its entries and
   // sets `extremes` to its least and greatest stored inner depths, as the
@@ -1388,17 +1408,9 @@ class LeafBPlusTree {
       if (branch->smallest[c] != (*entries)[firstEntry].value) {
         return "wrong smallest value" + at;
       }
-      if (branch->leastDepth[c] != branch->depthOffset[c] + below.least) {
-        return "wrong least inner depth" + at;
-      }
-      extremes->least = std::min(extremes->least, branch->leastDepth[c]);
-      if constexpr (keepsHeight) {
-        if (branch->greatestDepth[c] !=
-            branch->depthOffset[c] + below.greatest) {
-          return "wrong greatest inner depth" + at;
-        }
-        extremes->greatest =
-            std::max(extremes->greatest, branch->greatestDepth[c]);
+      broken = checkRecords(branch, c, below, extremes);
+      if (!broken.empty()) {
+        return broken + at;
       }
     }
     return "";
