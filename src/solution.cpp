@@ -80,6 +80,13 @@
 #ifndef BSTSET_INDEX_FANOUT
 #define BSTSET_INDEX_FANOUT 32
 #endif
+// Whether the index also keeps the greatest inner depth below each child of
+// a branch, which gives the tree's height at any time. bstset never asks for
+// it and leaves it out; its companion, which reports the height after every
+// command, keeps it.
+#ifndef BSTSET_INDEX_KEEPS_HEIGHT
+#define BSTSET_INDEX_KEEPS_HEIGHT 0
+#endif
 
 // ---- slots ----------------------------------------------------------------
 
@@ -259,6 +266,10 @@ struct InSlots {
 //
 // A lift of a stretch that covers the second run whole adds -1 to that
 // child's depthOffset and leastDepth and leaves its entries as they are.
+// Where it keeps the height, a branch also keeps greatestDepth, the same as
+// leastDepth for the greatest inner depth, changed in the same places and as
+// lazily: the deepest inner node has two leaves below it, so the height is
+// one more than the greatest inner depth of all.
 //
 // The class is in rooms, each its public part and then its helpers: the
 // layout, the queries a command asks, the changes it makes, the prefetches
@@ -270,7 +281,8 @@ struct InSlots {
 //  - addOnly, addAbove, addBelowAll: O(R + h F), amortised O(R + F);
 //  - removeLeftChild, removeRightChild: O(R + h F), and every 2^26 removals
 //    one O(n) pass that settles the depth offsets;
-//  - removeOnly: O(1); checkInvariants: O(n).
+//  - removeOnly: O(1); treeHeight: O(F), O(R) while the top is a run;
+//    checkInvariants: O(n).
 // What cannot fail: reserve() takes every block that one addition may need,
 // and may throw std::bad_alloc having changed nothing else; after it, and
 // once the tree has changed, addOnly, addAbove and addBelowAll take no memory
@@ -286,6 +298,7 @@ class LeafBPlusTree {
   static constexpr int runSize = BSTSET_INDEX_RUN_SIZE;
   static constexpr int fanout = BSTSET_INDEX_FANOUT;
   static_assert(runSize >= 2 && fanout >= 3, "blocks must be able to split");
+  static constexpr bool keepsHeight = BSTSET_INDEX_KEEPS_HEIGHT != 0;
 
   struct Run;
   struct Branch;
@@ -336,10 +349,17 @@ class LeafBPlusTree {
     int smallest[fanout];     // the smallest value below each child
     int depthOffset[fanout];  // added to every depth below the child
     int leastDepth[fanout];   // depthOffset + the least inner depth below
+    // depthOffset + the greatest inner depth below, where the height is kept
+    int greatestDepth[keepsHeight ? fanout : 1];
     Block* child[fanout];
 
     auto columns() {
-      return std::tie(smallest, depthOffset, leastDepth, child);
+      if constexpr (keepsHeight) {
+        return std::tie(smallest, depthOffset, leastDepth, greatestDepth,
+                        child);
+      } else {
+        return std::tie(smallest, depthOffset, leastDepth, child);
+      }
     }
   };
   // An entry, with the sum of the depth offsets above its run.
@@ -378,6 +398,9 @@ class LeafBPlusTree {
   // The inner depth of the first entry: deeper than any node, so that no
   // search for a shallow inner node stops there.
   static constexpr int noInner = INT_MAX / 2;
+  // The greatest inner depth of a block that has none, the first entry
+  // alone: shallower than any.
+  static constexpr int noGreatest = INT_MIN / 2;
 
   Block* top = nullptr;
   int baseOffset = 0;  // added to every depth
@@ -504,6 +527,19 @@ class LeafBPlusTree {
     return deeper + 1;
   }
 
+  // The tree's height: its leaves' greatest depth, 0 when it is empty. Only
+  // where the height is kept.
+  int treeHeight() const {
+    // Depends on NodeHandle, never void, so that it is checked only when
+    // asked for.
+    static_assert(keepsHeight || std::is_void_v<NodeHandle>,
+                  "the index keeps no height");
+    if (top == nullptr) {
+      return 0;
+    }
+    return std::max(1, baseOffset + greatestOf(top) + 1);
+  }
+
  private:
   // The last position whose value is <= v, or 0 when there is none.
   static int lastAtMost(const int* values, int size, int v) {
@@ -533,6 +569,43 @@ class LeafBPlusTree {
       least = std::min(least, depths[i]);
     }
     return least;
+  }
+
+  static int greatestOf(const Block* block) {
+    int greatest = noGreatest;
+    if (block->level > 0) {
+      const Branch* branch = block->asBranch();
+      for (int c = 0; c < branch->size; ++c) {
+        greatest = std::max(greatest, branch->greatestDepth[c]);
+      }
+      return greatest;
+    }
+    const Run* run = block->asRun();
+    for (int p = 0; p < run->size; ++p) {
+      if (run->innerDepth[p] != noInner) {
+        greatest = std::max(greatest, run->innerDepth[p]);
+      }
+    }
+    return greatest;
+  }
+
+  // The greatest stored inner depth that the branch above records for
+  // `run`; none (INT_MAX, which no depth reaches) at the top or where the
+  // height is not kept.
+  static int recordedGreatest(const Run* run) {
+    if constexpr (keepsHeight) {
+      if (const Branch* up = run->up; up != nullptr) {
+        return up->greatestDepth[run->position] -
+               up->depthOffset[run->position];
+      }
+    }
+    return INT_MAX;
+  }
+
+  // Whether the stored inner depth `depth`, put in `run`, lies deeper than
+  // the greatest recorded for it.
+  static bool deeperThanRecorded(const Run* run, int depth) {
+    return depth != noInner && depth > recordedGreatest(run);
   }
 
   static int smallestOf(const Block* block) {
@@ -727,7 +800,8 @@ class LeafBPlusTree {
                    NodeHandle inner) {
     at.run->innerDepth[at.position] = depth - at.depthOffset;
     at.run->inner[at.position] = inner;
-    if (depth - at.depthOffset < recordedLeast(at.run)) {
+    if (depth - at.depthOffset < recordedLeast(at.run) ||
+        deeperThanRecorded(at.run, depth - at.depthOffset)) {
       refresh(at.run);
     }
     insert(at, {v, noInner, fresh, nullptr});
@@ -768,7 +842,9 @@ class LeafBPlusTree {
     addDepths(start, at, -1);
     int& depth = start.run->innerDepth[start.position];
     if (depth != noInner) {
-      if (depth++ <= recordedLeast(start.run)) {
+      const bool wasLeast = depth <= recordedLeast(start.run);
+      ++depth;
+      if (wasLeast || deeperThanRecorded(start.run, depth)) {
         refresh(start.run);
       }
     }
@@ -888,8 +964,10 @@ class LeafBPlusTree {
       linkBeside(run, fresh);
       refresh(fresh, true);
       refresh(run, true);
-    } else if (full || entry.innerDepth < recordedLeast(run)) {
-      refresh(run);  // lost an entry to a neighbour, or got a shallower one
+    } else if (full || entry.innerDepth < recordedLeast(run) ||
+               deeperThanRecorded(run, entry.innerDepth)) {
+      // lost an entry to a neighbour, or got a shallower or deeper one
+      refresh(run);
     }
   }
 
@@ -909,8 +987,8 @@ class LeafBPlusTree {
         newTop->smallest[0] = smallestOf(left);
         newTop->smallest[1] = smallestOf(fresh);
         newTop->depthOffset[0] = newTop->depthOffset[1] = 0;
-        newTop->leastDepth[0] = leastOf(left);
-        newTop->leastDepth[1] = leastOf(fresh);
+        record(newTop, 0);
+        record(newTop, 1);
         left->up = fresh->up = newTop;
         left->position = 0;
         fresh->position = 1;
@@ -921,7 +999,7 @@ class LeafBPlusTree {
       const int offset = up->depthOffset[c - 1];
       // `left` may have lost children to the split below, which the blocks
       // refreshed after the insertion need not pass.
-      up->leastDepth[c - 1] = offset + leastOf(left);
+      record(up, c - 1);
       Branch* target = up;
       Branch* freshUp = nullptr;
       if (up->isFull()) {
@@ -942,8 +1020,8 @@ class LeafBPlusTree {
       openGap(target->columns(), c, target->size);
       target->smallest[c] = smallestOf(fresh);
       target->depthOffset[c] = offset;
-      target->leastDepth[c] = offset + leastOf(fresh);
       target->child[c] = fresh;
+      record(target, c);
       ++target->size;
       fresh->up = target;
       for (int i = c; i < target->size; ++i) {
@@ -966,8 +1044,9 @@ class LeafBPlusTree {
     if (position == 0) {
       renewSmallest(run);
     }
-    if (depth <= recordedLeast(run)) {
-      refresh(run);  // it may have been the least
+    if (depth <= recordedLeast(run) ||
+        (depth != noInner && depth >= recordedGreatest(run))) {
+      refresh(run);  // it may have been the least, or the greatest
     }
   }
 
@@ -1025,12 +1104,48 @@ class LeafBPlusTree {
     for (Branch* up = block->up; up != nullptr; up = up->up) {
       visited();
       const int c = block->position;
-      const int least = up->depthOffset[c] + leastOf(block);
-      if (!whole && up->leastDepth[c] == least) {
+      const Records records = recordsOf(up, c);
+      if (!whole && records.least == up->leastDepth[c] &&
+          (!keepsHeight || records.greatest == greatestRecorded(up, c))) {
         return;
       }
-      up->leastDepth[c] = least;
+      record(up, c, records);
       block = up;
+    }
+  }
+
+  // What a branch records for a child: its least and, where the height is
+  // kept, greatest inner depth, each with the child's depth offset.
+  struct Records {
+    int least;
+    int greatest;
+  };
+  static Records recordsOf(const Branch* branch, int c) {
+    const Block* block = branch->child[c];
+    const int offset = branch->depthOffset[c];
+    if constexpr (keepsHeight) {
+      return {offset + leastOf(block), offset + greatestOf(block)};
+    } else {
+      return {offset + leastOf(block), 0};
+    }
+  }
+  static void record(Branch* branch, int c, const Records& records) {
+    branch->leastDepth[c] = records.least;
+    if constexpr (keepsHeight) {
+      branch->greatestDepth[c] = records.greatest;
+    }
+  }
+  static void record(Branch* branch, int c) {
+    record(branch, c, recordsOf(branch, c));
+  }
+
+  // The greatest inner depth `branch` records for child `c`; 0 where the
+  // height is not kept.
+  static int greatestRecorded(const Branch* branch, int c) {
+    if constexpr (keepsHeight) {
+      return branch->greatestDepth[c];
+    } else {
+      return 0;
     }
   }
 
@@ -1054,6 +1169,9 @@ class LeafBPlusTree {
       for (int c = begin; c < end; ++c) {
         branch->depthOffset[c] += delta;
         branch->leastDepth[c] += delta;
+        if constexpr (keepsHeight) {
+          branch->greatestDepth[c] += delta;
+        }
       }
     };
     if (from.run == to.run) {
@@ -1117,7 +1235,7 @@ class LeafBPlusTree {
     for (int c = 0; c < branch->size; ++c) {
       settleBelow(branch->child[c], offset + branch->depthOffset[c]);
       branch->depthOffset[c] = 0;
-      branch->leastDepth[c] = leastOf(branch->child[c]);
+      record(branch, c);
     }
   }
 
@@ -1196,10 +1314,10 @@ class LeafBPlusTree {
 
  public:
   // Checks every block: its size, its link up and level, and the smallest
-  // value and least inner depth its branch records for it. Returns an empty
-  // string when all hold, else the first that does not. Lists the entries in
-  // order into `entries` when given, with their true inner depths. Recurses
-  // once per level.
+  // value and least (and greatest) inner depth its branch records for it.
+  // Returns an empty string when all hold, else the first that does not. Lists
+  // the entries in order into `entries` when given, with their true inner
+  // depths. Recurses once per level.
   std::string checkInvariants(std::vector<Entry>* entries = nullptr) const {
     if (top == nullptr) {
       return "";
@@ -1208,8 +1326,8 @@ class LeafBPlusTree {
       return "a link up from the top";
     }
     std::vector<Entry> listed;
-    int least = 0;
-    std::string broken = checkBelow(top, baseOffset, &listed, &least);
+    Extremes extremes;
+    std::string broken = checkBelow(top, baseOffset, &listed, &extremes);
     if (entries != nullptr) {
       *entries = std::move(listed);
     }
@@ -1217,18 +1335,46 @@ class LeafBPlusTree {
   }
 
  private:
+  // A block's least and greatest stored inner depths.
+  struct Extremes {
+    int least = INT_MAX;
+    int greatest = noGreatest;
+  };
+
+  // Checks the least (and greatest) inner depth that `branch` records for
+  // child `c`, whose own are `below`, and takes them into `extremes`.
+  static std::string checkRecords(const Branch* branch, int c,
+                                  const Extremes& below, Extremes* extremes) {
+    if (branch->leastDepth[c] != branch->depthOffset[c] + below.least) {
+      return "wrong least inner depth";
+    }
+    extremes->least = std::min(extremes->least, branch->leastDepth[c]);
+    if constexpr (keepsHeight) {
+      if (branch->greatestDepth[c] != branch->depthOffset[c] + below.greatest) {
+        return "wrong greatest inner depth";
+      }
+      extremes->greatest =
+          std::max(extremes->greatest, branch->greatestDepth[c]);
+    }
+    return "";
+  }
+
   // Checks `block` and everything below it for checkInvariants, `offset`
   // being the sum of the depth offsets above it; appends its entries and
-  // sets `least` to its least stored inner depth, as the branch above
-  // records it.
+  // sets `extremes` to its least and greatest stored inner depths, as the
+  // branch above records them.
   static std::string checkBelow(const Block* block, int offset,
-                                std::vector<Entry>* entries, int* least) {
+                                std::vector<Entry>* entries,
+                                Extremes* extremes) {
     if (block->level == 0) {
       const Run* run = block->asRun();
       if (!run->sizeFits()) {
         return "a run of " + std::to_string(run->size) + " entries";
       }
-      *least = leastOf(run);
+      extremes->least = leastOf(run);
+      if constexpr (keepsHeight) {
+        extremes->greatest = greatestOf(run);
+      }
       for (int p = 0; p < run->size; ++p) {
         const int depth = run->innerDepth[p];
         entries->push_back({run->value[p],
@@ -1241,7 +1387,7 @@ class LeafBPlusTree {
     if (!branch->sizeFits()) {
       return "a branch of " + std::to_string(branch->size) + " children";
     }
-    *least = INT_MAX;
+    *extremes = Extremes();
     for (int c = 0; c < branch->size; ++c) {
       const Block* child = branch->child[c];
       const std::string at = " at child " + std::to_string(c) + " of level " +
@@ -1253,19 +1399,19 @@ class LeafBPlusTree {
         return "a child of level " + std::to_string(child->level) + at;
       }
       const std::size_t firstEntry = entries->size();
-      int childLeast = 0;
-      std::string broken = checkBelow(child, offset + branch->depthOffset[c],
-                                      entries, &childLeast);
+      Extremes below;
+      std::string broken =
+          checkBelow(child, offset + branch->depthOffset[c], entries, &below);
       if (!broken.empty()) {
         return broken;
       }
       if (branch->smallest[c] != (*entries)[firstEntry].value) {
         return "wrong smallest value" + at;
       }
-      if (branch->leastDepth[c] != branch->depthOffset[c] + childLeast) {
-        return "wrong least inner depth" + at;
+      broken = checkRecords(branch, c, below, extremes);
+      if (!broken.empty()) {
+        return broken + at;
       }
-      *least = std::min(*least, branch->leastDepth[c]);
     }
     return "";
   }
@@ -1387,6 +1533,10 @@ class BSTSET {
   // and 0 when no key is v.
   Node* routeEnd(int v, int& depth) const;
   Node* innerWithKey(int v, int& depth) const;
+#if BSTSET_INDEX_KEEPS_HEIGHT
+  // The depth of the deepest leaf, 0 when the set is empty.
+  int height() const { return index.treeHeight(); }
+#endif
 
   // Readies the route of a value that a coming command will take, a step at
   // a time (see LeafBPlusTree::prefetchRun); the set must not change

@@ -230,8 +230,9 @@ inline std::vector<BSTSETAccess::Entry> BSTSETAccess::entriesOfTree(
 
 // Checks that the set's index holds exactly the tree: one entry per leaf in
 // order, with the leaf, its depth, the inner node before it and that node's
-// depth, in blocks whose records are right. Returns an empty string when it
-// does, else the first difference.
+// depth, in blocks whose records are right, and, where it keeps it, the
+// tree's height. Returns an empty string when it does, else the first
+// difference.
 inline std::string BSTSETAccess::checkIndex(BSTSET& set) {
   const Index& index = set.index;
   if ((index.top == nullptr) != (set.root == nullptr)) {
@@ -266,6 +267,16 @@ inline std::string BSTSETAccess::checkIndex(BSTSET& set) {
                : h.innerDepth != e.innerDepth) {
       return "inner depth " + std::to_string(h.innerDepth) + ", not " +
              std::to_string(e.innerDepth) + at;
+    }
+  }
+  if constexpr (Index::keepsHeight) {
+    int height = 0;
+    for (const Entry& e : expected) {
+      height = std::max(height, e.leafDepth);
+    }
+    if (index.treeHeight() != height) {
+      return "height " + std::to_string(index.treeHeight()) + ", not " +
+             std::to_string(height);
     }
   }
   return "";

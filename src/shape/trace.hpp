@@ -9,7 +9,6 @@
 #include <ostream>
 #include <string_view>
 
-#include "depths.hpp"
 #include "piece_writer.hpp"
 #include "replay.hpp"
 
@@ -56,22 +55,23 @@ class TraceReport : public Report, private PieceWriter {
   }
 
   void echo(const LineSeen& /*seen*/, int operand) {
-    depths.before(set, operand);
+    int depth = 0;
+    const BSTSET::Node* const leaf = set.routeEnd(operand, depth);
+    depthBefore = leaf != nullptr && leaf->value == operand ? depth : -1;
   }
   // The number the next command seems to take, told after a change and
   // before `applied`.
   void upcoming(const BSTSET& /*changed*/, std::optional<int> guess) {
-    depths.expect(guess);
     hasAhead = guess.has_value();
     routeAhead = BSTSET::RouteAhead(guess.value_or(0));
     prepareAhead();
   }
   void applied(const LineSeen& seen, const BSTSET& /*set*/, int operand) {
-    const int depthBefore = depths.depthBefore(operand);
-    if (seen.command == Command::add) {
-      depths.added(operand);
-    } else {
-      depths.removed(operand);
+    const int count = set(operand);
+    if (seen.command == Command::add && depthBefore < 0) {
+      ++leaves;  // a new value has a leaf of its own
+    } else if (seen.command == Command::del && depthBefore >= 0 && count == 0) {
+      --leaves;
     }
     prepareAhead();
     // The set has just answered these for the command it carried out, so
@@ -81,7 +81,7 @@ class TraceReport : public Report, private PieceWriter {
         << (seen.command == Command::add ? "\tADD\t" : "\tDEL\t");
     row.number(operand) << "\t";
     row.number(set[operand]) << "\t";
-    row.number(set(operand)) << "\tapplied\t";
+    row.number(count) << "\tapplied\t";
     row.number(depthBefore);
     endRow(row);
   }
@@ -102,7 +102,8 @@ class TraceReport : public Report, private PieceWriter {
 
  private:
   const BSTSET& set;
-  TreeDepths depths;
+  int depthBefore = -1;  // of the command's value, -1 when not held
+  unsigned long long leaves = 0;
   // The route of the value the next command seems to take, readied a step
   // at a time while this command's row is made.
   BSTSET::RouteAhead routeAhead;
@@ -116,8 +117,8 @@ class TraceReport : public Report, private PieceWriter {
 
   void endRow(RowText& row) {
     row << "\t";
-    row.number(depths.height()) << "\t";
-    row.number(depths.leafCount()) << "\n";
+    row.number(set.height()) << "\t";
+    row.number(leaves) << "\n";
     pending += row.done();
     prepareAhead();
     hasAhead = false;

@@ -1,10 +1,12 @@
 // Long runs of additions and removals, random, local and sorted, each checked
 // after every operation against a std::map model, the tree's invariants and
-// the index that must describe the tree. The index's blocks are made tiny, so
-// that a few hundred values split, empty and relink blocks on every level.
+// the index that must describe the tree and its height. The index's blocks are
+// made tiny, so that a few hundred values split, empty and relink blocks on
+// every level.
 #define BSTSET_NO_MAIN
 #define BSTSET_INDEX_RUN_SIZE 4
 #define BSTSET_INDEX_FANOUT 3
+#define BSTSET_INDEX_KEEPS_HEIGHT 1
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,6 +316,8 @@ TEST(IndexChecker, ReportsEachKindOfDamage) {
         ++up->depthOffset[0];
       },  // every depth below it, its least depth kept
       [up] { --up->leastDepth[1]; },
+      [up] { ++up->greatestDepth[1]; },
+      [up] { --up->greatestDepth[0]; },
       [up] { --up->smallest[1]; },
       [up] { up->child[1]->up = nullptr; },
       [up] { up->child[1]->position = 0; },
