@@ -474,14 +474,17 @@
   // The workers that replay: one a run (slot), so that a replay gone stale
   // is stopped by replacing its slot's worker, and the other run's module,
   // which keeps its last replay for bstset's lines, is left alone. A spare
-  // worker, its module already compiled, stands by to take a stopped one's
-  // place at once. Each worker answers its messages in order, one answer
+  // worker stands by to take a stopped one's place at once. The module is
+  // compiled once, here, and shared: a fresh worker runs the code the
+  // browser has already optimised, not its first, slower tier. Each worker answers its messages in order, one answer
   // each, so what a worker still owes is known, and a worker is stopped
   // only when it owes nothing but stale replays and bstset's lines of a run
   // about to be replaced.
   class Replayers {
     constructor(gzipped) {
       this.gzipped = gzipped;
+      const unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
+      this.module = new Response(unpacked).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
       this.slots = [null, null];
       this.spare = null;
       this.stopped = 0;
@@ -496,8 +499,11 @@
         if (!data.ready) held.owed.shift();
         heard(data);
       };
-      const wasm = this.gzipped.slice();
-      worker.postMessage({ wasm }, [wasm.buffer]);
+      // Where the module cannot be compiled here, the worker tries, and says why.
+      this.module.then((wasm) => worker.postMessage({ wasm }), () => {
+        const wasm = this.gzipped.slice();
+        worker.postMessage({ wasm }, [wasm.buffer]);
+      });
       return held;
     }
 
