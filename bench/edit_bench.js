@@ -3,16 +3,25 @@
 // tree of the replayed text is drawn; meanwhile, the longest task of the
 // page's own thread (its long tasks, as the browser reports them) and the
 // longest stretch in which it answered nothing (a timer that asks every
-// 10 ms). Called by bench/edit_bench.sh with the pages, each named
-// LABEL=FILE; pages of the same file under two labels are set side by side.
+// 10 ms). Then a line of 10 characters typed after the last, a key every
+// 200 ms (a steady typist's pace, slower than the pause the editor waits
+// for, so that each key finds a replay under way), from its last key until
+// the tree is drawn. Called by bench/edit_bench.sh with the pages, each
+// named LABEL=FILE; pages of the same file under two labels are set side by
+// side.
 'use strict';
 const path = require('path');
 const { launch, openPage } = require(path.join(__dirname, '../tests/page/browser.js'));
 
 const REPEATS = Number(process.env.EDIT_BENCH_REPEATS) || 5; // pairs of edits a page
+const LINES_TYPED = Number(process.env.EDIT_BENCH_LINES) || 3; // lines typed a page
+const KEY_GAP = 200; // ms between keys as a line is typed
+const TYPED = 'ADD 123456';
 
-async function edit(page, text) {
-  return page.evaluate(async (typed) => {
+// An edit at the end of the last line (or, with `stay`, at the caret) until
+// the tree of the text replayed is drawn.
+async function edit(page, text, stay = false) {
+  return page.evaluate(async (typed, caretStays) => {
     const editor = document.querySelector('[data-role="editor"]');
     const shown = globalThis.bstsetPage;
     const before = shown.editor.replays;
@@ -30,7 +39,7 @@ async function edit(page, text) {
     tasks.observe({ entryTypes: ['longtask'] });
     const start = performance.now();
     editor.focus();
-    editor.setSelectionRange(editor.value.length - 1, editor.value.length - 1);
+    if (!caretStays) editor.setSelectionRange(editor.value.length - 1, editor.value.length - 1);
     if (typed) document.execCommand('insertText', false, typed);
     else document.execCommand('delete', false);
     await new Promise((resolve) => {
@@ -43,7 +52,29 @@ async function edit(page, text) {
     for (const task of tasks.takeRecords()) longest = Math.max(longest, task.duration);
     tasks.disconnect();
     return { took, longest, stalled };
-  }, text);
+  }, text, stay);
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// TYPED typed as a line after the last, its last key timed; then taken out.
+async function typeLine(page) {
+  await page.evaluate(() => {
+    const editor = document.querySelector('[data-role="editor"]');
+    editor.focus();
+    editor.setSelectionRange(editor.value.length - 1, editor.value.length - 1);
+  });
+  await page.keyboard.type(`\n${TYPED.slice(0, -1)}`, { delay: KEY_GAP });
+  await pause(KEY_GAP);
+  const typed = await edit(page, TYPED.slice(-1), true);
+  await page.evaluate((length) => {
+    const editor = document.querySelector('[data-role="editor"]');
+    editor.setSelectionRange(editor.selectionStart - length, editor.selectionStart);
+    document.execCommand('delete', false);
+  }, TYPED.length + 1);
+  await page.waitForFunction(() => globalThis.bstsetPage.editor.idle && globalThis.bstsetPage.drawnAll,
+    { timeout: 300000 });
+  return typed.took;
 }
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -61,9 +92,12 @@ async function measure(browser, file) {
     for (const text of ['7', '']) edits.push(await edit(page, text));
   }
   const lines = await page.evaluate(() => globalThis.bstsetPage.lastLine);
+  const typed = [];
+  for (let i = 0; i < LINES_TYPED; i++) typed.push(await typeLine(page));
   await page.close();
   return {
     lines, loaded, took: median(edits.map((e) => e.took)), worst: Math.max(...edits.map((e) => e.took)),
+    typed: median(typed), typedWorst: Math.max(...typed),
     longest: Math.max(...edits.map((e) => e.longest)), stalled: Math.max(...edits.map((e) => e.stalled)),
   };
 }
@@ -79,12 +113,15 @@ async function measure(browser, file) {
       console.log(`${name}: ${f.lines} lines; into the editor and replayed in ${f.loaded} ms; ` +
         `keystroke to redrawn tree: median ${f.took.toFixed(0)} ms, worst ${f.worst.toFixed(0)} ms; ` +
         `longest task of the page's thread ${f.longest.toFixed(0)} ms (0: none over 50 ms), ` +
-        `longest it answered nothing ${f.stalled.toFixed(0)} ms (the pause the editor waits for after a key included)`);
+        `longest it answered nothing ${f.stalled.toFixed(0)} ms (the pause the editor waits for after a key included); ` +
+        `a line of ${TYPED.length} characters typed, a key every ${KEY_GAP} ms: its last key to redrawn tree ` +
+        `median ${f.typed.toFixed(0)} ms, worst ${f.typedWorst.toFixed(0)} ms`);
       const key = path.basename(file);
       if (seen.has(key)) {
         const [other, g] = seen.get(key);
         const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '-');
         console.log(`${key}, ${label} / ${other}: keystroke to redrawn tree ${ratio(f.took, g.took)}, ` +
+          `line typed, last key to redrawn tree ${ratio(f.typed, g.typed)}, ` +
           `into the editor ${ratio(f.loaded, g.loaded)}, longest task ${ratio(f.longest, g.longest)}, ` +
           `longest unanswered ${ratio(f.stalled, g.stalled)}`);
       } else {

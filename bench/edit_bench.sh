@@ -3,7 +3,8 @@
 # editor to the tree redrawn from the replay of the edited text, and how
 # long the page's own thread is ever busy meanwhile, for the first 1,000 and
 # all 1,000,000 lines of W1 (70 % ADD n / 30 % DEL n, n uniform in
-# [0, 1,000,000)). Given a second bstset-shape (another build, say of the
+# [0, 1,000,000)), and from the last key of a line typed after the last
+# until the tree is drawn. Given a second bstset-shape (another build, say of the
 # branch before a change), its pages are timed in the same run, and the
 # ratios printed.
 # Usage: bench/edit_bench.sh [BSTSET_SHAPE [BASELINE_BSTSET_SHAPE]]

@@ -575,8 +575,8 @@ const editorBytes = (page) => page.evaluate(() => [...globalThis.bstsetPage.edit
 function bstsetPrints(commandFile, n) {
   if (n === 0) return '';
   const events = shapeOut('--format', 'events', commandFile).split('\n').filter(Boolean).map(JSON.parse);
-  const printed = execFileSync(path.join(path.dirname(shape), 'bstset'), [commandFile], { encoding: 'latin1' })
-    .split(/(?<=\n)/);
+  const printed = execFileSync(path.join(path.dirname(shape), 'bstset'), [commandFile],
+    { encoding: 'latin1', maxBuffer: 1 << 30 }).split(/(?<=\n)/);
   const linesOf = (event) => {
     if (event.fate === 'short') return 0;
     if (event.command !== 'ADD' && event.command !== 'DEL') return 1;
@@ -711,6 +711,48 @@ test('a long file is edited in a window of its lines', async (browser) => {
   await settled(page);
   assert.ok((await held()).windowed, 'no window for the pasted text');
   assert.deepEqual(Buffer.from(await editorBytes(page)), fs.readFileSync(file));
+  noRequests(seen, url);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+test('typing while a long text replays stops the stale replays and shows the last text', async (browser) => {
+  const { page, seen, url } = await openPage(browser, pageOf(source('examples/tour.txt')));
+  await settled(page);
+  // 150,000 lines over a few values, made in the page: a replay long
+  // enough to be under way when the next key comes.
+  await page.evaluate(() => {
+    const lines = Array.from({ length: 150000 }, (_, i) => `${i % 3 === 2 ? 'DEL' : 'ADD'} ${(i * 7) % 11}`);
+    globalThis.bstsetPage.editor.setText(new TextEncoder().encode(lines.join('\n')), Infinity);
+  });
+  await settled(page);
+  const before = await page.evaluate(() => globalThis.bstsetPage.editor.finished);
+  await page.click('#edit-toggle');
+  await page.focus('[data-role="editor"]');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  // Each key comes after the pause that starts a replay, so each finds one
+  // under way.
+  const typed = '\nADD 42';
+  await page.keyboard.type(typed, { delay: 250 });
+  // Meanwhile the page says so, and steps.
+  const step = await page.evaluate(async () => {
+    const shown = globalThis.bstsetPage;
+    const state = document.getElementById('edit-state');
+    while (!state.textContent.includes('replaying')) await new Promise((resolve) => setTimeout(resolve, 5));
+    document.activeElement.blur();
+    const from = { idle: shown.editor.idle, wanted: shown.wanted };
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true }));
+    return { ...from, to: shown.wanted };
+  });
+  assert.deepEqual(step, { idle: false, wanted: step.wanted, to: step.wanted - 1 }, 'stepped while replaying');
+  assert.equal((await matchesNative(page, 'burst.cmd')).n, 150001);
+  const { finished, stopped } = await page.evaluate(() => {
+    const { editor } = globalThis.bstsetPage;
+    return { finished: editor.finished, stopped: editor.stopped };
+  });
+  assert.ok(stopped > 0 && finished - before < typed.length, JSON.stringify({ finished: finished - before, stopped }));
   noRequests(seen, url);
   assert.deepEqual(seen.errors, []);
   await page.close();

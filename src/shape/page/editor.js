@@ -449,6 +449,8 @@
     ready: false,
     asked: 0, // the id of the last question
     running: 0, // the id of the text being replayed, 0 when none is
+    runningSlot: 0, // the slot it replays in
+    finished: 0, // replays of the page's run answered, stale ones included
     pending: false, // the text changed while a replay ran
     goTo: null, // where the next run's page goes: a line, 'caret', or 'first' (stays)
     runs: [said(), said()], // `shown`: the id of the text whose replay that run shows
@@ -469,6 +471,68 @@
     if (offer) stateBox.append(' ', offer);
   }
 
+  // The workers that replay: one a run (slot), so that a replay gone stale
+  // is stopped by replacing its slot's worker, and the other run's module,
+  // which keeps its last replay for bstset's lines, is left alone. A spare
+  // worker stands by to take a stopped one's place at once. The module is
+  // compiled once, here, and shared: a fresh worker runs the code the
+  // browser has already optimised, not its first, slower tier. Each worker answers its messages in order, one answer
+  // each, so what a worker still owes is known, and a worker is stopped
+  // only when it owes nothing but stale replays and bstset's lines of a run
+  // about to be replaced.
+  class Replayers {
+    constructor(gzipped) {
+      this.gzipped = gzipped;
+      const unpacked = new Blob([gzipped]).stream().pipeThrough(new DecompressionStream('gzip'));
+      this.module = new Response(unpacked).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+      this.slots = [null, null];
+      this.spare = null;
+      this.stopped = 0;
+    }
+
+    make() {
+      const sources = ['page-data-js', 'base64-js', 'model-js', 'worker-js'].map((id) => document.getElementById(id).textContent);
+      const worker = new Worker(URL.createObjectURL(new Blob(sources, { type: 'text/javascript' })));
+      const held = { worker, owed: [] };
+      worker.onmessage = ({ data }) => {
+        if (!this.slots.includes(held)) return; // a spare's readiness, or a stopped worker's last word
+        if (!data.ready) held.owed.shift();
+        heard(data);
+      };
+      // Where the module cannot be compiled here, the worker tries, and says why.
+      this.module.then((wasm) => worker.postMessage({ wasm }), () => {
+        const wasm = this.gzipped.slice();
+        worker.postMessage({ wasm }, [wasm.buffer]);
+      });
+      return held;
+    }
+
+    of(slot) {
+      if (!this.slots[slot]) this.slots[slot] = this.spare || this.make();
+      if (this.slots[slot] === this.spare) this.spare = null;
+      return this.slots[slot];
+    }
+
+    postMessage(message, transfer = []) {
+      const slot = message.slot || 0;
+      const held = this.of(slot);
+      held.owed.push(message.run ? message.id : message.printed ? 0 : -1); // -1: never lost
+      held.worker.postMessage(message, transfer);
+      if (!this.spare) this.spare = this.make();
+    }
+
+    // Stops the slot's worker if all it still owes is the replays of the
+    // texts `stale` holds (ids) and bstset's lines; true when it did.
+    stop(slot, stale) {
+      const held = this.slots[slot];
+      if (!held || !held.owed.every((id) => id === 0 || stale.includes(id))) return false;
+      held.worker.terminate();
+      this.slots[slot] = null;
+      this.stopped++;
+      return true;
+    }
+  }
+
   function startWorker() {
     const gzipped = globalThis.BstsetBase64.bytes(document.getElementById('replay-wasm').textContent);
     if (gzipped.length === 0) {
@@ -478,11 +542,9 @@
       for (const box of printedBoxes) box.textContent = '';
       return false;
     }
-    // The worker decodes the runs it replays with the page's own model.
-    const sources = ['page-data-js', 'base64-js', 'model-js', 'worker-js'].map((id) => document.getElementById(id).textContent);
-    replay.worker = new Worker(URL.createObjectURL(new Blob(sources, { type: 'text/javascript' })));
-    replay.worker.onmessage = ({ data }) => heard(data);
-    replay.worker.postMessage({ wasm: gzipped }, [gzipped.buffer]);
+    // The workers decode the runs they replay with the page's own model.
+    replay.worker = new Replayers(gzipped);
+    replay.worker.of(0);
     return true;
   }
 
@@ -515,19 +577,26 @@
     return Math.min(Math.max(line, 0), Number.MAX_SAFE_INTEGER);
   }
 
-  // Replays the editor's text now, or as soon as the replay under way ends.
+  // Replays the editor's text now, stopping a replay still under way for an
+  // older text; where that one cannot be stopped, as soon as it ends.
   function replayText() {
     if (!replay.worker) return;
-    if (replay.running) {
-      replay.pending = true;
-      return;
-    }
+    if (replay.running) dropRunning();
+    if (replay.running) return;
     replay.pending = false;
     replay.running = ++replay.asked;
+    replay.runningSlot = replay.side;
     say('replaying…');
     const bytes = wholeBytes();
     const line = lineToShow(replay.goTo);
     replay.worker.postMessage({ run: true, id: replay.running, slot: replay.side, bytes, line }, [bytes.buffer]);
+  }
+
+  // The replay under way is of an older text: stopped, or where it cannot
+  // be, its run is dropped once it comes.
+  function dropRunning() {
+    if (replay.worker.stop(replay.runningSlot, [replay.running])) replay.running = 0;
+    else replay.pending = true;
   }
 
   let editTimer = 0;
@@ -541,6 +610,7 @@
     countLines();
     drawGutter();
     replay.goTo = 'caret';
+    if (replay.running) dropRunning();
     clearTimeout(editTimer);
     // A short text replays at once; a long one waits for a pause in typing.
     editTimer = setTimeout(() => {
@@ -562,9 +632,13 @@
   }
 
   function ran(message) {
+    replay.finished++;
     replay.running = 0;
     if (replay.pending) {
-      replayText(); // the text has changed since: this run is of no use
+      // The text has changed since: this run is of no use, and the newest
+      // text replays now, or after the pause in typing it waits for.
+      if (editTimer) replay.pending = false;
+      else replayText();
       return;
     }
     heardRun(0, message);
@@ -975,6 +1049,8 @@
     get windowed() { return outside.on; },
     get firstLine() { return lineOfRow(0); }, // the window's
     get replays() { return replay.runs[0].shown; },
+    get finished() { return replay.finished; },
+    get stopped() { return replay.worker ? replay.worker.stopped : 0; },
     get comparedText() { return replay.comparedText; },
     // Every edit replayed and shown.
     get idle() {

@@ -4,8 +4,8 @@
 // It runs after the page data's table, base64.js and model.js (the page
 // makes it of the four), and also decodes the page data it gets, and goes to
 // the line the page will show: the page receives a run ready to draw.
-// Messages in: { wasm, memoryCap } once, the module gzipped and, from a test
-// only, the bytes of memory past which the module runs out; { run, id,
+// Messages in: { wasm, memoryCap } once, the module (compiled, or gzipped)
+// and, from a test only, the bytes of memory past which the module runs out; { run, id,
 // bytes, slot, line }, a text to replay; { printed, line, slot }, bstset's
 // lines for one line of the last text; { pageText, data, beside, slot }, the
 // bytes of the command file a page was made of, from its run's data. Each
@@ -225,7 +225,7 @@ onmessage = async ({ data }) => {
   if (data.wasm) {
     memoryCap = data.memoryCap || 0;
     try {
-      compiled = await start(data.wasm);
+      compiled = data.wasm instanceof WebAssembly.Module ? data.wasm : await start(data.wasm);
       postMessage({ ready: true });
       for (const message of waiting.splice(0)) answer(message);
     } catch (error) {
