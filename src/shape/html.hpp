@@ -161,28 +161,24 @@ constexpr const page::Source* sourceOf(std::string_view hole) {
   return nullptr;
 }
 
-// The template names the hole "{{name}}", with `before` just before it and
-// `after` just after.
-constexpr bool names(std::string_view page, std::string_view name,
-                     std::string_view before = {},
-                     std::string_view after = {}) {
-  for (std::size_t open = page.find("{{"); open != std::string_view::npos;
-       open = page.find("{{", open + 2)) {
-    const std::size_t end = open + 2 + name.size();
-    if (page.substr(open + 2, name.size()) == name &&
-        page.substr(end, 2) == "}}" && open >= before.size() &&
-        page.substr(open - before.size(), before.size()) == before &&
-        page.substr(end + 2, after.size()) == after) {
-      return true;
-    }
-  }
-  return false;
+// Whether the hole from `open` ("{{") to `close` ("}}") stands alone in its
+// script element, as the policy's hash of the script takes it.
+constexpr bool standsAlone(std::string_view page, std::size_t open,
+                           std::size_t close) {
+  constexpr std::string_view before = ">\n";
+  constexpr std::string_view after = "\n</script>";
+  return open >= before.size() &&
+         page.substr(open - before.size(), before.size()) == before &&
+         page.substr(close + 2, after.size()) == after;
 }
 
 // Every hole the template names is filled by one table or the other, each
 // hole of either table is named, and each script the page runs stands
-// alone in its element, as its hash in the policy takes it.
+// alone in its element. One pass over the template: the compiler's
+// constant evaluation has a step limit.
 constexpr bool holesAgree(std::string_view page) {
+  bool filled[std::size(fills)] = {};
+  bool sourced[std::size(page::sources)] = {};
   for (std::size_t open = page.find("{{"); open != std::string_view::npos;
        open = page.find("{{", open + 2)) {
     const std::size_t close = page.find("}}", open);
@@ -190,22 +186,24 @@ constexpr bool holesAgree(std::string_view page) {
       return false;
     }
     const std::string_view hole = page.substr(open + 2, close - open - 2);
-    if (fillOf(hole) == nullptr && sourceOf(hole) == nullptr) {
+    if (const Fill* fill = fillOf(hole)) {
+      filled[fill - fills] = true;
+    } else if (const page::Source* source = sourceOf(hole)) {
+      if (!source->sha256.empty() && !standsAlone(page, open, close)) {
+        return false;
+      }
+      sourced[source - page::sources] = true;
+    } else {
       return false;
     }
   }
-  for (const Fill& fill : fills) {
-    if (!names(page, fill.hole)) {
+  for (const bool named : filled) {
+    if (!named) {
       return false;
     }
   }
-  for (std::size_t i = 0; i < std::size(page::sources); ++i) {
-    const page::Source& source = page::sources[i];
-    if (!names(page, source.hole)) {
-      return false;
-    }
-    if (!source.sha256.empty() &&
-        !names(page, source.hole, ">\n", "\n</script>")) {
+  for (const bool named : sourced) {
+    if (!named) {
       return false;
     }
   }
