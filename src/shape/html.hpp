@@ -172,6 +172,18 @@ constexpr bool standsAlone(std::string_view page, std::size_t open,
          page.substr(close + 2, after.size()) == after;
 }
 
+// Whether every flag is set (an index loop: std::all_of is constexpr only
+// from C++20).
+template <std::size_t count>
+constexpr bool allSet(const bool (&flags)[count]) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!flags[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Every hole the template names is filled by one table or the other, each
 // hole of either table is named, and each script the page runs stands
 // alone in its element. One pass over the template: the compiler's
@@ -197,17 +209,7 @@ constexpr bool holesAgree(std::string_view page) {
       return false;
     }
   }
-  for (const bool named : filled) {
-    if (!named) {
-      return false;
-    }
-  }
-  for (const bool named : sourced) {
-    if (!named) {
-      return false;
-    }
-  }
-  return true;
+  return allSet(filled) && allSet(sourced);
 }
 
 // The template is one piece: holes never straddle two.

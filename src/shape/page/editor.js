@@ -1029,6 +1029,7 @@
   document.getElementById('copy-address').addEventListener('click', async () => {
     say('making the link…');
     if (!(await rememberText())) return;
+    page.writeAddressNow();
     try {
       await navigator.clipboard.writeText(location.href);
       say('the link is copied');

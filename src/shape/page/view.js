@@ -8,7 +8,8 @@
 //       steps: .go(n), .load(data, n), .position, .wanted, .lastLine, .run,
 //       .drawnAll, .hooks, .treeFigures(), .firstDrawn (ms until the first
 //       drawing), .showTotal(), .setAddressMore(more) (what the address
-//       holds beside the line), .showSecond(data, title) (null closes it)
+//       holds beside the line), .writeAddressNow() (not held back by the
+//       limit on address changes), .showSecond(data, title) (null closes it)
 //       and .second, the second run's view (.shownBeside)
 'use strict';
 
@@ -130,6 +131,14 @@
         rememberInAddress();
       }
     }, 100);
+  }
+  // Writes the address at once, as Copy needs it: a write the limit holds
+  // back would come after the copy.
+  function writeAddressNow() {
+    clearTimeout(addressTimer);
+    addressTimer = 0;
+    addressOwed = false;
+    writeAddress();
   }
   function writeAddress() {
     if (location.hash !== addressKnown || address.waiting) return;
@@ -403,6 +412,7 @@
     showSecond: { value: showSecond },
     showTotal: { value: showTotal },
     setAddressMore: { value: setAddressMore },
+    writeAddressNow: { value: writeAddressNow },
     firstDrawn: { value: 0, writable: true },
   });
   globalThis.bstsetPage = page;
