@@ -608,6 +608,16 @@ class LeafBPlusTree {
     return depth != noInner && depth > recordedGreatest(run);
   }
 
+  // Whether the stored inner depth `depth`, taken out of `run`, may have
+  // been the greatest recorded for it (never where the height is not kept:
+  // a test against INT_MAX would still cost bstset a compare).
+  static bool mayHaveBeenGreatest(const Run* run, int depth) {
+    if constexpr (keepsHeight) {
+      return depth != noInner && depth >= recordedGreatest(run);
+    }
+    return false;
+  }
+
   static int smallestOf(const Block* block) {
     return block->level == 0 ? block->asRun()->value[0]
                              : block->asBranch()->smallest[0];
@@ -1044,8 +1054,7 @@ class LeafBPlusTree {
     if (position == 0) {
       renewSmallest(run);
     }
-    if (depth <= recordedLeast(run) ||
-        (depth != noInner && depth >= recordedGreatest(run))) {
+    if (depth <= recordedLeast(run) || mayHaveBeenGreatest(run, depth)) {
       refresh(run);  // it may have been the least, or the greatest
     }
   }
