@@ -13,7 +13,7 @@ const sourceDir = process.argv[2] || path.join(__dirname, '../..');
 const Address = require(path.resolve(sourceDir, 'src/shape/page/address.js'));
 
 const moment = (fields) => ({
-  line: null, presenter: false, file: null, text: null, second: null, rest: [], unreadable: [], ...fields,
+  line: null, presenter: false, predict: false, file: null, text: null, second: null, rest: [], unreadable: [], ...fields,
 });
 
 test('each kind of moment comes back from its hash', async () => {
@@ -24,6 +24,8 @@ test('each kind of moment comes back from its hash', async () => {
     moment({ line: 7, text }),
     moment({ line: 150, text, file: 'my tour & more #2 été%.txt' }),
     moment({ line: 3, presenter: true }),
+    moment({ line: 4, predict: true, text }),
+    moment({ predict: true, presenter: true }),
     moment({ line: 5, text, second: { order: 'shuffled', seed: 4294967295 } }),
     moment({ line: 5, text, second: { order: 'medians', seed: 0 } }),
     moment({ line: 5, text, second: { order: 'churn', seed: 3, pairs: null } }),
@@ -53,6 +55,10 @@ test('the address keeps what the page had written before', () => {
   assert.equal(Address.read('#order=constructor').second, null);
   assert.deepEqual(Address.read('#order=churn&seed=2&pairs=x').second, { order: 'churn', seed: 2, pairs: null });
   assert.equal(Address.read('#line=-3').line, null);
+  // A predict link as a lecturer writes it, and one that turns it off.
+  assert.deepEqual(Address.read('#predict&line=6&text=AwA'), moment({ line: 6, predict: true, text: 'AwA' }));
+  assert.equal(Address.write(moment({ line: 6, predict: true, text: 'AwA' })), '#predict&line=6&text=AwA');
+  assert.equal(Address.read('#predict=0&line=6').predict, false);
 });
 
 test('texts come back byte for byte', async () => {

@@ -1,8 +1,8 @@
 // The page's address: the moment a link hands on, to and from the part of
 // the address after '#'. Pure: no page, no DOM; node loads it as a module.
 // Offers, as globalThis.BstsetAddress (and module.exports):
-//   read(hash)        the moment a hash names: { line, presenter, file, text,
-//                     second, rest, unreadable }; see below
+//   read(hash)        the moment a hash names: { line, presenter, predict,
+//                     file, text, second, rest, unreadable }; see below
 //   write(moment)     the hash of a moment, '#line=…&…'
 //   pack(bytes)       a text's bytes, deflated, in the address's letters (a
 //                     promise)
@@ -13,7 +13,7 @@
 //   orders            the orders a second run of the same values can take,
 //                     those of src/shape/page/orders.js
 // A moment: `line`, the line shown (null: the run's last); `presenter`, the
-// presenter view; `file`, the name of the first run's text (null: none);
+// presenter view; `predict`, predict mode; `file`, the name of the first run's text (null: none);
 // `text`, the first run's text, packed (null: the page's own); `second`,
 // the run beside: null, { text, file } of a text of its own, or { order,
 // seed } for the first run's values in another order, with `pairs` for
@@ -30,7 +30,7 @@
   const orders = Orders.names;
   // Links made before medians first had its command line name.
   const formerNames = { balanced: 'medians' };
-  const known = ['line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2'];
+  const known = ['predict', 'line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2'];
 
   // Letters of base64, either alphabet, and its padding: a packed text
   // copied through a tool that writes the other one still reads.
@@ -62,7 +62,7 @@
   }
 
   function read(hash) {
-    const moment = { line: null, presenter: false, file: null, text: null, second: null, rest: [], unreadable: [] };
+    const moment = { line: null, presenter: false, predict: false, file: null, text: null, second: null, rest: [], unreadable: [] };
     const seen = new Map();
     for (const [key, value, part] of partsOf(hash)) {
       if (!known.includes(key)) moment.rest.push(part);
@@ -72,6 +72,7 @@
     const value = (key) => seen.get(key);
     if (/^\d+$/.test(value('line') || '')) moment.line = Number(value('line'));
     moment.presenter = seen.has('present') && ['', '1'].includes(value('present'));
+    moment.predict = seen.has('predict') && ['', '1'].includes(value('predict'));
     moment.file = nameOf(value('file'));
     moment.text = textOf(seen, 'text', moment.unreadable);
     const text2 = textOf(seen, 'text2', moment.unreadable);
@@ -111,7 +112,8 @@
   }
 
   function write(moment) {
-    const parts = Number.isInteger(moment.line) ? [`line=${moment.line}`] : [];
+    const parts = moment.predict ? ['predict'] : [];
+    if (Number.isInteger(moment.line)) parts.push(`line=${moment.line}`);
     if (moment.presenter) parts.push('present=1');
     if (moment.file) parts.push(`file=${encodeURIComponent(moment.file)}`);
     const second = moment.second;

@@ -13,6 +13,8 @@
 //   view.go(n), view.load(data, n)  the line to draw; a new run
 //   view.zoomBy(factor, at, atY)    zoom (0 fits), keeping a point in place
 //   view.walkOn()                    one step of the walk down the route
+//   view.walkLine(n), .walkEnd(), .walking  the walk of line n from its
+//       root, wherever the view stands; the tree after the line at once
 //   view.relaid()                    draws again for a new size or setting
 //   view.treeFigures()               {height, leaves, meanDepth} shown
 //   view.hooks                       {row(row, n), drawn(n, wanted)}: what
@@ -226,6 +228,17 @@
       return { line: n, operand: line.operand, path, at: 0 };
     }
 
+    function walkLine(n) {
+      state.walk = walkOf(n);
+      go(n);
+    }
+
+    function walkEnd() {
+      if (!state.walk) return;
+      state.walk = null;
+      schedule();
+    }
+
     function relaid() {
       if (state.onScreen) plot.draw();
       if (list) list.draw();
@@ -261,7 +274,7 @@
     installPointers(drawing, parts.state, { zoomBy, go: (step) => options.go(state.wanted + step) });
 
     const view = {
-      go, load, zoomBy, walkOn, relaid, treeFigures, hooks, drawing,
+      go, load, zoomBy, walkOn, walkLine, walkEnd, relaid, treeFigures, hooks, drawing,
       shownSvg: () => drawing.querySelector('svg'),
       get run() { return run; },
       get lastLine() { return run.lineCount; },
@@ -269,6 +282,7 @@
       get wanted() { return state.wanted; },
       get drawnAll() { return !state.scheduled && state.position === Math.min(run.lineCount, state.wanted); },
       get zoom() { return zoom.level; },
+      get walking() { return state.walk !== null; },
       get frame() { return state.frame; },
       get onScreen() { return state.onScreen; },
       set onScreen(on) { state.onScreen = on; },

@@ -9,8 +9,11 @@
 //       .drawnAll, .hooks, .treeFigures(), .firstDrawn (ms until the first
 //       drawing), .showTotal(), .setAddressMore(more) (what the address
 //       holds beside the line), .writeAddressNow() (not held back by the
-//       limit on address changes), .showSecond(data, title) (null closes it)
-//       and .second, the second run's view (.shownBeside)
+//       limit on address changes), .showSecond(data, title) (null closes it),
+//       .second, the second run's view (.shownBeside), and .holds, what
+//       predict mode takes before the page: {step(n) true when it holds a
+//       step forward to line n, key(event) true when it took the key,
+//       toggle() the switch's key}
 'use strict';
 
 (function () {
@@ -70,7 +73,15 @@
   }
 
   const first = () => views[0];
-  const go = (n) => first().go(n);
+  const holds = { step: null, key: null, toggle: null };
+  // A step forward may be held: predict mode asks before the line is drawn.
+  const go = (n) => {
+    if (holds.step && n === first().wanted + 1 && holds.step(n)) {
+      setPlaying(false);
+      return;
+    }
+    first().go(n);
+  };
 
   // The controls show the line the first run drew.
   function showDrawn(n, wanted) {
@@ -337,6 +348,7 @@
     PageDown: () => go(first().wanted + 1),
     PageUp: () => go(first().wanted - 1),
     p: () => setPresenter(!presenter.on),
+    q: () => holds.toggle && holds.toggle(),
     Escape: () => setPresenter(false),
     l: () => setLinesShown(!linesShown()),
     o: buttons['show-printed'],
@@ -359,6 +371,10 @@
     const target = event.target;
     if ((target.tagName === 'INPUT' && target !== controls.slider) || target.tagName === 'SELECT' ||
       target.tagName === 'TEXTAREA') return;
+    if (holds.key && holds.key(event)) {
+      event.preventDefault();
+      return;
+    }
     const action = keys[event.key];
     if (!action || event.altKey || event.ctrlKey || event.metaKey) return;
     event.preventDefault();
@@ -414,6 +430,7 @@
     setAddressMore: { value: setAddressMore },
     writeAddressNow: { value: writeAddressNow },
     firstDrawn: { value: 0, writable: true },
+    holds: { value: holds },
   });
   globalThis.bstsetPage = page;
 
@@ -421,7 +438,9 @@
   // A linked text's line is kept for it: this page's run may be shorter.
   const start = address.moment.line;
   // Without a line the page opens at the last line of its longest run.
-  one.start(start === null ? lastOfAll() : address.waiting ? start : Math.min(lastOfAll(), start));
+  // A quiz starts from the beginning.
+  const opening = address.moment.predict ? 0 : lastOfAll();
+  one.start(start === null ? opening : address.waiting ? start : Math.min(lastOfAll(), start));
   if (address.moment.presenter) setPresenter(true);
   if (two.onScreen) {
     two.start(one.wanted);

@@ -1,0 +1,170 @@
+// Predict mode of the page of bstset-shape --format html, in headless
+// Chromium: at every line of the tour and of tests/page/predict.cmd (a
+// shared operand, one joined across lines, a bare DEL with nothing left, a
+// short line, key rewrites, a stuck stream) a step forward asks the
+// question of the line's kind before the line is drawn, and a right and a
+// wrong answer are graded as --format events says; the score counts them.
+// The keyboard alone answers (arrows, Enter, Escape), in the presenter view
+// too, and so does a tap beside a leaf.
+//   node predict_page_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR
+// Exits 77 (skipped) when no browser or no puppeteer-core is there, unless
+// CI is set.
+'use strict';
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const [shape, sourceDir, workDir] = process.argv.slice(2);
+const { openPage, drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip();
+fs.mkdirSync(workDir, { recursive: true });
+
+const files = { tour: path.join(sourceDir, 'examples/tour.txt'), mixed: path.join(sourceDir, 'tests/page/predict.cmd') };
+function pageOf(name) {
+  const page = path.join(workDir, `predict-${name}.html`);
+  fs.writeFileSync(page, execFileSync(shape, ['--format', 'html', files[name]]));
+  return page;
+}
+const eventsOf = (name) => execFileSync(shape, ['--format', 'events', files[name]]).toString('utf8')
+  .split('\n').filter(Boolean).map((line) => JSON.parse(line));
+
+// The question a line's event asks, and the answer it makes right.
+function kindOf(event) {
+  if (event.from_line || event.from_lines || event.reason === 'no number') return 'value';
+  if (event.fate !== 'applied' || event.stuck !== undefined) return 'fate';
+  if (event.change && event.change.type === 'lift') return 'rewrite';
+  return 'where';
+}
+function rightAnswer(event) {
+  switch (kindOf(event)) {
+    case 'value':
+      return event.reason === 'no number' ? 'none' : String(event.operand);
+    case 'fate':
+      return event.fate === 'short' ? 'nothing' : event.fate;
+    case 'rewrite':
+      return event.change.rewritten ? `key ${event.change.rewritten.from} to ${event.change.rewritten.to}` : 'no key';
+    default:
+      if (event.change && event.change.type === 'root') return 'root';
+      if (event.command === 'DEL' && event.depth_before < 0) return 'not held';
+      return `leaf ${event.reached}`;
+  }
+}
+
+const asked = (page) => page.waitForSelector('[data-role="question"][data-question]', { timeout: 5000 });
+const verdict = async (page) => {
+  await page.waitForSelector('#predict-verdict[data-verdict]', { timeout: 5000 });
+  return page.$eval('#predict-verdict', (p) => [p.dataset.verdict, p.textContent]);
+};
+// The answers the page offers: its buttons and, for a 'where' question,
+// the leaves drawn.
+const offered = (page) => page.evaluate(() => [
+  ...[...document.querySelectorAll('[data-role="answer"]')].map((b) => b.dataset.answer),
+  ...[...document.querySelectorAll('#drawing [data-kind="leaf"][role="button"]')].map((l) => `leaf ${l.dataset.value}`)]);
+const choose = (page, answer) => page.click(answer.startsWith('leaf ')
+  ? `#drawing [data-kind="leaf"][data-value="${answer.slice(5)}"]` : `[data-role="answer"][data-answer="${answer}"]`);
+// Ends the walk of the reveal; the page then shows the tree after line n.
+async function walked(page, n) {
+  await page.click('#forward');
+  await page.waitForFunction((line) => globalThis.bstsetPage.drawnAll && !globalThis.bstsetPage.walking && globalThis.bstsetPage.position === line,
+    { timeout: 5000 }, n);
+}
+
+const cases = [];
+const test = (name, body) => cases.push({ name, body });
+
+for (const name of ['tour', 'mixed']) {
+  test(`each line of ${name} asks its kind's question and grades as its event says`, async (browser) => {
+    const events = eventsOf(name);
+    const { page, seen } = await openPage(browser, pageOf(name), { hash: '#predict', width: 1366, height: 768 });
+    await drawnLine(page, 0);
+    const score = { right: 0, answered: 0 };
+    for (const event of events) {
+      const n = event.line;
+      await page.click('#forward');
+      await asked(page);
+      const shown = await page.evaluate(() => ({ kind: document.querySelector('[data-role="question"]').dataset.question,
+        words: document.querySelector('[data-role="question"]').textContent, drawn: globalThis.bstsetPage.position }));
+      assert.equal(shown.kind, kindOf(event), `line ${n}: ${shown.words}`);
+      assert.equal(shown.drawn, n - 1, `line ${n} is drawn before it is answered`);
+      const right = rightAnswer(event);
+      const choices = await offered(page);
+      assert.ok(choices.includes(right), `line ${n}: ${right} is not among ${choices}`);
+      // A wrong answer at every other line that offers one.
+      const wrong = choices.find((answer) => answer !== right);
+      const givesWrong = n % 2 === 0 && wrong !== undefined;
+      await choose(page, givesWrong ? wrong : right);
+      const [said, words] = await verdict(page);
+      assert.equal(said, givesWrong ? 'wrong' : 'right', `line ${n}: ${words}`);
+      if (givesWrong) assert.match(words, /^Wrong, not .+\. .+: /, `line ${n}`);
+      score.answered++;
+      if (!givesWrong) score.right++;
+      await walked(page, n);
+    }
+    assert.match(await page.$eval('[data-role="score"]', (s) => s.textContent),
+      new RegExp(`^${score.right} of ${score.answered} right · `));
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  });
+}
+
+test('the keyboard alone answers, and reveals without an answer', async (browser) => {
+  const { page, seen } = await openPage(browser, pageOf('tour'), { hash: '#line=4', width: 1366, height: 768 });
+  await drawnLine(page, 4);
+  await page.keyboard.press('q');
+  await page.waitForSelector('[data-role="predict"][aria-pressed="true"]');
+  await page.keyboard.press('ArrowRight');
+  await asked(page);
+  const leaves = await page.$$eval('#drawing [data-kind="leaf"][role="button"]', (all) => all.map((l) => l.getAttribute('aria-label')));
+  assert.deepEqual(leaves.sort(), ['leaf 10', 'leaf 20', 'leaf 25', 'leaf 30']);
+  assert.equal(await page.$eval('[data-role="question"]', (q) => q.getAttribute('aria-live')), 'polite');
+  // The arrows go from leaf to leaf, left to right: 10, 20.
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.value), '20');
+  await page.keyboard.press('Enter');
+  assert.equal((await verdict(page))[0], 'right');
+  // The presenter's key ends the walk and asks the next line, which
+  // Escape reveals unanswered, in the presenter view too.
+  await page.keyboard.press('p');
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => !globalThis.bstsetPage.walking && globalThis.bstsetPage.position === 5);
+  await page.keyboard.press('PageDown');
+  await asked(page);
+  assert.ok(await page.$eval('[data-role="question"]', (q) => q.getClientRects().length > 0), 'the question is hidden');
+  await page.keyboard.press('Escape');
+  assert.equal((await verdict(page))[0], 'unanswered');
+  assert.ok(await page.evaluate(() => document.body.classList.contains('presenter')), 'Escape left the presenter view');
+  assert.match(await page.$eval('[data-role="score"]', (s) => s.textContent), /^1 of 1 right · run of 1 /);
+  // Reset, beside the controls out of the presenter view, starts the score
+  // again.
+  await page.keyboard.press('p');
+  await page.click('#predict-reset');
+  assert.equal(await page.$eval('[data-role="score"]', (s) => s.textContent), 'no answers yet');
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+test('a tap beside a leaf answers it, one far from every leaf nothing', async (browser) => {
+  const { page, seen } = await openPage(browser, pageOf('tour'), { hash: '#predict&line=4', width: 390, height: 844 });
+  await page.setViewport({ width: 390, height: 844, hasTouch: true, isMobile: true });
+  await drawnLine(page, 4);
+  await page.tap('#forward');
+  await asked(page);
+  const near = async (value, dx, dy) => page.$eval(`#drawing [data-kind="leaf"][data-value="${value}"]`, (leaf, x, y) => {
+    const box = leaf.getBoundingClientRect();
+    return [box.left + box.width / 2 + x, box.bottom + y];
+  }, dx, dy);
+  const [farX, farY] = await page.$eval('#drawing', (d) => [d.getBoundingClientRect().left + 8, d.getBoundingClientRect().top + 8]);
+  await page.touchscreen.tap(farX, farY);
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.equal(await page.$('#predict-verdict[data-verdict]'), null, 'a tap far from the leaves answered');
+  const [x, y] = await near(25, 0, 18);
+  await page.touchscreen.tap(x, y);
+  const [said, words] = await verdict(page);
+  assert.equal(said, 'wrong');
+  assert.match(words, /^Wrong, not leaf 25\. 22 < 25 → left at inner 25: /);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+runCases(cases);
