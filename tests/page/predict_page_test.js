@@ -95,7 +95,7 @@ for (const name of ['tour', 'mixed']) {
       await choose(page, givesWrong ? wrong : right);
       const [said, words] = await verdict(page);
       assert.equal(said, givesWrong ? 'wrong' : 'right', `line ${n}: ${words}`);
-      if (givesWrong) assert.match(words, /^Wrong, not .+\. .+: /, `line ${n}`);
+      if (givesWrong) assert.match(words, /^Wrong, not .+: .+\.$/, `line ${n}`);
       score.answered++;
       if (!givesWrong) score.right++;
       await walked(page, n);
@@ -120,6 +120,10 @@ test('the keyboard alone answers, and reveals without an answer', async (browser
   // The arrows go from leaf to leaf, left to right: 10, 20.
   await page.keyboard.press('ArrowRight');
   await page.keyboard.press('ArrowRight');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.value), '20');
+  // A drawing made anew (a resize, say) keeps the leaf chosen.
+  await page.evaluate(() => globalThis.bstsetPage.relaid());
+  await page.waitForFunction(() => globalThis.bstsetPage.drawnAll);
   assert.equal(await page.evaluate(() => document.activeElement.dataset.value), '20');
   await page.keyboard.press('Enter');
   assert.equal((await verdict(page))[0], 'right');
@@ -162,7 +166,7 @@ test('a tap beside a leaf answers it, one far from every leaf nothing', async (b
   await page.touchscreen.tap(x, y);
   const [said, words] = await verdict(page);
   assert.equal(said, 'wrong');
-  assert.match(words, /^Wrong, not leaf 25\. 22 < 25 → left at inner 25: /);
+  assert.equal(words, 'Wrong, not leaf 25: 22 < 25 → left at inner 25.');
   assert.deepEqual(seen.errors, []);
   await page.close();
 });

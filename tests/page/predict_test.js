@@ -61,14 +61,14 @@ for (const [name, run] of [['tour', tour], ['mixed', mixed]]) {
     assert.equal(new Set(offered).size, offered.length, `${where}: a choice twice`);
     assert.ok(offered.includes(answers[name][n - 1]), `${where}: ${answers[name][n - 1]} is not offered`);
     assert.deepEqual(Predict.grade(run, q, answers[name][n - 1]), { right: true, expected: answers[name][n - 1],
-      reason: '' }, where);
+      missed: '', reason: '' }, where);
     // Every other choice is wrong, and its reason ends in what the line did.
     const did = require(path.resolve(sourceDir, 'src/shape/page/words.js')).sentence(run, n)
       .replace(/^Line \d+: /, '');
     for (const answer of offered.filter((a) => a !== answers[name][n - 1])) {
       const graded = Predict.grade(run, q, answer);
       assert.equal(graded.right, false, `${where}: ${answer}`);
-      assert.ok(graded.reason.endsWith(`: ${did}`), `${where}: ${answer}: ${graded.reason}`);
+      assert.equal(graded.reason, `${graded.missed}: ${did}`, `${where}: ${answer}`);
     }
   }
 }

@@ -12,14 +12,16 @@
 //   choices(run, question)    [{answer, label}] beside the leaves of the
 //       drawing (a 'where' question's leaves are chosen in the drawing)
 //   expected(run, question)   the answer that is right
-//   grade(run, question, answer)  {right, expected, reason}: `reason`, on a
-//       wrong answer, says in one sentence what was missed
+//   grade(run, question, answer)  {right, expected, missed, reason}: on a
+//       wrong answer `reason` says in one sentence what was missed: `missed`,
+//       then what the line did as the page's sentence says it
 //   routeOf(run, n, value)    [{kind, value, side}] from the root to the
 //       leaf of `value` in the tree before line n, as the recorded tree has
 //       it ('left', 'right', or null at the leaf); the run's position is
 //       kept
 //   newScore(), scored(score, kind, right), scoreText(score)  right out of
-//       answered, by kind, and the current run of right answers
+//       answered, by kind, and the current run of right answers;
+//       scoreParts(score) the same as {total, kinds}
 // An answer is a string: 'leaf V', 'root', 'not held', 'none', a number
 // ('4'), 'applied', 'rejected', 'nothing', 'no key', 'key K to T'.
 'use strict';
@@ -163,45 +165,45 @@
 
   function grade(run, q, answer) {
     const right = expected(run, q);
-    if (answer === right) return { right: true, expected: right, reason: '' };
-    return { right: false, expected: right, reason: reasonFor(run, q, answer, right) };
+    if (answer === right) return { right: true, expected: right, missed: '', reason: '' };
+    const missed = missedWords(run, q, answer, right);
+    return { right: false, expected: right, missed, reason: `${missed}: ${didWords(run, q.line)}` };
   }
 
   // What the line did, as the page's sentence says it.
   const didWords = (run, n) => sentence(run, n).replace(/^Line \d+: /, '');
 
-  function reasonFor(run, q, answer, right) {
+  function missedWords(run, q, answer, right) {
     const line = run.line(q.line);
-    const did = didWords(run, q.line);
     switch (q.kind) {
       case 'value':
         return right === 'none'
-          ? `${quotedText(line)} takes no value: ${did}`
-          : `${quotedText(line)} takes ${right}${answer === 'none' ? '' : `, not ${answer}`}: ${did}`;
+          ? `${quotedText(line)} takes no value`
+          : `${quotedText(line)} takes ${right}${answer === 'none' ? '' : `, not ${answer}`}`;
       case 'fate':
-        return `It is ${right === 'nothing' ? 'skipped' : right}: ${did}`;
+        return `It is ${right === 'nothing' ? 'skipped' : right}`;
       case 'rewrite':
-        return `${right === 'no key' ? 'No key changes' : `The key ${line.change.rewritten.from} changes`}: ${did}`;
+        return right === 'no key' ? 'No key changes' : `The key ${line.change.rewritten.from} changes`;
       default:
-        return whereReason(run, line, answer, right, did);
+        return whereMissed(run, line, answer, right);
     }
   }
 
   // Where the route to the leaf chosen leaves the command's route: the
   // comparison made at that node.
-  function whereReason(run, line, answer, right, did) {
+  function whereMissed(run, line, answer, right) {
     const v = line.operand;
-    if (right === 'not held') return `${v} is not held: ${did}`;
-    if (!answer.startsWith('leaf ')) return `${v} is held: ${did}`;
+    if (right === 'not held') return `${v} is not held`;
+    if (!answer.startsWith('leaf ')) return `${v} is held`;
     const route = routeOf(run, line.number, line.reached);
     const chosen = routeOf(run, line.number, Number(answer.slice(5)));
     let i = 0;
     while (i < route.length && i < chosen.length && route[i].value === chosen[i].value &&
       route[i].kind === chosen[i].kind) i++;
     const fork = route[i - 1];
-    if (!fork || fork.kind !== 'inner') return `${did}`;
+    if (!fork || fork.kind !== 'inner') return `Its route ends at leaf ${line.reached}`;
     const compared = fork.side === 'right' ? '≥' : '<';
-    return `${v} ${compared} ${fork.value} → ${fork.side} at inner ${fork.value}: ${did}`;
+    return `${v} ${compared} ${fork.value} → ${fork.side} at inner ${fork.value}`;
   }
 
   // ---- the score ------------------------------------------------------------
@@ -219,15 +221,22 @@
       streak: right ? score.streak + 1 : 0, byKind };
   }
 
-  function scoreText(score) {
-    if (score.answered === 0) return 'no answers yet';
-    const parts = kinds.filter((kind) => score.byKind[kind].answered > 0)
-      .map((kind) => `${kindNames[kind]} ${score.byKind[kind].right}/${score.byKind[kind].answered}`);
-    return `${grouped(score.right)} of ${grouped(score.answered)} right · run of ${grouped(score.streak)} · ` +
-      parts.join(' · ');
+  function scoreParts(score) {
+    if (score.answered === 0) return { total: 'no answers yet', kinds: '' };
+    return {
+      total: `${grouped(score.right)} of ${grouped(score.answered)} right · run of ${grouped(score.streak)}`,
+      kinds: kinds.filter((kind) => score.byKind[kind].answered > 0)
+        .map((kind) => `${kindNames[kind]} ${score.byKind[kind].right}/${score.byKind[kind].answered}`).join(' · '),
+    };
   }
 
-  const offered = { question, choices, expected, grade, routeOf, newScore, scored, scoreText, kinds, kindNames };
+  function scoreText(score) {
+    const { total, kinds: byKind } = scoreParts(score);
+    return byKind ? `${total} · ${byKind}` : total;
+  }
+
+  const offered = { question, choices, expected, grade, routeOf, newScore, scored, scoreParts, scoreText, kinds,
+    kindNames };
   globalThis.BstsetPredict = offered;
   if (typeof module !== 'undefined' && module.exports) module.exports = offered;
 })();

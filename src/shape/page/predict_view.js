@@ -1,7 +1,8 @@
 // Predict mode on the page: the switch (Predict, or Q), the question box
 // under the sentence with its answers, the leaves of the drawing as
 // choices (a click, a tap near one, or the arrows and Enter), the reveal
-// (right or wrong, what was missed, then the route walked) and the score
+// (right or wrong and what was missed, beside the sentence of what the
+// line did; then the route walked) and the score
 // beside the controls. The questions, the grading and the score are
 // predict.js's; this module shows them. A step forward while a question is
 // open reveals it without an answer, as Escape does; PageDown is the
@@ -19,8 +20,10 @@
   };
   // phase: 'idle' (the tree after the line shown), 'asked' (the tree before
   // the question's line), 'walking' (its route walked), 'revealed'.
+  // focused: the leaf the keys chose, focused again when the drawing is
+  // drawn anew under it.
   const state = { on: false, phase: 'idle', asked: null, run: null, offered: [], score: Predict.newScore(),
-    timer: 0 };
+    timer: 0, focused: null, given: null, expected: null };
 
   // ---- the switch and the score ---------------------------------------------------
 
@@ -39,9 +42,14 @@
     window.dispatchEvent(new Event('resize'));
   }
 
+  // The score by kind gives way on a narrow screen.
   function showScore() {
-    parts.score.textContent = Predict.scoreText(state.score);
-    parts.score.title = parts.score.textContent;
+    const { total, kinds } = Predict.scoreParts(state.score);
+    const byKind = document.createElement('span');
+    byKind.className = 'kinds';
+    byKind.textContent = kinds ? ` · ${kinds}` : '';
+    parts.score.replaceChildren(total, byKind);
+    parts.score.title = Predict.scoreText(state.score);
   }
 
   // ---- asking ---------------------------------------------------------------------
@@ -65,7 +73,7 @@
   }
 
   function ask(q) {
-    Object.assign(state, { phase: 'asked', asked: q, run: page.run });
+    Object.assign(state, { phase: 'asked', asked: q, run: page.run, focused: null });
     state.offered = Predict.choices(page.run, q);
     parts.question.textContent = q.words;
     parts.question.dataset.question = q.kind;
@@ -87,12 +95,14 @@
   // is open.
   function offerLeaves() {
     const open = state.phase === 'asked' && state.asked.kind === 'where';
+    const lost = !parts.drawing.contains(document.activeElement);
     for (const leaf of parts.drawing.querySelectorAll('[data-kind="leaf"]')) {
       if (open) {
         leaf.setAttribute('role', 'button');
         leaf.setAttribute('tabindex', '-1');
         leaf.setAttribute('aria-label', `leaf ${leaf.dataset.value}`);
         leaf.classList.add('choosable');
+        if (lost && leaf.dataset.value === state.focused) leaf.focus({ preventScroll: true });
       } else if (leaf.classList.contains('choosable')) {
         leaf.classList.remove('choosable');
         for (const name of ['role', 'tabindex', 'aria-label']) leaf.removeAttribute(name);
@@ -118,6 +128,7 @@
     const at = all.indexOf(document.activeElement);
     const next = at === -1 ? (by > 0 ? 0 : all.length - 1) : (at + by + all.length) % all.length;
     all[next].focus();
+    state.focused = all[next].dataset.kind === 'leaf' ? all[next].dataset.value : null;
   }
 
   function chooseFocused() {
@@ -176,14 +187,13 @@
     const verdict = given === null ? 'unanswered' : graded.right ? 'right' : 'wrong';
     parts.verdict.dataset.verdict = verdict;
     parts.verdict.textContent = given === null ? `Not answered: the answer is ${labelOf(graded.expected)}.`
-      : graded.right ? `Right: ${labelOf(graded.expected)}.` : `Wrong, not ${labelOf(given)}. ${graded.reason}`;
-    for (const element of choiceElements()) {
-      const which = answerOf(element);
-      if (which === graded.expected) element.dataset.expected = '';
-      if (which === given) element.dataset.chosen = '';
-      if (element.tagName === 'BUTTON') element.disabled = true;
+      : graded.right ? `Right: ${labelOf(graded.expected)}.` : `Wrong, not ${labelOf(given)}: ${graded.missed}.`;
+    for (const button of parts.answers.querySelectorAll('button')) {
+      if (button.dataset.answer === graded.expected) button.dataset.expected = '';
+      if (button.dataset.answer === given) button.dataset.chosen = '';
+      button.disabled = true;
     }
-    state.phase = 'walking';
+    Object.assign(state, { phase: 'walking', given, expected: graded.expected });
     offerLeaves();
     walk(q.line);
   }
@@ -218,7 +228,7 @@
     clearInterval(state.timer);
     state.timer = 0;
     if (state.phase === 'walking') page.walkEnd();
-    Object.assign(state, { phase: 'idle', asked: null, offered: [] });
+    Object.assign(state, { phase: 'idle', asked: null, offered: [], focused: null, given: null, expected: null });
     offerLeaves();
     parts.answers.replaceChildren();
     parts.verdict.textContent = '';
@@ -243,7 +253,17 @@
     }
     const at = state.phase === 'asked' ? state.asked.line - 1 : state.asked.line;
     if (page.run !== state.run || n !== at) drop();
-    else offerLeaves();
+    else if (state.phase === 'asked') offerLeaves();
+    else markLeaves();
+  }
+
+  // The leaf chosen and the leaf that was right, in the tree revealed.
+  function markLeaves() {
+    for (const [answer, mark] of [[state.given, 'chosen'], [state.expected, 'expected']]) {
+      if (!answer || !answer.startsWith('leaf ')) continue;
+      const leaf = parts.drawing.querySelector(`[data-kind="leaf"][data-value="${answer.slice(5)}"]`);
+      if (leaf) leaf.dataset[mark] = '';
+    }
   }
 
   // ---- keys -----------------------------------------------------------------------
