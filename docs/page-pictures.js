@@ -1,11 +1,13 @@
 // Screenshots of pages of bstset-shape --format html in headless Chromium,
 // called by docs/page-pictures.sh with groups of PAGE FRAGMENT PNG WIDTH
 // HEIGHT. A FRAGMENT may end in +KEYS: the keys pressed once the page is
-// drawn (+p: the presenter view; ✎ clicks ✎ Edit and waits for the
-// editor).
+// drawn (+p: the presenter view; → ← and ⏎ the arrows and Enter; ✎ clicks
+// ✎ Edit and waits for the editor).
 'use strict';
 const path = require('path');
 const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/page/browser.js'));
+
+const namedKeys = { '→': 'ArrowRight', '←': 'ArrowLeft', '⏎': 'Enter' };
 
 (async () => {
   const browser = await launch();
@@ -15,11 +17,12 @@ const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/p
       const [page, fragment, png, width, height] = args.slice(i, i + 5);
       const [hash, keys = ''] = fragment.split('+');
       const opened = await openPage(browser, page, { hash, width: Number(width), height: Number(height) });
-      const line = hash ? Number(hash.replace('#line=', '')) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
+      const named = /(?:#|&)line=(\d+)/.exec(hash);
+      const line = named ? Number(named[1]) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
       await drawnLine(opened.page, line);
       for (const key of keys) {
         if (key !== '✎') {
-          await opened.page.keyboard.press(key);
+          await opened.page.keyboard.press(namedKeys[key] || key);
           continue;
         }
         await opened.page.click('#edit-toggle');

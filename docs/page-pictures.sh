@@ -6,7 +6,8 @@
 # on a phone held upright, at the tour's line 7, also with the editor
 # open; the route of line 5 walked to its third node; two runs of fifteen
 # values, shuffled and ascending, side by side on a laptop and on a phone
-# held sideways, and in the presenter view on a projector.
+# held sideways, and in the presenter view on a projector; in predict mode
+# on a phone, the tour's line 5 asked and answered wrong.
 # Usage: docs/page-pictures.sh [BSTSET_SHAPE]   (default: build/bstset-shape)
 # Needs chromium on PATH and `npm ci` done in tests/page (puppeteer-core).
 set -eu
@@ -31,4 +32,5 @@ node page-pictures.js "$work/tour.html" '#line=7' page-tour-line7.png 1280 800 \
   "$work/tour.html" '#line=7+✎' page-phone-editor.png 390 844 \
   "$work/two-runs.html" '#line=15' page-two-runs.png 1366 768 \
   "$work/two-runs.html" '#line=15' page-two-runs-phone.png 844 390 \
-  "$work/two-runs.html" '#line=15+p' page-two-runs-presenter.png 1280 720
+  "$work/two-runs.html" '#line=15+p' page-two-runs-presenter.png 1280 720 \
+  "$work/tour.html" '#predict&line=4+→←⏎' page-predict-phone.png 390 844
