@@ -91,10 +91,12 @@
     offerLeaves();
   }
 
+  const leavesOpen = () => state.phase === 'asked' && state.asked.kind === 'where';
+
   // The leaves of the tree drawn as named buttons, while a 'where' question
   // is open.
   function offerLeaves() {
-    const open = state.phase === 'asked' && state.asked.kind === 'where';
+    const open = leavesOpen();
     const lost = !parts.drawing.contains(document.activeElement);
     for (const leaf of parts.drawing.querySelectorAll('[data-kind="leaf"]')) {
       if (open) {
@@ -110,9 +112,12 @@
     }
   }
 
-  // Every choice in order: the leaves from left to right, then the buttons.
+  // Every choice in order: the leaves from left to right, then the buttons;
+  // the left-out subtrees among the leaves, since a leaf inside one is
+  // chosen once it is opened (Enter opens it).
   function choiceElements() {
-    const leaves = [...parts.drawing.querySelectorAll('.choosable')]
+    const inDrawing = '.choosable, [data-kind="subtree"][role="button"]';
+    const leaves = [...(leavesOpen() ? parts.drawing.querySelectorAll(inDrawing) : [])]
       .map((leaf) => [leaf, leaf.getBoundingClientRect()])
       .sort((a, b) => a[1].left - b[1].left).map(([leaf]) => leaf);
     return [...leaves, ...parts.answers.querySelectorAll('button')];
@@ -133,7 +138,7 @@
 
   function chooseFocused() {
     const at = document.activeElement;
-    if (at && choiceElements().includes(at)) answer(answerOf(at));
+    if (at && choiceElements().includes(at) && answerOf(at)) answer(answerOf(at));
     else moveChoice(1);
   }
 
@@ -159,7 +164,7 @@
   }
 
   parts.drawing.addEventListener('click', (event) => {
-    if (state.phase !== 'asked' || state.asked.kind !== 'where') return;
+    if (!leavesOpen()) return;
     const leaf = leafNear(event);
     if (leaf) answer(answerOf(leaf));
   });
