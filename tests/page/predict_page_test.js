@@ -5,7 +5,8 @@
 // question of the line's kind before the line is drawn, and a right and a
 // wrong answer are graded as --format events says; the score counts them.
 // The keyboard alone answers (arrows, Enter, Escape), in the presenter view
-// too, and so does a tap beside a leaf.
+// too, and so does a tap beside a leaf; a link opens a text in predict
+// mode at its line.
 //   node predict_page_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR
 // Exits 77 (skipped) when no browser or no puppeteer-core is there, unless
 // CI is set.
@@ -167,6 +168,24 @@ test('a tap beside a leaf answers it, one far from every leaf nothing', async (b
   const [said, words] = await verdict(page);
   assert.equal(said, 'wrong');
   assert.equal(words, 'Wrong, not leaf 25: 22 < 25 → left at inner 25.');
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+// A lecturer's link: a blank page given the text opens it in predict mode
+// at the line, and the next step asks the line after it.
+test('a predict link opens the text at its line in predict mode', async (browser) => {
+  const Address = require(path.resolve(sourceDir, 'src/shape/page/address.js'));
+  const text = await Address.pack(fs.readFileSync(files.tour));
+  const blank = path.join(workDir, 'predict-blank.html');
+  fs.writeFileSync(blank, execFileSync(shape, ['--format', 'html', '/dev/null']));
+  const { page, seen } = await openPage(browser, blank, { hash: `#predict&line=6&text=${text}` });
+  await drawnLine(page, 6);
+  assert.equal(await page.$eval('[data-role="predict"]', (b) => b.getAttribute('aria-pressed')), 'true');
+  await page.keyboard.press('ArrowRight');
+  await asked(page);
+  assert.equal(await page.$eval('[data-role="question"]', (q) => q.dataset.question), 'rewrite');
+  assert.ok((await page.evaluate(() => location.hash)).startsWith('#predict&line=6&text='));
   assert.deepEqual(seen.errors, []);
   await page.close();
 });

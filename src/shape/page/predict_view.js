@@ -31,15 +31,15 @@
   // still to be replayed, which the page's writing would give up).
   function setOn(on, remembered = false) {
     if (on === state.on) return;
-    state.on = on;
-    document.body.classList.toggle('predicting', on);
-    parts.toggle.setAttribute('aria-pressed', String(on));
-    parts.box.hidden = !on;
-    parts.scoreBox.hidden = !on;
-    drop();
+    resizing(() => {
+      state.on = on;
+      document.body.classList.toggle('predicting', on);
+      parts.toggle.setAttribute('aria-pressed', String(on));
+      parts.box.hidden = !on;
+      parts.scoreBox.hidden = !on;
+      clearQuestion();
+    });
     if (!remembered) page.setAddressMore({ predict: on });
-    // The box takes room from the drawing.
-    window.dispatchEvent(new Event('resize'));
   }
 
   // The score by kind gives way on a narrow screen.
@@ -72,7 +72,18 @@
     return true;
   }
 
+  // Changes the box, and lays the tree out again for the room left to it.
+  function resizing(change) {
+    const before = [parts.drawing.clientWidth, parts.drawing.clientHeight];
+    change();
+    if (parts.drawing.clientWidth !== before[0] || parts.drawing.clientHeight !== before[1]) page.relaid();
+  }
+
   function ask(q) {
+    resizing(() => showQuestion(q));
+  }
+
+  function showQuestion(q) {
     Object.assign(state, { phase: 'asked', asked: q, run: page.run, focused: null });
     state.offered = Predict.choices(page.run, q);
     parts.question.textContent = q.words;
@@ -230,6 +241,10 @@
 
   // Back to the tree after the line shown, nothing asked.
   function drop() {
+    resizing(clearQuestion);
+  }
+
+  function clearQuestion() {
     clearInterval(state.timer);
     state.timer = 0;
     if (state.phase === 'walking') page.walkEnd();
