@@ -121,4 +121,26 @@ function runCases(cases, { firefox = false, only = process.env.PAGE_TEST_ONLY } 
   });
 }
 
-module.exports = { chromiumPath, firefoxPath, launch, openPage, drawnLine, runCases };
+// The WCAG 2 A and AA rules axe-core finds broken in the page, as
+// 'rule: elements'; null when axe-core is not installed (in CI, a failure).
+async function auditViolations(page) {
+  let axe;
+  try {
+    axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  } catch {
+    if (process.env.CI) throw new Error('axe-core is not installed (npm ci in tests/page)');
+    console.log('skipped the audit: axe-core is not installed (npm ci in tests/page)');
+    return null;
+  }
+  // Evaluated through the debugger, as the page's policy admits no inline script.
+  await page.evaluate(axe);
+  return page.evaluate(async () => {
+    const found = await globalThis.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+    });
+    return found.violations.map((violation) => `${violation.id}: ${violation.nodes.slice(0, 3)
+      .map((node) => node.target.join(' ')).join(', ')}`);
+  });
+}
+
+module.exports = { chromiumPath, firefoxPath, launch, openPage, drawnLine, runCases, auditViolations };

@@ -17,7 +17,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [shape, sourceDir, workDir] = process.argv.slice(2);
-const { openPage, drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip();
+const { openPage, drawnLine, runCases, auditViolations } = require('./browser_or_skip.js').browserOrSkip();
 fs.mkdirSync(workDir, { recursive: true });
 
 const files = { tour: path.join(sourceDir, 'examples/tour.txt'), mixed: path.join(sourceDir, 'tests/page/predict.cmd') };
@@ -51,7 +51,11 @@ function rightAnswer(event) {
   }
 }
 
-const asked = (page) => page.waitForSelector('[data-role="question"][data-question]', { timeout: 5000 });
+// A question asked, and the tree laid out again for the room it leaves.
+async function asked(page) {
+  await page.waitForSelector('[data-role="question"][data-question]', { timeout: 5000 });
+  await page.waitForFunction(() => globalThis.bstsetPage.drawnAll, { timeout: 5000 });
+}
 const verdict = async (page) => {
   await page.waitForSelector('#predict-verdict[data-verdict]', { timeout: 5000 });
   return page.$eval('#predict-verdict', (p) => [p.dataset.verdict, p.textContent]);
@@ -168,6 +172,33 @@ test('a tap beside a leaf answers it, one far from every leaf nothing', async (b
   const [said, words] = await verdict(page);
   assert.equal(said, 'wrong');
   assert.equal(words, 'Wrong, not leaf 25: 22 < 25 → left at inner 25.');
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+// An audit with axe-core of a question open, its leaves named buttons, and
+// of a reveal, its answers disabled: no violation of the WCAG 2 A and AA
+// rules.
+test('an accessibility audit of a question and its reveal finds nothing', async (browser) => {
+  const { page, seen } = await openPage(browser, pageOf('mixed'), { hash: '#predict&line=2', width: 1366, height: 768 });
+  await drawnLine(page, 2);
+  const violations = () => auditViolations(page);
+  await page.click('#forward');
+  await asked(page);
+  const asking = await violations();
+  if (asking === null) {
+    await page.close();
+    return;
+  }
+  assert.deepEqual(asking, [], 'a leaf asked for');
+  await choose(page, 'leaf 3');
+  await verdict(page);
+  await walked(page, 3);
+  await page.click('#forward');
+  await asked(page);
+  await choose(page, 'none');
+  await verdict(page);
+  assert.deepEqual(await violations(), [], 'a value revealed');
   assert.deepEqual(seen.errors, []);
   await page.close();
 });
