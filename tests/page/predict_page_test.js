@@ -122,8 +122,14 @@ test('the keyboard alone answers, and reveals without an answer', async (browser
   const leaves = await page.$$eval('#drawing [data-kind="leaf"][role="button"]', (all) => all.map((l) => l.getAttribute('aria-label')));
   assert.deepEqual(leaves.sort(), ['leaf 10', 'leaf 20', 'leaf 25', 'leaf 30']);
   assert.equal(await page.$eval('[data-role="question"]', (q) => q.getAttribute('aria-live')), 'polite');
-  // The arrows go from leaf to leaf, left to right: 10, 20.
-  await page.keyboard.press('ArrowRight');
+  // Tab reaches the depth, which is said; Enter goes on to the leaves, and
+  // the arrows go from leaf to leaf, left to right: 10, 20.
+  for (let presses = 0; presses < 60; presses++) {
+    if (await page.evaluate(() => document.activeElement.id === 'predict-depth')) break;
+    await page.keyboard.press('Tab');
+  }
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
   await page.keyboard.press('ArrowRight');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.value), '20');
   // A drawing made anew (a resize, say) keeps the leaf chosen.
@@ -131,7 +137,7 @@ test('the keyboard alone answers, and reveals without an answer', async (browser
   await page.waitForFunction(() => globalThis.bstsetPage.drawnAll);
   assert.equal(await page.evaluate(() => document.activeElement.dataset.value), '20');
   await page.keyboard.press('Enter');
-  assert.equal((await verdict(page))[0], 'right');
+  assert.deepEqual(await verdict(page), ['right', 'Right: leaf 20. Depth 5: right.']);
   // The presenter's key ends the walk and asks the next line, which
   // Escape reveals unanswered, in the presenter view too.
   await page.keyboard.press('p');
@@ -143,7 +149,8 @@ test('the keyboard alone answers, and reveals without an answer', async (browser
   await page.keyboard.press('Escape');
   assert.equal((await verdict(page))[0], 'unanswered');
   assert.ok(await page.evaluate(() => document.body.classList.contains('presenter')), 'Escape left the presenter view');
-  assert.match(await page.$eval('[data-role="score"]', (s) => s.textContent), /^1 of 1 right · run of 1 /);
+  assert.equal(await page.$eval('[data-role="score"]', (s) => s.textContent),
+    '2 of 2 right · run of 2 · where 1/1 · depth 1/1');
   // Reset, beside the controls out of the presenter view, starts the score
   // again.
   await page.keyboard.press('p');

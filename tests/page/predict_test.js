@@ -5,7 +5,8 @@
 // short line, key rewrites and a stuck stream (predict.cmd): the question
 // of each line is its kind's; the answer its event gives is graded right
 // and every other choice wrong, with the sentence that says what was
-// missed; the score counts answers by kind and the current run.
+// missed; the depth an ADD's leaf has after it may be said too; the score
+// counts answers by kind and the current run.
 // Usage: predict_test.js DATA-WRITER SOURCE-DIR GENERATED-DIR
 'use strict';
 const assert = require('assert/strict');
@@ -101,6 +102,14 @@ assert.deepEqual(labels(mixed, 4), ['1', '2', '3', '23', 'none']);
 // key, the sibling's value or the grandparent's key.
 assert.deepEqual(labels(tour, 7), ['no key changes', '30 → 22', '30 → 25', '20 → 22', '20 → 25', '25 → 22']);
 
+// The depth after an ADD that reaches a leaf may be said beside the leaf.
+const q = (run, n) => Predict.question(run, n);
+assert.deepEqual(Array.from({ length: tour.lineCount }, (_, i) => Predict.asksDepth(tour, q(tour, i + 1))),
+  [false, true, true, true, true, true, false, false, false, true, false]);
+assert.deepEqual(Predict.gradeDepth(tour, q(tour, 5), 5), { right: true, expected: 5, missed: '' });
+assert.deepEqual(Predict.gradeDepth(tour, q(tour, 6), 4), { right: false, expected: 5,
+  missed: 'the depth after it is 5, not 4' });
+
 // The route is read from the recorded tree before the line, and the run
 // stays where it was.
 tour.seek(9);
@@ -114,9 +123,10 @@ assert.equal(tour.position, 9);
 let score = Predict.newScore();
 assert.equal(Predict.scoreText(score), 'no answers yet');
 for (const [kind, right] of [['where', true], ['where', true], ['value', false], ['rewrite', true],
-  ['where', false], ['fate', true], ['fate', true]]) {
+  ['where', false], ['fate', true], ['depth', false], ['fate', true], ['fate', true]]) {
   score = Predict.scored(score, kind, right);
 }
-assert.equal(Predict.scoreText(score), '5 of 7 right · run of 2 · where 2/3 · value 0/1 · line 2/2 · key 1/1');
+assert.equal(Predict.scoreText(score),
+  '6 of 9 right · run of 2 · where 2/3 · value 0/1 · line 3/3 · key 1/1 · depth 0/1');
 assert.equal(score.streak, 2);
 console.log('predict: questions, grades and reasons of the tour and predict.cmd; the score');

@@ -12,6 +12,10 @@
 //   choices(run, question)    [{answer, label}] beside the leaves of the
 //       drawing (a 'where' question's leaves are chosen in the drawing)
 //   expected(run, question)   the answer that is right
+//   asksDepth(run, question), gradeDepth(run, question, depth)  whether the
+//       learner may also say the depth of the value's leaf after the line
+//       (an ADD that splits a leaf or counts it), and {right, expected,
+//       missed} for the depth said
 //   grade(run, question, answer)  {right, expected, missed, reason}: on a
 //       wrong answer `reason` says in one sentence what was missed: `missed`,
 //       then what the line did as the page's sentence says it
@@ -30,7 +34,7 @@
   const Words = globalThis.BstsetWords || module.require('./words.js');
   const { sentence, quotedText, grouped } = Words;
 
-  const kindNames = { where: 'where', value: 'value', fate: 'line', rewrite: 'key' };
+  const kindNames = { where: 'where', value: 'value', fate: 'line', rewrite: 'key', depth: 'depth' };
   const kinds = Object.keys(kindNames);
 
   // The question of a line follows from its event: a number that comes from
@@ -163,6 +167,17 @@
     }
   }
 
+  function asksDepth(run, q) {
+    const line = run.line(q.line);
+    return q.kind === 'where' && line.command === 'ADD' && line.change.type !== 'root';
+  }
+
+  function gradeDepth(run, q, depth) {
+    const right = run.line(q.line).depth;
+    return { right: depth === right, expected: right,
+      missed: depth === right ? '' : `the depth after it is ${right}, not ${depth}` };
+  }
+
   function grade(run, q, answer) {
     const right = expected(run, q);
     if (answer === right) return { right: true, expected: right, missed: '', reason: '' };
@@ -235,8 +250,8 @@
     return byKind ? `${total} · ${byKind}` : total;
   }
 
-  const offered = { question, choices, expected, grade, routeOf, newScore, scored, scoreParts, scoreText, kinds,
-    kindNames };
+  const offered = { question, choices, expected, grade, asksDepth, gradeDepth, routeOf, newScore, scored,
+    scoreParts, scoreText, kinds, kindNames };
   globalThis.BstsetPredict = offered;
   if (typeof module !== 'undefined' && module.exports) module.exports = offered;
 })();

@@ -99,7 +99,43 @@
       button.addEventListener('click', () => answer(choice.answer));
       return button;
     }));
+    if (Predict.asksDepth(state.run, q)) parts.answers.append(depthBox());
     offerLeaves();
+  }
+
+  // The depth the learner may say with the leaf; Enter goes on to the
+  // leaves.
+  function depthBox() {
+    const label = document.createElement('label');
+    label.className = 'depth';
+    label.append('and its new depth (optional) ');
+    const box = document.createElement('input');
+    Object.assign(box, { type: 'number', id: 'predict-depth', min: 1, inputMode: 'numeric' });
+    box.dataset.role = 'depth';
+    box.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter') return;
+      event.preventDefault();
+      box.blur();
+      moveChoice(1);
+    });
+    label.append(box);
+    return label;
+  }
+
+  // The depth said, graded and scored beside the leaf, or '' when none was.
+  function depthVerdict(q, given) {
+    const box = byId('predict-depth');
+    if (!box) return '';
+    box.disabled = true;
+    const depth = Number(box.value);
+    if (given === null || box.value === '' || !Number.isInteger(depth)) {
+      box.parentElement.hidden = true;
+      return '';
+    }
+    const graded = Predict.gradeDepth(state.run, q, depth);
+    state.score = Predict.scored(state.score, 'depth', graded.right);
+    box.dataset.verdict = graded.right ? 'right' : 'wrong';
+    return graded.right ? ` Depth ${depth}: right.` : ` Depth: wrong, ${graded.missed}.`;
   }
 
   const leavesOpen = () => state.phase === 'asked' && state.asked.kind === 'where';
@@ -196,14 +232,14 @@
   function reveal(given) {
     const q = state.asked;
     const graded = Predict.grade(state.run, q, given === null ? '' : given);
-    if (given !== null) {
-      state.score = Predict.scored(state.score, q.kind, graded.right);
-      showScore();
-    }
+    if (given !== null) state.score = Predict.scored(state.score, q.kind, graded.right);
+    const depth = depthVerdict(q, given);
+    showScore();
     const verdict = given === null ? 'unanswered' : graded.right ? 'right' : 'wrong';
     parts.verdict.dataset.verdict = verdict;
-    parts.verdict.textContent = given === null ? `Not answered: the answer is ${labelOf(graded.expected)}.`
-      : graded.right ? `Right: ${labelOf(graded.expected)}.` : `Wrong, not ${labelOf(given)}: ${graded.missed}.`;
+    parts.verdict.textContent = (given === null ? `Not answered: the answer is ${labelOf(graded.expected)}.`
+      : graded.right ? `Right: ${labelOf(graded.expected)}.` : `Wrong, not ${labelOf(given)}: ${graded.missed}.`) +
+      depth;
     for (const button of parts.answers.querySelectorAll('button')) {
       if (button.dataset.answer === graded.expected) button.dataset.expected = '';
       if (button.dataset.answer === given) button.dataset.chosen = '';
