@@ -104,7 +104,7 @@
   }
 
   // The depth the learner may say with the leaf; Enter goes on to the
-  // leaves.
+  // leaves, Escape reveals as elsewhere.
   function depthBox() {
     const label = document.createElement('label');
     label.className = 'depth';
@@ -113,6 +113,7 @@
     Object.assign(box, { type: 'number', id: 'predict-depth', min: 1, inputMode: 'numeric' });
     box.dataset.role = 'depth';
     box.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') reveal(null);
       if (event.key !== 'Enter') return;
       event.preventDefault();
       box.blur();
@@ -330,7 +331,8 @@
     if (Object.hasOwn(moves, event.key)) moveChoice(moves[event.key]);
     else if (event.key === 'Enter' || event.key === ' ') chooseFocused();
     else if (event.key === 'Escape') reveal(null);
-    else return false;
+    // The walk of the line before would draw another tree under the question.
+    else if (event.key.toLowerCase() !== 'w') return false;
     return true;
   }
 
