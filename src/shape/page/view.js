@@ -10,7 +10,8 @@
 //       drawing), .showTotal(), .setAddressMore(more) (what the address
 //       holds beside the line), .writeAddressNow() (not held back by the
 //       limit on address changes), .showSecond(data, title) (null closes it)
-//       and .second, the second run's view (.shownBeside)
+//       and .second, the second run's view (.shownBeside); .ranks, the
+//       depth-by-rank view
 'use strict';
 
 (function () {
@@ -165,6 +166,7 @@
   const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
   function motionFor(from, to, run) {
     if (Math.abs(to - from) !== 1 || reducedMotion.matches) return null;
+    if (ranks.shown && run === first().run) return null; // its tree is not on screen
     const interval = 1000 / speedNow();
     if (player.on && interval < 360) return null;
     const duration = player.on ? Math.min(600, Math.max(300, interval * 0.8)) : 450;
@@ -267,6 +269,18 @@
     afterResize();
   }
 
+  // ---- the depths by rank ----------------------------------------------------------
+
+  // The first run's depth of each value by its rank (ranks_view.js), in
+  // the place of its tree.
+  const ranks = globalThis.BstsetRanks.make(byId('ranks-view'), { run: () => first().run });
+  function setRanksShown(on) {
+    document.body.classList.toggle('ranks-on', on);
+    byId('show-ranks').setAttribute('aria-pressed', String(on));
+    ranks.show(on);
+    afterResize();
+  }
+
   // ---- saving the drawing ----------------------------------------------------------
 
   function saveSvg() {
@@ -296,6 +310,7 @@
     presenter: () => setPresenter(!presenter.on),
     'show-lines': () => setLinesShown(!linesShown()),
     'show-printed': () => setPrintedShown(!printedShown()),
+    'show-ranks': () => setRanksShown(!ranks.shown),
     walk: () => first().walkOn(),
     'jump-back': () => jumpToKind(jumpKind.value, -1),
     'jump-on': () => jumpToKind(jumpKind.value, 1),
@@ -340,6 +355,7 @@
     Escape: () => setPresenter(false),
     l: () => setLinesShown(!linesShown()),
     o: buttons['show-printed'],
+    d: buttons['show-ranks'],
     w: buttons.walk,
     ']': buttons['jump-on'],
     '[': buttons['jump-back'],
@@ -385,6 +401,7 @@
     showRows(byId('difference'), differenceRows(one.treeFigures(), two.treeFigures()));
   }
   one.hooks.drawn = (n, wanted) => {
+    ranks.follow(n);
     if (!two.onScreen) return;
     two.go(wanted);
     showDifference();
@@ -414,6 +431,7 @@
     setAddressMore: { value: setAddressMore },
     writeAddressNow: { value: writeAddressNow },
     firstDrawn: { value: 0, writable: true },
+    ranks: { value: ranks },
   });
   globalThis.bstsetPage = page;
 
