@@ -127,7 +127,7 @@
     // Ranks and depths stand in the middles of their columns and rows.
     const x = (rank) => room.left + (rank - 0.5) / n * width;
     const y = (depth) => room.top + (depth - 0.5) / levels * height;
-    const radius = Math.min(6, Math.max(2, 0.4 * Math.min(width / n, height / levels)));
+    const radius = Math.min(6, Math.max(2, 0.15 * font, 0.4 * Math.min(width / n, height / levels)));
     return {
       ...room, width, height, x, y, radius,
       rankTicks: ticksOf(1, n, width / (digits(n) + 2 * font)),
