@@ -1,8 +1,8 @@
 // Screenshots of pages of bstset-shape --format html in headless Chromium,
 // called by docs/page-pictures.sh with groups of PAGE FRAGMENT PNG WIDTH
 // HEIGHT. A FRAGMENT may end in +KEYS: the keys pressed once the page is
-// drawn (+p: the presenter view; ✎ clicks ✎ Edit and waits for the
-// editor).
+// drawn (+p: the presenter view; +d: the depth-by-rank view, once the
+// random order's depths are in; ✎ clicks ✎ Edit and waits for the editor).
 'use strict';
 const path = require('path');
 const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/page/browser.js'));
@@ -25,6 +25,7 @@ const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/p
         await opened.page.click('#edit-toggle');
         await opened.page.waitForFunction(() => globalThis.bstsetPage.editor && globalThis.bstsetPage.editor.idle);
       }
+      await opened.page.waitForFunction(() => !globalThis.bstsetPage.ranks.shown || globalThis.bstsetPage.ranks.expectedReady);
       // A change of view is drawn after the 100 ms a resize waits.
       if (keys) await new Promise((resolve) => setTimeout(resolve, 400));
       if (opened.seen.errors.length) throw new Error(`${page}: ${opened.seen.errors.join('; ')}`);
