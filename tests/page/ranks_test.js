@@ -1,8 +1,8 @@
 // The depth-by-rank view in headless Chromium, read from what it draws:
 // at a line of the tour and of a shuffled run of 200 values its points
 // are --format ranks' rows after that line (value, depth and the random
-// order's expected depth), it follows the slider and the keys, and it gives
-// the tree its place back; past the values it draws one by one, each column
+// order's expected depth), it follows the slider, the keys and an edit, and
+// it gives the tree its place back; past the values it draws one by one, each column
 // spans its ranks' depths.
 //   node ranks_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR
 'use strict';
@@ -95,6 +95,12 @@ test('a shuffled run of 200 values by rank, at a line and where the slider goes'
   assert.deepEqual(at120, ranksAfter(file, 120));
   await slideTo(page, 200);
   assert.deepEqual(await drawnRanks(page, 200), ranksAfter(file, 200));
+  // An edit replaces the run at the same line: the view draws the new one.
+  const edited = fileOf('ranks-shuffled-200-edited.txt', shapeOut(['--make', 'shuffled', '--seed', '6', '200']));
+  await page.evaluate((text) => globalThis.bstsetPage.editor.setText(new TextEncoder().encode(text), 200),
+    fs.readFileSync(edited, 'utf8'));
+  await page.waitForFunction(() => globalThis.bstsetPage.editor.idle && globalThis.bstsetPage.drawnAll, { timeout: 30000 });
+  assert.deepEqual(await drawnRanks(page, 200), ranksAfter(edited, 200));
   assert.deepEqual(seen.errors, []);
   await page.close();
 });
