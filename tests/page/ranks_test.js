@@ -71,6 +71,17 @@ test('the tour by rank: --format ranks at each line it is shown, by the switch, 
     assert.deepEqual(await drawnRanks(page, 10), ranksAfter(tour, 10));
     assert.equal(await page.$eval('[data-role="ranks-current"]', (ring) => ring.parentNode.querySelector(
       `circle[data-rank][cx="${ring.getAttribute('cx')}"]`).dataset.value), '5');
+    // Save SVG saves the view as a file of its own.
+    const saved = await page.evaluate(() => {
+      let file = null;
+      globalThis.BstsetDownload.offer = (name, parts, type) => { file = { name, text: parts.join(''), type }; };
+      document.getElementById('save-svg').click();
+      const svg = new DOMParser().parseFromString(file.text, 'image/svg+xml');
+      return { name: file.name, type: file.type, broken: svg.querySelector('parsererror') !== null,
+        depths: [...svg.querySelectorAll('circle[data-rank]')].map((point) => point.dataset.depth) };
+    });
+    assert.deepEqual(saved, { name: 'ranks-tour.txt-line-10-ranks.svg', type: 'image/svg+xml', broken: false,
+      depths: ranksAfter(tour, 10).map((row) => row.depth) });
     await page.keyboard.press('Home');
     await page.waitForSelector('#ranks-view svg[data-line="0"], #ranks-view .ranks-plot:empty');
     assert.match(await page.$eval('#ranks-view .ranks-words', (words) => words.textContent), /Line 0: the tree is empty/);

@@ -27,7 +27,7 @@
 //   const view = BstsetRanks.make(box, {run(), presenter()})  the view in
 //       `box`; view.show(on), view.follow(n) (the line drawn), view.shown,
 //       view.expectedReady (the random order's depths of the line drawn
-//       are in)
+//       are in), view.savedSvg() (the drawing as a file, or null)
 'use strict';
 
 (function (global) {
@@ -427,6 +427,19 @@
         state.resting = setTimeout(draw, restMs);
       },
       get shown() { return state.shown; },
+      // The drawing as a file: on white, in the page's font, its sentence as
+      // its title.
+      savedSvg() {
+        const svg = figure.querySelector('svg');
+        if (!svg) return null;
+        const copy = svg.cloneNode(true);
+        copy.setAttribute('xmlns', SVG);
+        copy.setAttribute('font-family', 'DejaVu Sans, Helvetica, Arial, sans-serif');
+        const ground = el('rect', { width: '100%', height: '100%', fill: global.BstsetPicture.colours.paper });
+        el('title', {}, ground).textContent = words.textContent;
+        copy.prepend(ground);
+        return copy;
+      },
       get expectedReady() {
         return state.points !== null && (state.points.depths.length === 0 || expected.of(state.points.depths.length) !== null);
       },

@@ -284,13 +284,14 @@
   // ---- saving the drawing ----------------------------------------------------------
 
   function saveSvg() {
-    const shown = first().shownSvg();
+    const shown = ranks.shown ? ranks.savedSvg() : first().shownSvg();
     if (!shown) return;
-    const svg = globalThis.BstsetPicture.wholeDrawing(shown);
+    const svg = ranks.shown ? shown : globalThis.BstsetPicture.wholeDrawing(shown);
     const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
       new XMLSerializer().serializeToString(svg) + '\n';
     const stem = ((document.body.dataset.file || '').split('/').pop() || 'run').replace(/[^\w.-]+/g, '_');
-    globalThis.BstsetDownload.offer(`${stem}-line-${first().position}.svg`, [source], 'image/svg+xml');
+    const kind = ranks.shown ? '-ranks' : '';
+    globalThis.BstsetDownload.offer(`${stem}-line-${first().position}${kind}.svg`, [source], 'image/svg+xml');
   }
 
   // ---- buttons and keys ----------------------------------------------------------
