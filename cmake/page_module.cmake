@@ -35,7 +35,8 @@ if(SHAPE_MODULE_FOUND)
   set(sources src/shape/wasm.cpp src/shape/replay.hpp src/shape/bstset.hpp
       src/shape/origins.hpp src/shape/events.hpp
       src/shape/recorder.hpp src/shape/page_data.hpp src/shape/piece_writer.hpp
-      src/shape/utf8.hpp src/shape/check.hpp src/solution.cpp)
+      src/shape/utf8.hpp src/shape/check.hpp src/shape/theory.hpp
+      src/shape/walk.hpp src/solution.cpp)
   list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/)
   add_custom_command(OUTPUT ${module}
     COMMAND ${SHAPE_WASM_CXX} ${SHAPE_WASM_FLAGS} -I${SHAPE_GENERATED_DIR}

@@ -1,7 +1,8 @@
 // Screenshots of pages of bstset-shape --format html in headless Chromium,
 // called by docs/page-pictures.sh with groups of PAGE FRAGMENT PNG WIDTH
 // HEIGHT. A FRAGMENT may end in +KEYS: the keys pressed once the page is
-// drawn (+p: the presenter view; → ← and ⏎ the arrows and Enter; ✎ clicks
+// drawn (+p: the presenter view; +d: the depth-by-rank view, once the
+// random order's depths are in; → ← and ⏎ the arrows and Enter; ✎ clicks
 // ✎ Edit and waits for the editor).
 'use strict';
 const path = require('path');
@@ -28,6 +29,7 @@ const namedKeys = { '→': 'ArrowRight', '←': 'ArrowLeft', '⏎': 'Enter' };
         await opened.page.click('#edit-toggle');
         await opened.page.waitForFunction(() => globalThis.bstsetPage.editor && globalThis.bstsetPage.editor.idle);
       }
+      await opened.page.waitForFunction(() => !globalThis.bstsetPage.ranks.shown || globalThis.bstsetPage.ranks.expectedReady);
       // A change of view is drawn after the 100 ms a resize waits.
       if (keys) await new Promise((resolve) => setTimeout(resolve, 400));
       if (opened.seen.errors.length) throw new Error(`${page}: ${opened.seen.errors.join('; ')}`);

@@ -8,6 +8,8 @@
 # values, shuffled and ascending, side by side on a laptop and on a phone
 # held sideways, and in the presenter view on a projector; in predict mode
 # on a phone, the tour's line 5 asked and answered wrong.
+# held sideways, and in the presenter view on a projector; the depth by
+# rank of a thousand values shuffled.
 # Usage: docs/page-pictures.sh [BSTSET_SHAPE]   (default: build/bstset-shape)
 # Needs chromium on PATH and `npm ci` done in tests/page (puppeteer-core).
 set -eu
@@ -23,7 +25,9 @@ awk 'BEGIN { srand(2026); for (i = 0; i < 1000000; i++)
 # Run where the files are, so that the pages name them without a folder.
 (cd "$work" && "$shape" --format html tour.txt >tour.html &&
   "$shape" --format html random-1m.txt >random-1m.html &&
-  "$shape" --format html shuffled-15.txt ascending-15.txt >two-runs.html)
+  "$shape" --format html shuffled-15.txt ascending-15.txt >two-runs.html &&
+  "$shape" --make shuffled 1000 --seed 1 >shuffled-1000.txt &&
+  "$shape" --format html shuffled-1000.txt >shuffled-1000.html)
 node page-pictures.js "$work/tour.html" '#line=7' page-tour-line7.png 1280 800 \
   "$work/random-1m.html" '' page-random-1m.png 1600 1000 \
   "$work/tour.html" '#line=7+p' page-presenter.png 1280 720 \
@@ -34,3 +38,4 @@ node page-pictures.js "$work/tour.html" '#line=7' page-tour-line7.png 1280 800 \
   "$work/two-runs.html" '#line=15' page-two-runs-phone.png 844 390 \
   "$work/two-runs.html" '#line=15+p' page-two-runs-presenter.png 1280 720 \
   "$work/tour.html" '#predict&line=4+→←⏎' page-predict-phone.png 390 844
+  "$work/shuffled-1000.html" '+d' page-ranks-shuffled-1000.png 1280 800

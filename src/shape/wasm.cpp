@@ -8,6 +8,8 @@
 // text into, `shape_run(size)` to replay it, then `shape_result(part)` and
 // `shape_result_size(part)` to read a part (pageData, warnings, listing),
 // and `shape_printed(line)` with the same two for bstset's lines of a line.
+// `shape_depths_by_rank(n)` stands apart: the depth a random order gives
+// the leaf of each rank, as --format ranks writes it.
 //
 // Memory running out ends the replay at once, with a trap, and leaves the
 // instance in the middle of it; `shape_out_of_memory()` then says at which
@@ -26,6 +28,7 @@
 #include "check.hpp"
 #include "page_data.hpp"
 #include "recorder.hpp"
+#include "theory.hpp"
 
 namespace shape::wasm {
 
@@ -222,6 +225,21 @@ __attribute__((export_name("shape_printed"))) void shapePrinted(
     const std::uint32_t from = kept.starts[line - 1];
     part = kept.printed.substr(from, kept.starts[line] - from);
   }
+}
+
+// The expected depth of the leaf of each rank, 1 to `leaves`, had that many
+// distinct values been added in random order: `leaves` doubles, valid
+// until the next call. It costs a constant time a rank.
+__attribute__((export_name("shape_depths_by_rank"))) const double*
+shapeDepthsByRank(std::uint32_t leaves) {
+  static std::vector<double> depths;
+  depths.clear();
+  depths.reserve(leaves);
+  shape::theory::DepthsByRank expected(leaves);
+  for (std::uint32_t rank = 1; rank <= leaves; ++rank) {
+    depths.push_back(expected.next());
+  }
+  return depths.data();
 }
 
 __attribute__((export_name("shape_result"))) const char* shapeResult(int part) {

@@ -10,10 +10,10 @@
 //       drawing), .showTotal(), .setAddressMore(more) (what the address
 //       holds beside the line), .writeAddressNow() (not held back by the
 //       limit on address changes), .showSecond(data, title) (null closes it),
-//       .second, the second run's view (.shownBeside), and .holds, what
-//       predict mode takes before the page: {step(n) true when it holds a
-//       step forward to line n, key(event) true when it took the key,
-//       toggle() the switch's key}
+//       .second, the second run's view (.shownBeside), .ranks, the
+//       depth-by-rank view, and .holds, what predict mode takes before the
+//       page: {step(n) true when it holds a step forward to line n,
+//       key(event) true when it took the key, toggle() the switch's key}
 'use strict';
 
 (function () {
@@ -176,6 +176,7 @@
   const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
   function motionFor(from, to, run) {
     if (Math.abs(to - from) !== 1 || reducedMotion.matches) return null;
+    if (ranks.shown && run === first().run) return null; // its tree is not on screen
     const interval = 1000 / speedNow();
     if (player.on && interval < 360) return null;
     const duration = player.on ? Math.min(600, Math.max(300, interval * 0.8)) : 450;
@@ -278,16 +279,29 @@
     afterResize();
   }
 
+  // ---- the depths by rank ----------------------------------------------------------
+
+  // The first run's depth of each value by its rank (ranks_view.js), in
+  // the place of its tree.
+  const ranks = globalThis.BstsetRanks.make(byId('ranks-view'), { run: () => first().run });
+  function setRanksShown(on) {
+    document.body.classList.toggle('ranks-on', on);
+    byId('show-ranks').setAttribute('aria-pressed', String(on));
+    ranks.show(on);
+    afterResize();
+  }
+
   // ---- saving the drawing ----------------------------------------------------------
 
   function saveSvg() {
-    const shown = first().shownSvg();
+    const shown = ranks.shown ? ranks.savedSvg() : first().shownSvg();
     if (!shown) return;
-    const svg = globalThis.BstsetPicture.wholeDrawing(shown);
+    const svg = ranks.shown ? shown : globalThis.BstsetPicture.wholeDrawing(shown);
     const source = '<?xml version="1.0" encoding="UTF-8"?>\n' +
       new XMLSerializer().serializeToString(svg) + '\n';
     const stem = ((document.body.dataset.file || '').split('/').pop() || 'run').replace(/[^\w.-]+/g, '_');
-    globalThis.BstsetDownload.offer(`${stem}-line-${first().position}.svg`, [source], 'image/svg+xml');
+    const kind = ranks.shown ? '-ranks' : '';
+    globalThis.BstsetDownload.offer(`${stem}-line-${first().position}${kind}.svg`, [source], 'image/svg+xml');
   }
 
   // ---- buttons and keys ----------------------------------------------------------
@@ -307,6 +321,7 @@
     presenter: () => setPresenter(!presenter.on),
     'show-lines': () => setLinesShown(!linesShown()),
     'show-printed': () => setPrintedShown(!printedShown()),
+    'show-ranks': () => setRanksShown(!ranks.shown),
     walk: () => first().walkOn(),
     'jump-back': () => jumpToKind(jumpKind.value, -1),
     'jump-on': () => jumpToKind(jumpKind.value, 1),
@@ -352,6 +367,7 @@
     Escape: () => setPresenter(false),
     l: () => setLinesShown(!linesShown()),
     o: buttons['show-printed'],
+    d: buttons['show-ranks'],
     w: buttons.walk,
     ']': buttons['jump-on'],
     '[': buttons['jump-back'],
@@ -401,6 +417,7 @@
     showRows(byId('difference'), differenceRows(one.treeFigures(), two.treeFigures()));
   }
   one.hooks.drawn = (n, wanted) => {
+    ranks.follow(n);
     if (!two.onScreen) return;
     two.go(wanted);
     showDifference();
@@ -431,6 +448,7 @@
     writeAddressNow: { value: writeAddressNow },
     firstDrawn: { value: 0, writable: true },
     holds: { value: holds },
+    ranks: { value: ranks },
   });
   globalThis.bstsetPage = page;
 

@@ -8,7 +8,9 @@
 // and, from a test only, the bytes of memory past which the module runs out; { run, id,
 // bytes, slot, line }, a text to replay; { printed, line, slot }, bstset's
 // lines for one line of the last text; { pageText, data, beside, slot }, the
-// bytes of the command file a page was made of, from its run's data. Each
+// bytes of the command file a page was made of, from its run's data;
+// { ranks, leaves }, the depth a random order gives each rank of that many
+// values, answered as { ranks: Float64Array, leaves }. Each
 // answer carries the id of the text it is about. Each slot (0 for the page's run, 1 for the
 // one compared with it) has a module of its own, which keeps its last
 // replay. A replay that fails drops its module, which may have stopped
@@ -174,6 +176,15 @@ function printed({ line, slot = 0 }) {
   postMessage({ id: replayed[slot], slot, printed: part(shape, parts.printed), line });
 }
 
+// The expected depths by rank come from the module's theory, as
+// --format ranks writes them; they need no replay.
+function depthsByRank({ leaves }) {
+  const shape = shapeOf(0);
+  const at = shape.shape_depths_by_rank(leaves);
+  const depths = new Float64Array(shape.memory.buffer, at, leaves).slice();
+  postMessage({ ranks: depths, leaves }, [depths.buffer]);
+}
+
 // The module needs about this many bytes of memory a line of short
 // commands (ADD 1 over and over); lines of many distinct values need more.
 const bytesPerLine = 124;
@@ -216,6 +227,7 @@ function answer(message) {
     if (message.run) replay(message);
     else if (message.printed) printed(message);
     else if (message.pageText) pageText(message);
+    else if (message.ranks) depthsByRank(message);
   } catch (error) {
     postMessage({ id: message.id, failed: failureOf(message, error) });
   }
