@@ -762,7 +762,7 @@ test('resizing lays two runs out as opening there', async (browser) => {
   fs.writeFileSync(file, execFileSync(shape, ['--format', 'html', one, two], { maxBuffer: 1 << 30 }));
   const shown = (page) => page.evaluate(() => ({
     wide: document.documentElement.scrollWidth <= window.innerWidth,
-    panels: [...document.querySelectorAll('.drawing')].map((drawing) => [drawing.clientWidth, drawing.clientHeight,
+    panels: [...document.querySelectorAll('.state:not([hidden]) .drawing')].map((drawing) => [drawing.clientWidth, drawing.clientHeight,
       drawing.querySelector('svg').getAttribute('viewBox')]),
   }));
   for (const [width, height] of [[844, 390], [390, 844]]) {
