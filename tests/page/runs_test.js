@@ -174,15 +174,18 @@ test('the shared plot is each run\'s trace', async (browser) => {
   await page.close();
 });
 
-// On short and narrow screens four runs stack or scroll: every tree keeps
-// room for five rows at its least scale and a readable width, and the page
-// is no wider than the screen.
-test('four runs on short and narrow screens', async (browser) => {
+// On short and narrow screens four runs, and two where they are too many
+// side by side, stack or scroll: every tree keeps room for five rows at its
+// least scale and a readable width, and the page is no wider than the
+// screen.
+test('runs on short and narrow screens', async (browser) => {
   const { page: file } = pageOf('small-31.txt', upTo(31));
-  const screens = [[844, 390], [390, 844], [911, 512, 1.5], [640, 360, 2], [1024, 600], [1280, 600]];
-  for (const [width, height, scale] of screens) {
-    const where = `${width}x${height}`;
-    const { page, errors } = await open(browser, file, { width, height, scale, hash: `#line=31${fourOrders}`, runs: 4 });
+  const four = [[844, 390], [390, 844], [911, 512, 1.5], [640, 360, 2], [1024, 600], [1280, 600], [768, 1024]];
+  const two = [[640, 360, 2], [844, 390], [768, 1024]];
+  const sizes = [...four.map((screen) => [screen, fourOrders, 4]), ...two.map((screen) => [screen, '&order=shuffled', 2])];
+  for (const [[width, height, scale], orders, runs] of sizes) {
+    const where = `${runs} runs at ${width}x${height}`;
+    const { page, errors } = await open(browser, file, { width, height, scale, hash: `#line=31${orders}`, runs });
     const shown = await runsDrawn(page);
     assert.ok(shown.wide, `wider than the window: ${where}`);
     shown.runs.forEach((drawn, i) => {
