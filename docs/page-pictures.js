@@ -15,8 +15,12 @@ const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/p
       const [page, fragment, png, width, height] = args.slice(i, i + 5);
       const [hash, keys = ''] = fragment.split('+');
       const opened = await openPage(browser, page, { hash, width: Number(width), height: Number(height) });
-      const line = hash ? Number(hash.replace('#line=', '')) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
+      const line = hash ? Number(/line=(\d+)/.exec(hash)[1]) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
       await drawnLine(opened.page, line);
+      // The orders a link names beside the page's run are replayed first.
+      const runs = 1 + (hash.match(/(^|[#&])order\d?=/g) || []).length;
+      await opened.page.waitForFunction((n) => globalThis.bstsetPage.runs.filter((view) => view.onScreen).length >= n &&
+        globalThis.bstsetPage.runs.every((view) => !view.onScreen || view.drawnAll), { timeout: 30000 }, runs);
       for (const key of keys) {
         if (key !== '✎') {
           await opened.page.keyboard.press(key);
@@ -26,7 +30,7 @@ const { launch, openPage, drawnLine } = require(path.join(__dirname, '../tests/p
         await opened.page.waitForFunction(() => globalThis.bstsetPage.editor && globalThis.bstsetPage.editor.idle);
       }
       // A change of view is drawn after the 100 ms a resize waits.
-      if (keys) await new Promise((resolve) => setTimeout(resolve, 400));
+      if (keys || runs > 1) await new Promise((resolve) => setTimeout(resolve, 400));
       if (opened.seen.errors.length) throw new Error(`${page}: ${opened.seen.errors.join('; ')}`);
       await opened.page.screenshot({ path: png });
       await opened.page.close();

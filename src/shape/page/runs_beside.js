@@ -91,8 +91,11 @@
       });
       const random = document.createElement('span');
       random.className = 'key';
-      random.append(sample(null), 'random order: expected mean leaf depth to height');
-      keyBox.replaceChildren(...keys, random);
+      random.append(sample(null), 'a random order, its mean leaf depth to its height');
+      const what = document.createElement('span');
+      what.className = 'what';
+      what.textContent = 'height (thick), mean leaf depth (thin):';
+      keyBox.replaceChildren(what, ...keys, random);
     }
 
     // A run in the key: its number, and its order where it is the first
