@@ -69,8 +69,15 @@
     const randomHeight = expectedHeights(heightTable ? heightTable.textContent : '');
     const plot = { runs: [], lastLine: 0, top: 1, left: 30, columns: 1, position: 0, legendKey: null };
 
+    // A run's figures are found once, however often the runs shown change.
+    const found = new WeakMap();
+    const figuresOfRun = (run) => {
+      if (!found.has(run)) found.set(run, figuresOf(run));
+      return found.get(run);
+    };
+
     function reset(runs) {
-      plot.runs = runs.map(({ run, title }) => ({ title, ...figuresOf(run), lastLine: run.lineCount }));
+      plot.runs = runs.map(({ run, title }) => ({ title, ...figuresOfRun(run), lastLine: run.lineCount }));
       plot.lastLine = Math.max(1, ...plot.runs.map((r) => r.lastLine));
       let top = 1;
       for (const r of plot.runs) {

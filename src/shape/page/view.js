@@ -445,8 +445,12 @@
     const shown = views.filter((view) => view.onScreen);
     if (shown.length > 1) document.body.dataset.runs = String(shown.length);
     else delete document.body.dataset.runs;
-    sharedPlot.reset(shown.map((view) => ({ run: view.run, title: view === one ? runTitle(0) : runTitle(views.indexOf(view)) })));
+    plotShown();
     afterResize();
+  }
+  function plotShown() {
+    const shown = views.filter((view) => view.onScreen);
+    sharedPlot.reset(shown.map((view) => ({ run: view.run, title: runTitle(views.indexOf(view)) })));
   }
   const runTitle = (index) => (index === 0 ? document.body.dataset.file || 'run 1' : boxes[index].dataset.file);
   boxes.forEach((box, index) => {
@@ -460,7 +464,7 @@
     runs: { value: views },
     mostRuns: { value: Beside.mostRuns },
     sharedPlot: { value: sharedPlot },
-    load: { value: (data, n) => { one.load(data, n); showTotal(); if (beside().length) runsShown(); } },
+    load: { value: (data, n) => { one.load(data, n); showTotal(); if (beside().length) plotShown(); } },
     showSecond: { value: showSecond },
     showRun: { value: showRun },
     showTotal: { value: showTotal },
