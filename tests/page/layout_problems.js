@@ -1,6 +1,8 @@
 // What a page of bstset-shape --format html shows, read in the browser for
-// the page tests (screens_test.js, runs_test.js).
+// the page tests (screens_test.js, runs_test.js): its layout's problems and
+// what an accessibility audit finds.
 'use strict';
+const fs = require('fs');
 
 // What the page shows: the pairs of text boxes that intersect, the parts
 // that lie outside the window, the drawn nodes outside the drawing's view,
@@ -67,4 +69,26 @@ function layoutProblems(page) {
   });
 }
 
-module.exports = { layoutProblems };
+// The violations of the WCAG 2 A and AA rules that axe-core finds in the
+// page, or null (said) where axe-core is not installed, outside CI.
+async function auditViolations(page) {
+  let axe;
+  try {
+    axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  } catch {
+    if (process.env.CI) throw new Error('axe-core is not installed (npm ci in tests/page)');
+    console.log('skipped the audit: axe-core is not installed (npm ci in tests/page)');
+    return null;
+  }
+  // Evaluated through the debugger, as the page's policy admits no inline script.
+  await page.evaluate(axe);
+  return page.evaluate(async () => {
+    const found = await globalThis.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+    });
+    return found.violations.map((violation) => `${violation.id}: ${violation.nodes.slice(0, 3)
+      .map((node) => node.target.join(' ')).join(', ')}`);
+  });
+}
+
+module.exports = { layoutProblems, auditViolations };

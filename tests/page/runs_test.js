@@ -16,7 +16,7 @@ const { execFileSync } = require('child_process');
 
 const [shape, , workDir] = process.argv.slice(2);
 const { runCases } = require('./browser_or_skip.js').browserOrSkip();
-const { layoutProblems } = require('./layout_problems.js');
+const { layoutProblems, auditViolations } = require('./layout_problems.js');
 fs.mkdirSync(workDir, { recursive: true });
 
 const run = (...args) => execFileSync(shape, args, { encoding: 'utf8', maxBuffer: 1 << 30 });
@@ -50,7 +50,7 @@ async function open(browser, file, { width, height, scale = 1, hash = '', runs =
 // Drawn, and a relayout that a change of size or of runs asks for (after
 // 100 ms) done.
 async function settled(page) {
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await new Promise((resolve) => setTimeout(resolve, 150));
   await page.waitForFunction(() => globalThis.bstsetPage.runs.every((view) => !view.onScreen || view.drawnAll), { timeout: 10000 });
 }
 
@@ -239,6 +239,19 @@ test('adding and closing runs', async (browser) => {
   assert.deepEqual([...errors, ...again.errors], []);
   await page.close();
   await again.page.close();
+});
+
+// An accessibility audit of four runs on a laptop finds nothing.
+test('an audit of four runs finds nothing', async (browser) => {
+  const { page: file } = pageOf('audit-15.txt', upTo(15));
+  for (const [width, height] of [[1366, 768]]) {
+    const { page, errors } = await open(browser, file, { width, height, hash: `#line=15${fourOrders}`, runs: 4 });
+    const violations = await auditViolations(page);
+    await page.close();
+    if (violations === null) return;
+    assert.deepEqual(violations, [], `at ${width} x ${height}`);
+    assert.deepEqual(errors, []);
+  }
 });
 
 runCases(cases);

@@ -14,7 +14,7 @@ const { seeded } = require('./random.js');
 
 const [shape, sourceDir, workDir] = process.argv.slice(2);
 const { drawnLine, runCases } = require('./browser_or_skip.js').browserOrSkip();
-const { layoutProblems } = require('./layout_problems.js');
+const { layoutProblems, auditViolations } = require('./layout_problems.js');
 
 fs.mkdirSync(workDir, { recursive: true });
 
@@ -831,14 +831,6 @@ test('the route walked', async (browser) => {
 // AA rules, on a laptop, on a phone with the lines open, and in the
 // presenter view.
 test('an accessibility audit finds nothing', async (browser) => {
-  let axe;
-  try {
-    axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
-  } catch {
-    if (process.env.CI) throw new Error('axe-core is not installed (npm ci in tests/page)');
-    console.log('skipped the audit: axe-core is not installed (npm ci in tests/page)');
-    return;
-  }
   const file = pageOf('big.cmd', bigLines());
   for (const [screen, setUp] of [[{ width: 1366, height: 768 }, null],
     [{ width: 390, height: 844 }, '[aria-controls="lines-panel"]'], [{ width: 1280, height: 720 }, '#presenter']]) {
@@ -847,18 +839,11 @@ test('an accessibility audit finds nothing', async (browser) => {
       await page.click(setUp);
       await settled(page);
     }
-    // Evaluated through the debugger, as the page's policy admits no inline script.
-    await page.evaluate(axe);
-    const violations = await page.evaluate(async () => {
-      const found = await globalThis.axe.run(document, {
-        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
-      });
-      return found.violations.map((violation) => `${violation.id}: ${violation.nodes.slice(0, 3)
-        .map((node) => node.target.join(' ')).join(', ')}`);
-    });
+    const violations = await auditViolations(page);
+    await page.close();
+    if (violations === null) return;
     assert.deepEqual(violations, [], `at ${screen.width} x ${screen.height}${setUp ? ` after ${setUp}` : ''}`);
     assert.deepEqual(errors, []);
-    await page.close();
   }
 });
 
