@@ -21,6 +21,10 @@ const namedKeys = { '→': 'ArrowRight', '←': 'ArrowLeft', '⏎': 'Enter' };
       const named = /(?:#|&)line=(\d+)/.exec(hash);
       const line = named ? Number(named[1]) : await opened.page.evaluate(() => globalThis.bstsetPage.run.lineCount);
       await drawnLine(opened.page, line);
+      // The orders a link names beside the page's run are replayed first.
+      const runs = 1 + (hash.match(/(^|[#&])order\d?=/g) || []).length;
+      await opened.page.waitForFunction((n) => globalThis.bstsetPage.runs.filter((view) => view.onScreen).length >= n &&
+        globalThis.bstsetPage.runs.every((view) => !view.onScreen || view.drawnAll), { timeout: 30000 }, runs);
       for (const key of keys) {
         if (key !== '✎') {
           await opened.page.keyboard.press(namedKeys[key] || key);
@@ -31,7 +35,7 @@ const namedKeys = { '→': 'ArrowRight', '←': 'ArrowLeft', '⏎': 'Enter' };
       }
       await opened.page.waitForFunction(() => !globalThis.bstsetPage.ranks.shown || globalThis.bstsetPage.ranks.expectedReady);
       // A change of view is drawn after the 100 ms a resize waits.
-      if (keys) await new Promise((resolve) => setTimeout(resolve, 400));
+      if (keys || runs > 1) await new Promise((resolve) => setTimeout(resolve, 400));
       if (opened.seen.errors.length) throw new Error(`${page}: ${opened.seen.errors.join('; ')}`);
       await opened.page.screenshot({ path: png });
       await opened.page.close();

@@ -7,9 +7,9 @@
 # open; the route of line 5 walked to its third node; two runs of fifteen
 # values, shuffled and ascending, side by side on a laptop and on a phone
 # held sideways, and in the presenter view on a projector; in predict mode
-# on a phone, the tour's line 5 asked and answered wrong.
-# held sideways, and in the presenter view on a projector; the depth by
-# rank of a thousand values shuffled.
+# on a phone, the tour's line 5 asked and answered wrong; the depth by
+# rank of a thousand values shuffled; the values 1..31 in four orders side
+# by side with the plot they share, on a large screen.
 # Usage: docs/page-pictures.sh [BSTSET_SHAPE]   (default: build/bstset-shape)
 # Needs chromium on PATH and `npm ci` done in tests/page (puppeteer-core).
 set -eu
@@ -20,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 cp ../examples/tour.txt "$work/"
 seq 15 | sed 's/^/ADD /' >"$work/ascending-15.txt"
 printf 'ADD %s\n' 8 3 12 1 14 6 10 5 15 2 9 13 4 11 7 >"$work/shuffled-15.txt"
+"$shape" --make ascending 31 >"$work/ascending-31.txt"
 awk 'BEGIN { srand(2026); for (i = 0; i < 1000000; i++)
   print (rand() < 0.7 ? "ADD " : "DEL ") int(rand() * 1000000) }' >"$work/random-1m.txt"
 # Run where the files are, so that the pages name them without a folder.
@@ -27,7 +28,8 @@ awk 'BEGIN { srand(2026); for (i = 0; i < 1000000; i++)
   "$shape" --format html random-1m.txt >random-1m.html &&
   "$shape" --format html shuffled-15.txt ascending-15.txt >two-runs.html &&
   "$shape" --make shuffled 1000 --seed 1 >shuffled-1000.txt &&
-  "$shape" --format html shuffled-1000.txt >shuffled-1000.html)
+  "$shape" --format html shuffled-1000.txt >shuffled-1000.html &&
+  "$shape" --format html ascending-31.txt >ascending-31.html)
 node page-pictures.js "$work/tour.html" '#line=7' page-tour-line7.png 1280 800 \
   "$work/random-1m.html" '' page-random-1m.png 1600 1000 \
   "$work/tour.html" '#line=7+p' page-presenter.png 1280 720 \
@@ -37,5 +39,6 @@ node page-pictures.js "$work/tour.html" '#line=7' page-tour-line7.png 1280 800 \
   "$work/two-runs.html" '#line=15' page-two-runs.png 1366 768 \
   "$work/two-runs.html" '#line=15' page-two-runs-phone.png 844 390 \
   "$work/two-runs.html" '#line=15+p' page-two-runs-presenter.png 1280 720 \
-  "$work/tour.html" '#predict&line=4+→←⏎' page-predict-phone.png 390 844
-  "$work/shuffled-1000.html" '+d' page-ranks-shuffled-1000.png 1280 800
+  "$work/tour.html" '#predict&line=4+→←⏎' page-predict-phone.png 390 844 \
+  "$work/shuffled-1000.html" '+d' page-ranks-shuffled-1000.png 1280 800 \
+  "$work/ascending-31.html" '#line=31&order=shuffled&seed=1&order3=medians&order4=zigzag' page-four-orders.png 1920 1080

@@ -87,6 +87,9 @@ struct Settings {
   std::string secondTitle;
   std::string secondData;
   std::string secondFile;  // as `file`
+  // What the plot of several runs holds them against: the expected height
+  // of a random order's tree by its leaves (theory::randomHeightTable).
+  std::string randomHeights;
 };
 
 // Writes the template from `from` up to the next hole "{{name}}" and
@@ -139,6 +142,10 @@ constexpr Fill fills[] = {
      }},
     {"file_2",
      [](const Filling& f, std::ostream& out) { out << f.settings.secondFile; }},
+    {"random_heights",
+     [](const Filling& f, std::ostream& out) {
+       out << f.settings.randomHeights;
+     }},
     {"script_sources",
      [](const Filling&, std::ostream& out) { writeScriptSources(out); }},
 };

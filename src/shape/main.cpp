@@ -327,7 +327,8 @@ Outcome writePage(std::istream& commands, const Options& options,
       std::move(first->file),
       {},
       {},
-      {}};
+      {},
+      theory::randomHeightTable()};
   if (!options.secondPath.empty()) {
     const Outcome second = readSecondRun(options, settings);
     if (second != Outcome::done) {

@@ -180,5 +180,32 @@ inline std::string comparedMeanDepth(const TreeFigures& tree,
                         aside);
 }
 
+// The expected heights of random-order trees as the page's plot reads
+// them: "n height" lines, every n up to the exact ones, then sizes a
+// sixteenth of an octave apart up to 2^31, between which the plot
+// interpolates in ln n.
+inline std::string randomHeightTable() {
+  std::string table;
+  randomHeight(exactHeightUpTo);  // finds every smaller one with it
+  const auto row = [&table](unsigned long long n) {
+    table += std::to_string(n) + ' ' + fixed(randomHeight(n), 4) + '\n';
+  };
+  for (unsigned long long n = 1; n <= exactHeightUpTo; ++n) {
+    row(n);
+  }
+  constexpr int stepsAnOctave = 16;
+  unsigned long long last = exactHeightUpTo;
+  for (int step = 1; step <= 21 * stepsAnOctave; ++step) {
+    const auto n = static_cast<unsigned long long>(
+        std::llround(static_cast<double>(exactHeightUpTo) *
+                     std::exp2(static_cast<double>(step) / stepsAnOctave)));
+    if (n > last) {
+      row(n);
+      last = n;
+    }
+  }
+  return table;
+}
+
 }  // namespace theory
 }  // namespace shape

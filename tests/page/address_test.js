@@ -13,7 +13,8 @@ const sourceDir = process.argv[2] || path.join(__dirname, '../..');
 const Address = require(path.resolve(sourceDir, 'src/shape/page/address.js'));
 
 const moment = (fields) => ({
-  line: null, presenter: false, predict: false, file: null, text: null, second: null, rest: [], unreadable: [], ...fields,
+  line: null, presenter: false, predict: false, file: null, text: null, second: null, more: [], rest: [], unreadable: [],
+  ...fields,
 });
 
 test('each kind of moment comes back from its hash', async () => {
@@ -32,6 +33,10 @@ test('each kind of moment comes back from its hash', async () => {
     moment({ line: 5, text, second: { order: 'churn', seed: 0, pairs: 40 } }),
     moment({ line: 2, text, file: 'a.txt', second: { text: text2, file: 'b c.txt' }, presenter: true }),
     moment({ line: 2, text, second: { text: text2, file: null } }),
+    // Up to four runs: the page's, the second and two more orders.
+    moment({ line: 31, text, second: { order: 'ascending', seed: 0 },
+      more: [{ order: 'shuffled', seed: 7 }, { order: 'churn', seed: 2, pairs: 5 }] }),
+    moment({ line: 4, text, second: { text: text2, file: 'b.txt' }, more: [{ order: 'medians', seed: 0 }] }),
     // Parts of a later page's address survive this one's rewriting.
     moment({ line: 9, rest: ['notes=4', 'flag'] }),
   ];
@@ -59,6 +64,13 @@ test('the address keeps what the page had written before', () => {
   assert.deepEqual(Address.read('#predict&line=6&text=AwA'), moment({ line: 6, predict: true, text: 'AwA' }));
   assert.equal(Address.write(moment({ line: 6, predict: true, text: 'AwA' })), '#predict&line=6&text=AwA');
   assert.equal(Address.read('#predict=0&line=6').predict, false);
+  // A link of two runs opens as it did; a later run's order that is none is
+  // left out, and a run past the fourth is not taken.
+  assert.deepEqual(Address.read('#order=zigzag').more, []);
+  assert.deepEqual(Address.read('#order=zigzag&order3=sideways&order4=descending').more,
+    [{ order: 'descending', seed: 0 }]);
+  assert.deepEqual(Address.read('#order5=ascending').more, []);
+  assert.deepEqual(Address.read('#order5=ascending').rest, ['order5=ascending']);
 });
 
 test('texts come back byte for byte', async () => {

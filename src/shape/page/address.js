@@ -2,7 +2,7 @@
 // the address after '#'. Pure: no page, no DOM; node loads it as a module.
 // Offers, as globalThis.BstsetAddress (and module.exports):
 //   read(hash)        the moment a hash names: { line, presenter, predict,
-//                     file, text, second, rest, unreadable }; see below
+//                     file, text, second, more, rest, unreadable }; see below
 //   write(moment)     the hash of a moment, '#line=…&…'
 //   pack(bytes)       a text's bytes, deflated, in the address's letters (a
 //                     promise)
@@ -17,7 +17,9 @@
 // `text`, the first run's text, packed (null: the page's own); `second`,
 // the run beside: null, { text, file } of a text of its own, or { order,
 // seed } for the first run's values in another order, with `pairs` for
-// churn's (null: as many as the values); `rest`, the parts
+// churn's (null: as many as the values); `more`, the runs after the
+// second, up to two, each { order, seed } (and `pairs`) as there, written
+// order3=…&seed3=… and order4=…; `rest`, the parts
 // of the hash this page does not know, kept as they were; `unreadable`,
 // the names of the parts ('text', 'text2') that hold a text that cannot be
 // read, which `read` then leaves out.
@@ -31,6 +33,9 @@
   // Links made before medians first had its command line name.
   const formerNames = { balanced: 'medians' };
   const known = ['predict', 'line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2'];
+  // The runs after the second: their parts end in the run's number.
+  const laterRuns = ['3', '4'];
+  for (const number of laterRuns) known.push(`order${number}`, `seed${number}`, `pairs${number}`);
 
   // Letters of base64, either alphabet, and its padding: a packed text
   // copied through a tool that writes the other one still reads.
@@ -62,7 +67,8 @@
   }
 
   function read(hash) {
-    const moment = { line: null, presenter: false, predict: false, file: null, text: null, second: null, rest: [], unreadable: [] };
+    const moment = { line: null, presenter: false, predict: false, file: null, text: null, second: null, more: [],
+      rest: [], unreadable: [] };
     const seen = new Map();
     for (const [key, value, part] of partsOf(hash)) {
       if (!known.includes(key)) moment.rest.push(part);
@@ -78,12 +84,23 @@
     const text2 = textOf(seen, 'text2', moment.unreadable);
     if (text2 !== null) {
       moment.second = { text: text2, file: nameOf(value('file2')) };
-    } else if (orders.includes(orderOf(value('order')))) {
-      const order = orderOf(value('order'));
-      moment.second = { order, seed: seedOf(value('seed')) };
-      if (order === 'churn') moment.second.pairs = pairsOf(value('pairs'));
+    } else {
+      moment.second = orderedRun(value, '');
+    }
+    for (const number of laterRuns) {
+      const run = orderedRun(value, number);
+      if (run) moment.more.push(run);
     }
     return moment;
+  }
+
+  // The run of the parts order, seed and pairs ending in `number`, or null.
+  function orderedRun(value, number) {
+    const order = orderOf(value(`order${number}`));
+    if (!orders.includes(order)) return null;
+    const run = { order, seed: seedOf(value(`seed${number}`)) };
+    if (order === 'churn') run.pairs = pairsOf(value(`pairs${number}`));
+    return run;
   }
 
   function textOf(seen, key, unreadable) {
@@ -117,11 +134,8 @@
     if (moment.presenter) parts.push('present=1');
     if (moment.file) parts.push(`file=${encodeURIComponent(moment.file)}`);
     const second = moment.second;
-    if (second && second.order) {
-      parts.push(`order=${second.order}`);
-      if (Orders.isRandom(second.order)) parts.push(`seed=${seedOf(String(second.seed))}`);
-      if (second.order === 'churn' && pairsOf(String(second.pairs)) !== null) parts.push(`pairs=${second.pairs}`);
-    }
+    if (second && second.order) parts.push(...orderParts(second, ''));
+    (moment.more || []).slice(0, laterRuns.length).forEach((run, i) => parts.push(...orderParts(run, laterRuns[i])));
     parts.push(...(moment.rest || []));
     if (second && second.text !== undefined && second.text !== null) {
       if (second.file) parts.push(`file2=${encodeURIComponent(second.file)}`);
@@ -129,6 +143,13 @@
     }
     if (moment.text !== null && moment.text !== undefined) parts.push(`text=${moment.text}`);
     return parts.length ? `#${parts.join('&')}` : '';
+  }
+
+  function orderParts(run, number) {
+    const parts = [`order${number}=${run.order}`];
+    if (Orders.isRandom(run.order)) parts.push(`seed${number}=${seedOf(String(run.seed))}`);
+    if (run.order === 'churn' && pairsOf(String(run.pairs)) !== null) parts.push(`pairs${number}=${run.pairs}`);
+    return parts;
   }
 
   const fits = (hash) => hash.length <= longest;

@@ -11,10 +11,13 @@
   const editor = document.getElementById('editor');
   const gutter = document.querySelector('.editor-box .gutter');
   const commandBox = document.getElementById('command');
-  // Each run's printed lines and warning, under its sentence.
-  const printedBoxes = [document.getElementById('printed'), document.getElementById('printed-2')];
-  const warningBoxes = [document.getElementById('line-warning'), document.getElementById('line-warning-2')];
-  const views = [page, page.second];
+  // Each run's printed lines and warning, under its sentence; a run's slot
+  // is its number less one.
+  const slots = Array.from({ length: page.mostRuns }, (_, slot) => slot);
+  const idOf = (id, slot) => (slot === 0 ? id : `${id}-${slot + 1}`);
+  const printedBoxes = slots.map((slot) => document.getElementById(idOf('printed', slot)));
+  const warningBoxes = slots.map((slot) => document.getElementById(idOf('line-warning', slot)));
+  const views = [page, ...page.runs.slice(1)];
   const stateBox = document.getElementById('edit-state');
 
   // ---- bytes and the editor's text --------------------------------------------
@@ -453,13 +456,16 @@
     finished: 0, // replays of the page's run answered, stale ones included
     pending: false, // the text changed while a replay ran
     goTo: null, // where the next run's page goes: a line, 'caret', or 'first' (stays)
-    runs: [said(), said()], // `shown`: the id of the text whose replay that run shows
+    runs: slots.map(said), // `shown`: the id of the text whose replay that run shows
     // The run the editor holds: 0 the page's, 1 the one beside it; the
     // other's text waits in texts, as bytes.
     side: 0,
     texts: [noBytes, noBytes],
     secondTitle: '',
     compared: null, // the run beside as compare made it: { order, seed }
+    // Runs 3 and 4 (slots 2 and 3), each the values in an order: { order,
+    // seed, pairs, title }, or null where none is shown.
+    ordered: slots.map(() => null),
     linked: null, // what of a link is still to be shown once its text replays
     kept: linked.text !== null, // the address holds the texts, kept up to date
   };
@@ -565,6 +571,7 @@
     }
     if (message.pageText) pageTextRead(message);
     else if (message.ran && message.slot === 1) compared(message);
+    else if (message.ran && message.slot > 1) orderedRan(message);
     else if (message.ran) ran(message);
     else if (message.printed !== undefined) showPrinted(message);
   }
@@ -766,24 +773,72 @@
     return `churn (seed ${seed}, ${churned.toLocaleString('en-US')} ${churned === 1 ? 'pair' : 'pairs'})`;
   }
 
-  function compare() {
-    if (!replay.worker || !replay.runs[0].shown) return;
+  // The order the boxes name: { order, seed } and churn's pairs.
+  function orderAsked() {
     orderChosen();
     const order = orderBox.value;
     const seed = wholeIn(seedBox, 0xffffffff);
     const pairs = order !== 'churn' || pairsBox.value.trim() === '' ? null : wholeIn(pairsBox, mostPairs);
+    return order === 'churn' ? { order, seed, pairs } : { order, seed };
+  }
+
+  // The first run's values in `asked`'s order, replayed in `slot`: the
+  // text, and the run's title.
+  function orderedText(asked, slot) {
     // The values bstset lists at the run's end: distinct, ascending.
     const values = replay.runs[0].listing.split('\n').filter(Boolean);
-    const text = Orders.make(order, values, pairs === null ? { seed } : { seed, pairs });
-    replay.comparedText = text;
-    replay.compared = order === 'churn' ? { order, seed, pairs } : { order, seed };
-    runName[1] = '';
+    const text = Orders.make(asked.order, values, asked.pairs === null || asked.pairs === undefined
+      ? { seed: asked.seed } : { seed: asked.seed, pairs: asked.pairs });
     const held = values.length === 1 ? 'value' : `${values.length.toLocaleString('en-US')} values`;
-    replay.secondTitle = `the same ${held}, ${orderTitle(replay.compared, values.length)}`;
-    replay.texts[1] = new TextEncoder().encode(text);
+    const bytes = new TextEncoder().encode(text);
+    const copy = bytes.slice();
+    replay.worker.postMessage({ run: true, id: ++replay.asked, slot, bytes: copy, line: page.wanted }, [copy.buffer]);
+    return { text, bytes, title: `the same ${held}, ${orderTitle(asked, values.length)}` };
+  }
+
+  function compare() {
+    if (!replay.worker || !replay.runs[0].shown) return;
+    replay.compared = orderAsked();
+    runName[1] = '';
+    const made = orderedText(replay.compared, 1);
+    replay.comparedText = made.text;
+    replay.secondTitle = made.title;
+    replay.texts[1] = made.bytes;
     if (replay.side === 1) showSide(1);
-    const bytes = replay.texts[1].slice();
-    replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes, line: page.wanted }, [bytes.buffer]);
+  }
+
+  // Another run of the same values beside the others, up to four runs:
+  // the second where it is not shown, else the first slot free after it.
+  function addOrder() {
+    if (!replay.worker || !replay.runs[0].shown) return;
+    if (!page.second.shownBeside) {
+      compare();
+      return;
+    }
+    const slot = slots.find((s) => s > 1 && !views[s].onScreen);
+    if (slot === undefined) {
+      say(`The page shows ${page.mostRuns} runs at most: close one (✕) to add another.`);
+      return;
+    }
+    orderInSlot(slot, orderAsked());
+  }
+
+  function orderInSlot(slot, asked) {
+    const { title } = orderedText(asked, slot);
+    replay.ordered[slot] = { ...asked, title, id: replay.asked };
+  }
+
+  // A replay of run 3 or 4; one no longer shown or asked for is dropped.
+  function orderedRan(message) {
+    const slot = message.slot;
+    const ordered = replay.ordered[slot];
+    if (!ordered || message.id !== ordered.id) return;
+    heardRun(slot, message);
+    const run = runOf(message);
+    if (run) page.showRun(slot, run, ordered.title);
+    else drawnBeside(slot, views[slot].position);
+    if (replay.linked) linkPartShown();
+    else if (replay.kept) rememberText();
   }
 
   // A replay of the run beside: compare's, the editor's text of it, or the
@@ -801,8 +856,8 @@
     const goTo = edited ? replay.goTo : null;
     const run = runOf(message);
     if (run) page.showSecond(run, replay.secondTitle);
-    else secondDrawn(page.second.position);
-    if (replay.linked) linkShown();
+    else drawnBeside(1, page.second.position);
+    if (replay.linked) linkPartShown();
     else if (replay.kept) rememberText();
     if (edited) {
       replay.compared = null; // its own text now
@@ -833,6 +888,12 @@
     replay.compared = null;
     if (replay.kept) rememberText();
   });
+  for (const slot of slots.slice(2)) {
+    document.getElementById(`close-${slot + 1}`).addEventListener('click', () => {
+      replay.ordered[slot] = null;
+      if (replay.kept) rememberText();
+    });
+  }
 
   // ---- line numbers beside the editor -------------------------------------------------
 
@@ -923,6 +984,11 @@
       more.second = replay.compared ? { ...replay.compared }
         : { text: await Address.pack(textOfSide(1)), file: runName[1] || null };
     }
+    more.more = slots.filter((slot) => slot > 1 && views[slot].onScreen && replay.ordered[slot])
+      .map((slot) => {
+        const { order, seed, pairs } = replay.ordered[slot];
+        return order === 'churn' ? { order, seed, pairs } : { order, seed };
+      });
     return more;
   }
 
@@ -939,7 +1005,7 @@
     const more = await linkedTexts();
     replay.kept = page.setAddressMore(more);
     if (replay.kept) return true;
-    page.setAddressMore({ text: null, file: null, second: null });
+    page.setAddressMore({ text: null, file: null, second: null, more: [] });
     const size = Address.write(more).length / 1e6;
     const offer = document.createElement('button');
     offer.type = 'button';
@@ -983,14 +1049,15 @@
     askPrinted(0, n);
     windowTo(n);
   };
-  const secondBefore = page.second.hooks.drawn;
-  function secondDrawn(n, wanted) {
-    if (secondBefore) secondBefore(n, wanted);
-    printedBoxes[1].dataset.line = '';
-    showWarning(1, n);
-    askPrinted(1, n);
+  // A run beside the first drawn: its warning and what bstset prints.
+  const besideBefore = slots.map((slot) => views[slot].hooks.drawn);
+  function drawnBeside(slot, n, wanted) {
+    if (besideBefore[slot]) besideBefore[slot](n, wanted);
+    printedBoxes[slot].dataset.line = '';
+    showWarning(slot, n);
+    askPrinted(slot, n);
   }
-  page.second.hooks.drawn = secondDrawn;
+  for (const slot of slots.slice(1)) views[slot].hooks.drawn = (n, wanted) => drawnBeside(slot, n, wanted);
   editor.addEventListener('input', edited);
   editor.addEventListener('scroll', followScroll);
   editor.addEventListener('keydown', (event) => {
@@ -1038,6 +1105,7 @@
     }
   });
   document.getElementById('compare').addEventListener('click', compare);
+  document.getElementById('compare-add').addEventListener('click', addOrder);
   document.addEventListener('dragover', (event) => event.preventDefault());
   document.addEventListener('drop', (event) => {
     event.preventDefault();
@@ -1094,6 +1162,11 @@
     // The page's own run, at the link's line.
     if (linked.text !== null || linked.unreadable.length > 0) page.setAddressMore({});
     if (page.lastLine + page.second.lastLine <= linesAtOnce) {
+      // A link of this page's own text may name orders to show beside it.
+      const ordered = (linked.second && linked.second.order) || linked.more.length > 0;
+      if (linked.text === null && ordered) {
+        replay.linked = { line: linked.line, second: linked.second, beside: null, more: linked.more };
+      }
       loadPageText();
       return;
     }
@@ -1129,27 +1202,50 @@
       });
     }
     textsIn = Promise.resolve();
-    replay.linked = { line: moment.line, second: moment.second, beside };
+    replay.linked = { line: moment.line, second: moment.second, beside, more: moment.more };
     nameRun(moment.file || '', 0);
     setText(bytes, moment.line === null ? Infinity : moment.line);
   }
 
+  // The runs beside the first that a link names: the second (an order or
+  // its own text) and runs 3 and 4, each an order; the link is shown once
+  // every one of them has replayed.
   function showLinkedSecond() {
-    const { second, beside } = replay.linked;
+    const { second, beside, more } = replay.linked;
+    replay.linked.waiting = 1;
     if (second && second.order) {
-      orderBox.value = second.order;
-      seedBox.value = String(second.seed);
-      pairsBox.value = second.pairs === null || second.pairs === undefined ? '' : String(second.pairs);
+      replay.linked.waiting++;
+      showOrderAsked(second);
       compare();
     } else if (beside) {
+      replay.linked.waiting++;
       replay.texts[1] = beside;
       nameRun(second.file || '', 1);
       const bytes = beside.slice();
       replay.worker.postMessage({ run: true, id: ++replay.asked, slot: 1, bytes, line: page.wanted }, [bytes.buffer]);
-    } else {
-      if (page.second.shownBeside) page.showSecond(null);
-      linkShown();
+    } else if (page.second.shownBeside) {
+      page.showSecond(null);
     }
+    slots.slice(2).forEach((slot, i) => {
+      if (more && more[i]) {
+        replay.linked.waiting++;
+        orderInSlot(slot, more[i]);
+      } else if (views[slot].onScreen) {
+        page.showRun(slot, null);
+      }
+    });
+    linkPartShown();
+  }
+
+  // The boxes show an order, as compare would take it again.
+  function showOrderAsked(asked) {
+    orderBox.value = asked.order;
+    seedBox.value = String(asked.seed);
+    pairsBox.value = asked.pairs === null || asked.pairs === undefined ? '' : String(asked.pairs);
+  }
+
+  function linkPartShown() {
+    if (--replay.linked.waiting === 0) linkShown();
   }
 
   // Every run of the link shown: the page goes to its line, and the address

@@ -9,10 +9,12 @@
 //       .drawnAll, .hooks, .treeFigures(), .firstDrawn (ms until the first
 //       drawing), .showTotal(), .setAddressMore(more) (what the address
 //       holds beside the line), .writeAddressNow() (not held back by the
-//       limit on address changes), .showSecond(data, title) (null closes it),
-//       .second, the second run's view (.shownBeside), .ranks, the
-//       depth-by-rank view, and .holds, what predict mode takes before the
-//       page: {step(n) true when it holds a step forward to line n,
+//       limit on address changes), .showSecond(data, title) (null closes it)
+//       and .second, the second run's view (.shownBeside); .showRun(index,
+//       data, title) the same for run index + 1 of up to four (.runs their
+//       views, .mostRuns), .sharedPlot, the plot of every run shown; .ranks,
+//       the depth-by-rank view; and .holds, what predict mode takes before
+//       the page: {step(n) true when it holds a step forward to line n,
 //       key(event) true when it took the key, toggle() the switch's key}
 'use strict';
 
@@ -400,49 +402,104 @@
   let resizeTimer = 0;
   function afterResize() {
     clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(() => { for (const view of views) view.relaid(); }, 100);
+    resizeTimer = setTimeout(() => {
+      for (const view of views) view.relaid();
+      sharedPlot.draw();
+    }, 100);
   }
   window.addEventListener('resize', afterResize);
 
   // ---- the runs -------------------------------------------------------------------
 
-  const secondBox = byId('state-2');
+  // Runs 3 and 4 stand in copies of run 2's section (BstsetRunsBeside).
+  const Beside = globalThis.BstsetRunsBeside;
+  const boxes = [document.querySelector('.state'), byId('state-2')];
+  for (let index = 2; index < Beside.mostRuns; index++) boxes.push(Beside.sectionFor(boxes[1], index));
+  const emptyRun = byId('run-data-2').textContent;
   views.push(makeRun(0, '', byId('run-data').textContent, () => document.body.dataset.file || ''));
-  views.push(makeRun(1, '2', byId('run-data-2').textContent, () => secondBox.dataset.file || ''));
+  for (let index = 1; index < Beside.mostRuns; index++) {
+    const box = boxes[index];
+    views.push(makeRun(index, String(index + 1), index === 1 ? emptyRun : Beside.emptyData(),
+      () => box.dataset.file || ''));
+    views[index].onScreen = !box.hidden;
+  }
   const [one, two] = views;
-  two.onScreen = !secondBox.hidden;
+  const beside = () => views.slice(1).filter((view) => view.onScreen);
+  const sharedPlot = Beside.makeSharedPlot({ box: byId('shared-plot'), legend: byId('shared-legend'), go });
 
-  // Both runs' figures, the second's against the first's.
-  function showDifference() {
-    showRows(byId('difference'), differenceRows(one.treeFigures(), two.treeFigures()));
+  // Each run's figures against the first's, and the legend and the plot
+  // that all runs share.
+  function showDifference(index) {
+    showRows(byId(index === 1 ? 'difference' : `difference-${index + 1}`),
+      differenceRows(one.treeFigures(), views[index].treeFigures()));
+  }
+  function showShared() {
+    const shown = views.filter((view) => view.onScreen);
+    sharedPlot.legendFor(shown.map((view) => view.frame));
+    sharedPlot.mark(one.position);
   }
   one.hooks.drawn = (n, wanted) => {
     ranks.follow(n);
-    if (!two.onScreen) return;
-    two.go(wanted);
-    showDifference();
+    views.forEach((view, index) => {
+      if (index === 0 || !view.onScreen) return;
+      view.go(wanted);
+      showDifference(index);
+    });
+    if (beside().length) showShared();
   };
-  two.hooks.drawn = showDifference;
+  views.forEach((view, index) => {
+    if (index === 0) return;
+    view.hooks.drawn = () => {
+      showDifference(index);
+      showShared();
+    };
+  });
 
-  // Shows a second run beside the first, or (data null) closes it.
-  function showSecond(data, title) {
-    secondBox.hidden = data === null;
-    two.onScreen = data !== null;
+  // Shows run index + 1 beside the first, or (data null) closes it; the
+  // page then lays out as many runs as it shows.
+  function showRun(index, data, title) {
+    const box = boxes[index];
+    const view = views[index];
+    box.hidden = data === null;
+    view.onScreen = data !== null;
     if (data !== null) {
-      secondBox.dataset.file = title;
-      byId('title-2').textContent = title;
-      two.load(data, one.wanted);
+      box.dataset.file = title;
+      box.querySelector('.compare-head strong').textContent = title;
+      view.load(data, one.wanted);
     }
+    runsShown();
     showTotal();
     go(one.wanted);
   }
-  byId('close-2').addEventListener('click', () => showSecond(null));
+  const showSecond = (data, title) => showRun(1, data, title);
+  // The page's layout follows the number of runs (data-runs, for the
+  // style), and the shared plot holds each of them.
+  function runsShown() {
+    const shown = views.filter((view) => view.onScreen);
+    if (shown.length > 1) document.body.dataset.runs = String(shown.length);
+    else delete document.body.dataset.runs;
+    plotShown();
+    afterResize();
+  }
+  function plotShown() {
+    const shown = views.filter((view) => view.onScreen);
+    sharedPlot.reset(shown.map((view) => ({ run: view.run, title: runTitle(views.indexOf(view)) })));
+  }
+  const runTitle = (index) => (index === 0 ? document.body.dataset.file || 'run 1' : boxes[index].dataset.file);
+  boxes.forEach((box, index) => {
+    const close = index > 0 ? box.querySelector('.compare-head [id^="close-"]') : null;
+    if (close) close.addEventListener('click', () => showRun(index, null));
+  });
 
   Object.defineProperty(two, 'shownBeside', { get: () => two.onScreen });
   const page = Object.create(one, {
     second: { value: two },
-    load: { value: (data, n) => { one.load(data, n); showTotal(); } },
+    runs: { value: views },
+    mostRuns: { value: Beside.mostRuns },
+    sharedPlot: { value: sharedPlot },
+    load: { value: (data, n) => { one.load(data, n); showTotal(); if (beside().length) plotShown(); } },
     showSecond: { value: showSecond },
+    showRun: { value: showRun },
     showTotal: { value: showTotal },
     setAddressMore: { value: setAddressMore },
     writeAddressNow: { value: writeAddressNow },
@@ -453,6 +510,8 @@
   globalThis.bstsetPage = page;
 
   showTotal();
+  // A page of two runs is laid out for both before it draws.
+  if (two.onScreen) runsShown();
   // A linked text's line is kept for it: this page's run may be shorter.
   const start = address.moment.line;
   // Without a line the page opens at the last line of its longest run.
@@ -462,7 +521,8 @@
   if (address.moment.presenter) setPresenter(true);
   if (two.onScreen) {
     two.start(one.wanted);
-    showDifference(); // a page of two runs, drawn already
+    showDifference(1); // a page of two runs, drawn already
+    showShared();
   }
   page.firstDrawn = performance.now();
 })();
