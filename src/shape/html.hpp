@@ -87,6 +87,7 @@ struct Settings {
   std::string secondTitle;
   std::string secondData;
   std::string secondFile;  // as `file`
+  std::string notes;       // one `LINE<TAB>TEXT` a line, as the page reads them
 };
 
 // Writes the template from `from` up to the next hole "{{name}}" and
@@ -139,6 +140,8 @@ constexpr Fill fills[] = {
      }},
     {"file_2",
      [](const Filling& f, std::ostream& out) { out << f.settings.secondFile; }},
+    {"notes", [](const Filling& f,
+                 std::ostream& out) { out << escaped(f.settings.notes); }},
     {"script_sources",
      [](const Filling&, std::ostream& out) { writeScriptSources(out); }},
 };

@@ -2,7 +2,7 @@
 // the address after '#'. Pure: no page, no DOM; node loads it as a module.
 // Offers, as globalThis.BstsetAddress (and module.exports):
 //   read(hash)        the moment a hash names: { line, presenter, file, text,
-//                     second, rest, unreadable }; see below
+//                     second, notes, rest, unreadable }; see below
 //   write(moment)     the hash of a moment, '#line=…&…'
 //   pack(bytes)       a text's bytes, deflated, in the address's letters (a
 //                     promise)
@@ -17,7 +17,9 @@
 // `text`, the first run's text, packed (null: the page's own); `second`,
 // the run beside: null, { text, file } of a text of its own, or { order,
 // seed } for the first run's values in another order, with `pairs` for
-// churn's (null: as many as the values); `rest`, the parts
+// churn's (null: as many as the values); `notes`, the notes on the lines,
+// a Map from line to text as notes.js keeps them (null: the page's own);
+// `rest`, the parts
 // of the hash this page does not know, kept as they were; `unreadable`,
 // the names of the parts ('text', 'text2') that hold a text that cannot be
 // read, which `read` then leaves out.
@@ -27,10 +29,11 @@
   const longest = 2 * 1024 * 1024;
   // The page runs orders.js before this; node loads it beside this module.
   const Orders = globalThis.BstsetOrders || module.require('./orders.js');
+  const Notes = globalThis.BstsetNotes || module.require('./notes.js');
   const orders = Orders.names;
   // Links made before medians first had its command line name.
   const formerNames = { balanced: 'medians' };
-  const known = ['line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2'];
+  const known = ['line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2', 'notes'];
 
   // Letters of base64, either alphabet, and its padding: a packed text
   // copied through a tool that writes the other one still reads.
@@ -62,7 +65,9 @@
   }
 
   function read(hash) {
-    const moment = { line: null, presenter: false, file: null, text: null, second: null, rest: [], unreadable: [] };
+    const moment = {
+      line: null, presenter: false, file: null, text: null, second: null, notes: null, rest: [], unreadable: [],
+    };
     const seen = new Map();
     for (const [key, value, part] of partsOf(hash)) {
       if (!known.includes(key)) moment.rest.push(part);
@@ -73,6 +78,7 @@
     if (/^\d+$/.test(value('line') || '')) moment.line = Number(value('line'));
     moment.presenter = seen.has('present') && ['', '1'].includes(value('present'));
     moment.file = nameOf(value('file'));
+    if (seen.has('notes')) moment.notes = Notes.fromAddress(decoded(value('notes') || '') || '');
     moment.text = textOf(seen, 'text', moment.unreadable);
     const text2 = textOf(seen, 'text2', moment.unreadable);
     if (text2 !== null) {
@@ -120,6 +126,7 @@
       if (Orders.isRandom(second.order)) parts.push(`seed=${seedOf(String(second.seed))}`);
       if (second.order === 'churn' && pairsOf(String(second.pairs)) !== null) parts.push(`pairs=${second.pairs}`);
     }
+    if (moment.notes) parts.push(`notes=${encodeURIComponent(Notes.toAddress(moment.notes))}`);
     parts.push(...(moment.rest || []));
     if (second && second.text !== undefined && second.text !== null) {
       if (second.file) parts.push(`file2=${encodeURIComponent(second.file)}`);
