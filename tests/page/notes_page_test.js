@@ -1,7 +1,8 @@
-// The notes on the lines, in headless Chromium: the same notes show on the
-// same lines whether they come from a notes file, from the address or from
-// the page's own editing; PageDown in the presenter view goes from note to
-// note.
+// The notes on the lines and Save page, in headless Chromium: the same notes
+// show on the same lines whether they come from a notes file, from the
+// address or from the page's own editing; PageDown in the presenter view
+// goes from note to note; and a saved page, opened from disk with the
+// network blocked, shows what the page it was saved from showed.
 //   node notes_page_test.js BSTSET-SHAPE SOURCE-DIR WORK-DIR
 'use strict';
 const assert = require('assert/strict');
@@ -113,6 +114,108 @@ test('PageDown in the presenter view goes from note to note, N line by line', as
   await page.keyboard.press('n');
   await page.keyboard.press('PageDown');
   assert.equal(await at(), 10);
+  await page.close();
+});
+
+// Everything a page asks for, and the page with every request but its own
+// file refused.
+async function openOffline(browser, file) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1400, height: 900 });
+  const url = `file://${path.resolve(file)}`;
+  const seen = { requests: [], errors: [] };
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    seen.requests.push(request.url());
+    if (request.url() === url) request.continue();
+    else request.abort();
+  });
+  page.on('pageerror', (error) => seen.errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') seen.errors.push(message.text());
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForSelector('#drawing svg[data-line]');
+  return { page, seen, url, context };
+}
+
+const preOf = (html, id) => new RegExp(`<pre id="${id}" hidden>([^<]*)</pre>`).exec(html)[1];
+
+// What Save page hands the download: its name, type and text.
+function savePage(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    globalThis.BstsetDownload.offer = (name, parts, type) => resolve({ name, type, text: parts.join('') });
+    document.querySelector('[data-role="save-page"]').click();
+  }));
+}
+
+// The saved page holds the data, texts and notes that bstset-shape writes
+// of the same texts and notes, so that it opens as fast, and is as large
+// but for the line to open at.
+function sameData(saved, made) {
+  for (const id of ['run-data', 'command-file', 'run-data-2', 'command-file-2', 'notes-data']) {
+    assert.equal(preOf(saved, id), preOf(made, id), id);
+  }
+  assert.ok(Math.abs(saved.length - made.length) < 200, `${saved.length} bytes saved, ${made.length} made`);
+}
+
+test('a page saved as it came holds what bstset-shape wrote', async (browser) => {
+  const file = pageOf('noted', [tour], true);
+  const { page } = await openPage(browser, file);
+  await page.waitForFunction(() => globalThis.bstsetPage.editor.idle);
+  sameData((await savePage(page)).text, fs.readFileSync(file, 'utf8'));
+  await page.close();
+});
+
+test('a saved page opens offline with the same texts, notes, runs, line and view', async (browser) => {
+  const second = path.join(workDir, 'second.cmd');
+  fs.writeFileSync(second, 'ADD 5\nADD 1\nADD 9\n');
+  const { page } = await openPage(browser, pageOf('two', [tour, second], true));
+  await page.click('#edit-toggle');
+  await page.waitForFunction(() => globalThis.bstsetPage.editor.idle);
+  // The first run's text edited: a line appended, one with bytes past ASCII.
+  const editedText = `${fs.readFileSync(tour, 'utf8')}ADD 7\nDEL 99 ${'é'.repeat(50)}\n`;
+  await page.evaluate((text) => globalThis.bstsetPage.editor.setText(new TextEncoder().encode(text), 12), editedText);
+  await page.waitForFunction(() => globalThis.bstsetPage.editor.idle && globalThis.bstsetPage.lastLine === 13);
+  await go(page, 12);
+  await page.type('[data-role="note-edit"]', 'a note made in the page');
+  await page.keyboard.press('Enter');
+  await go(page, 7);
+  await page.keyboard.press('p');
+  const savedNotes = new Map([...notes, [12, 'a note made in the page']]);
+  const saved = await savePage(page);
+  assert.equal(saved.name, 'tour.html');
+  assert.equal(saved.type, 'text/html');
+  const file = path.join(workDir, 'saved.html');
+  fs.writeFileSync(file, saved.text);
+  const editedFile = path.join(workDir, 'tour.txt');
+  fs.writeFileSync(editedFile, editedText);
+  fs.writeFileSync(notesFile, Notes.write(savedNotes));
+  const made = fs.readFileSync(pageOf('made', [editedFile, second], true), 'utf8');
+  fs.writeFileSync(notesFile, Notes.write(notes));
+  sameData(saved.text, made);
+
+  const opened = await openOffline(browser, file);
+  const view = opened.page;
+  await view.waitForFunction(() => globalThis.bstsetPage.editor.idle);
+  const state = await view.evaluate(() => ({
+    line: globalThis.bstsetPage.position,
+    presenter: document.body.classList.contains('presenter'),
+    text: new TextDecoder().decode(globalThis.bstsetPage.editor.bytes()),
+    second: globalThis.bstsetPage.second.shownBeside,
+    secondTitle: document.getElementById('title-2').textContent,
+    secondLast: globalThis.bstsetPage.second.lastLine,
+    title: document.querySelector('h1 .file').textContent,
+  }));
+  assert.deepEqual(state, {
+    line: 7, presenter: true, text: editedText, second: true, secondTitle: second, secondLast: 3, title: tour,
+  });
+  assert.deepEqual([...await view.evaluate(() => [...globalThis.bstsetPage.notes])], [...savedNotes]);
+  assert.equal(await view.$eval('[data-role="note"]', (box) => box.textContent), notes.get(7));
+  assert.deepEqual(opened.seen.requests.filter((request) => !request.startsWith('blob:')), [opened.url]);
+  assert.deepEqual(opened.seen.errors, []);
+  await opened.context.close();
   await page.close();
 });
 

@@ -564,6 +564,7 @@
       return;
     }
     if (message.pageText) pageTextRead(message);
+    else if (message.saved !== undefined) savedData(message);
     else if (message.ran && message.slot === 1) compared(message);
     else if (message.ran) ran(message);
     else if (message.printed !== undefined) showPrinted(message);
@@ -733,6 +734,31 @@
   printedBoxes.forEach((box, slot) => box.addEventListener('scroll', () => {
     if (box.scrollTop + box.clientHeight > box.scrollHeight - box.clientHeight) showMore(slot);
   }));
+
+  // ---- the runs as Save page keeps them ------------------------------------------
+
+  // Each run's page data and text, as the editor holds them now, once every
+  // edit is replayed; null while the editor holds the page's own texts
+  // still unread, which the page holds as they came.
+  const saving = new Map();
+  function savedData({ id, saved }) {
+    saving.get(id)(saved);
+    saving.delete(id);
+  }
+  async function runsToSave() {
+    if (!textsIn || !replay.worker) return null;
+    await textsIn;
+    while (!page.editor.idle) await new Promise((resolve) => setTimeout(resolve, 20));
+    const slots = page.second.shownBeside ? [0, 1] : [0];
+    return Promise.all(slots.map(async (slot) => ({
+      bytes: replay.side === slot ? wholeBytes() : replay.texts[slot],
+      data: await new Promise((resolve) => {
+        const id = ++replay.asked;
+        saving.set(id, resolve);
+        replay.worker.postMessage({ saved: true, id, slot });
+      }),
+    })));
+  }
 
   // ---- the same values in another order, beside -----------------------------------
 
@@ -1045,7 +1071,7 @@
   });
   // Tests read and set the text as bytes.
   page.editor = {
-    bytesOf, textOf, setText,
+    bytesOf, textOf, setText, runsToSave,
     bytes: wholeBytes,
     get windowed() { return outside.on; },
     get firstLine() { return lineOfRow(0); }, // the window's

@@ -8,7 +8,8 @@
 // and, from a test only, the bytes of memory past which the module runs out; { run, id,
 // bytes, slot, line }, a text to replay; { printed, line, slot }, bstset's
 // lines for one line of the last text; { pageText, data, beside, slot }, the
-// bytes of the command file a page was made of, from its run's data. Each
+// bytes of the command file a page was made of, from its run's data;
+// { saved, id, slot }, the page data of the slot's last text. Each
 // answer carries the id of the text it is about. Each slot (0 for the page's run, 1 for the
 // one compared with it) has a module of its own, which keeps its last
 // replay. A replay that fails drops its module, which may have stopped
@@ -216,6 +217,7 @@ function answer(message) {
     if (message.run) replay(message);
     else if (message.printed) printed(message);
     else if (message.pageText) pageText(message);
+    else if (message.saved) postMessage({ id: message.id, slot: message.slot, saved: part(shapeOf(message.slot), parts.pageData) });
   } catch (error) {
     postMessage({ id: message.id, failed: failureOf(message, error) });
   }
