@@ -683,9 +683,10 @@ Request takeCommandFiles(Request request, int first, int argc, char** argv) {
                       "' follows '" + readableArgument(argv[extra - 1]) + "'");
   }
   if (request.options.notesPath == "-" &&
-      std::string_view(argv[first]) == "-") {
+      std::find(argv + first, argv + argc, std::string_view("-")) !=
+          argv + argc) {
     return usageError(
-        "'-' names both the notes and the command file, but standard input "
+        "'-' names both the notes and a command file, but standard input "
         "can be read only once");
   }
   if (argc - first == 2) {

@@ -88,5 +88,6 @@ usage_error "--notes is for the html format" --make ascending 3 --notes "$work/n
 usage_error "--notes wants a notes file, not ''" --format html --notes= "$work/four.cmd"
 usage_error "option '--notes' needs a value" --format html "$work/four.cmd" --notes
 usage_error "standard input can be read only once" --format html --notes - -
+usage_error "standard input can be read only once" --format html --notes - "$work/four.cmd" -
 "$shape" --help | grep -q -- '--notes NOTES' || { echo "--help names no --notes"; failed=1; }
 exit $failed
