@@ -117,16 +117,23 @@
     return parts;
   }
 
-  async function save() {
+  // A page that cannot be saved says why on its button, for a while.
+  async function save(button) {
     const stem = ((document.body.dataset.file || '').split('/').pop() || 'run').replace(/\.[^.]*$/, '')
       .replace(/[^\w.-]+/g, '_') || 'run';
-    globalThis.BstsetDownload.offer(`${stem}.html`, await saved(), 'text/html');
+    try {
+      globalThis.BstsetDownload.offer(`${stem}.html`, await saved(), 'text/html');
+    } catch (error) {
+      const { textContent, title } = button;
+      Object.assign(button, { textContent: 'Save page: not saved', title: `Not saved: ${error.message}` });
+      setTimeout(() => Object.assign(button, { textContent, title }), 5000);
+    }
   }
 
   document.addEventListener('DOMContentLoaded', () => {
     byId('save-page').addEventListener('click', (event) => {
       event.currentTarget.blur();
-      save();
+      save(event.currentTarget);
     });
   });
 

@@ -169,6 +169,11 @@ function pageText({ data, beside, slot }) {
   postMessage({ pageText: bytes, slot }, [bytes.buffer]);
 }
 
+// A slot whose last replay failed has no module, and so no data (null).
+function savedData({ id, slot }) {
+  postMessage({ id, slot, saved: shapes[slot] ? part(shapes[slot], parts.pageData) : null });
+}
+
 function printed({ line, slot = 0 }) {
   const shape = shapeOf(slot);
   shape.shape_printed(line);
@@ -217,7 +222,7 @@ function answer(message) {
     if (message.run) replay(message);
     else if (message.printed) printed(message);
     else if (message.pageText) pageText(message);
-    else if (message.saved) postMessage({ id: message.id, slot: message.slot, saved: part(shapeOf(message.slot), parts.pageData) });
+    else if (message.saved) savedData(message);
   } catch (error) {
     postMessage({ id: message.id, failed: failureOf(message, error) });
   }
