@@ -60,7 +60,7 @@ _bstset_shape_values() {
   case $value_word in
     FORMAT) mapfile -t COMPREPLY < <(compgen -W "${_bstset_shape_formats[*]}" -- "$current") ;;
     ORDER) mapfile -t COMPREPLY < <(compgen -W "${_bstset_shape_orders[*]}" -- "$current") ;;
-    *FILE) _bstset_shape_files "$current" ;;
+    *FILE | NOTES) _bstset_shape_files "$current" ;;
     *) COMPREPLY=() ;; # a number: nothing to offer
   esac
 }

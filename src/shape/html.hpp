@@ -90,6 +90,7 @@ struct Settings {
   // What the plot of several runs holds them against: the expected height
   // of a random order's tree by its leaves (theory::randomHeightTable).
   std::string randomHeights;
+  std::string notes;  // one `LINE<TAB>TEXT` a line, as the page reads them
 };
 
 // Writes the template from `from` up to the next hole "{{name}}" and
@@ -146,6 +147,8 @@ constexpr Fill fills[] = {
      [](const Filling& f, std::ostream& out) {
        out << f.settings.randomHeights;
      }},
+    {"notes", [](const Filling& f,
+                 std::ostream& out) { out << escaped(f.settings.notes); }},
     {"script_sources",
      [](const Filling&, std::ostream& out) { writeScriptSources(out); }},
 };

@@ -42,6 +42,7 @@
 #include "json.hpp"
 #include "json_lines.hpp"
 #include "leaves.hpp"
+#include "notes.hpp"
 #include "orders.hpp"
 #include "page_data.hpp"
 #include "ranks.hpp"
@@ -82,6 +83,8 @@ constexpr const char* helpClosing =
     "                       whole before the route takes over "
     "(" SHAPE_DEFAULT_LEVELS_TEXT
     ")\n"
+    "      --notes NOTES    html: notes on the file's lines, one a line of\n"
+    "                       NOTES: LINE, a tab and the note's TEXT\n"
     "      --make ORDER N   write a command file: ADD lines of 1..N in ORDER,\n"
     "                       ascending, descending, shuffled, medians, zigzag\n"
     "                       or churn\n"
@@ -243,9 +246,12 @@ struct Options {
   std::string path;          // "-": standard input
   std::string secondPath;    // html: a second run beside the first
   orders::MakeRequest make;  // --make: a command file, in place of a format
+  std::string notesPath;     // html: the notes on the lines, if any
+  notes::Notes notes;        // what it holds
   // The files as diagnostics name them.
   std::string name() const { return nameOf(path); }
   std::string secondName() const { return nameOf(secondPath); }
+  std::string notesName() const { return readableArgument(notesPath); }
   static std::string nameOf(const std::string& path) {
     return path == "-" ? "<stdin>" : readableArgument(path);
   }
@@ -260,7 +266,8 @@ enum class Outcome {
   heldTextLost,
   secondOpenFailed,
   secondReadFailed,
-  tooFewValues
+  tooFewValues,
+  notePastTheEnd
 };
 
 Outcome finish(std::istream& commands, std::ostream& out) {
@@ -276,7 +283,14 @@ Outcome finish(std::istream& commands, std::ostream& out) {
 struct PageRun {
   std::string data;
   std::string file;
+  unsigned long long lines = 0;  // as bstset counts them
 };
+
+unsigned long long linesIn(std::string_view bytes) {
+  const auto breaks = static_cast<unsigned long long>(
+      std::count(bytes.begin(), bytes.end(), '\n'));
+  return breaks + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+}
 
 // The run of `commands` recorded for the page; none when reading fails.
 std::optional<PageRun> recordForPage(std::istream& commands,
@@ -289,8 +303,8 @@ std::optional<PageRun> recordForPage(std::istream& commands,
   if (readFailed(recorded)) {
     return std::nullopt;
   }
-  return PageRun{gathered(data),
-                 textBeyondPageData(firstLines(file, options.afterLines))};
+  const std::string_view read = firstLines(file, options.afterLines);
+  return PageRun{gathered(data), textBeyondPageData(read), linesIn(read)};
 }
 
 // The second run of a page of two, beside the first ("-": standard input).
@@ -313,6 +327,13 @@ Outcome readSecondRun(const Options& options, html::Settings& settings) {
   return Outcome::done;
 }
 
+// Writes why the notes file is refused, at its line, as a compiler names a
+// line of a source.
+void sayNotesRefused(const Options& options, const notes::Refusal& refusal) {
+  std::cerr << programName << ": " << options.notesName() << ':' << refusal.at
+            << ": " << refusal.reason << std::endl;
+}
+
 // The page that steps through the run; nothing is written when reading
 // fails, so the run's data is gathered before the page is written.
 Outcome writePage(std::istream& commands, const Options& options,
@@ -321,6 +342,11 @@ Outcome writePage(std::istream& commands, const Options& options,
   if (!first) {
     return Outcome::readFailed;
   }
+  if (const auto past =
+          notes::pastTheEnd(options.notes, first->lines, options.name())) {
+    sayNotesRefused(options, *past);
+    return Outcome::notePastTheEnd;
+  }
   html::Settings settings{
       options.name(),
       options.levels > 0 ? options.levels : drawing::defaultLevels,
@@ -328,7 +354,8 @@ Outcome writePage(std::istream& commands, const Options& options,
       {},
       {},
       {},
-      theory::randomHeightTable()};
+      theory::randomHeightTable(),
+      notes::pageForm(options.notes)};
   if (!options.secondPath.empty()) {
     const Outcome second = readSecondRun(options, settings);
     if (second != Outcome::done) {
@@ -501,7 +528,10 @@ Outcome describe(std::istream& commands, const Options& options,
 
 // ---- options ----------------------------------------------------------------
 
-constexpr std::array<option, 10> longOptions{{
+// The long options without a short name of their own, beside --make's.
+constexpr int notesOption = 0x110;
+
+constexpr std::array<option, 11> longOptions{{
     {"after", required_argument, nullptr, 'a'},
     {"format", required_argument, nullptr, 'f'},
     {"levels", required_argument, nullptr, 'l'},
@@ -509,6 +539,7 @@ constexpr std::array<option, 10> longOptions{{
     {"seed", required_argument, nullptr, orders::seedOption},
     {"from", required_argument, nullptr, orders::fromOption},
     {"pairs", required_argument, nullptr, orders::pairsOption},
+    {"notes", required_argument, nullptr, notesOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -521,28 +552,12 @@ struct Request {
   std::string reason;  // for a usage error
 };
 
-// A number of lines in decimal digits; one too large to count is as good as
-// the largest count, since no file has that many lines.
-std::optional<unsigned long long> parseLineCount(std::string_view text) {
-  if (text.empty() ||
-      text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  unsigned long long lines = 0;
-  const auto result =
-      std::from_chars(text.data(), text.data() + text.size(), lines);
-  if (result.ec == std::errc::result_out_of_range) {
-    return std::numeric_limits<unsigned long long>::max();
-  }
-  return lines;
-}
-
 // A number of levels from the least up; one too large to draw is as good as
 // the most, since no tree is that deep.
 std::optional<int> parseLevels(std::string_view text) {
   static_assert(drawing::leastLevels > 0 &&
                 drawing::mostLevels <= std::numeric_limits<int>::max());
-  const auto levels = parseLineCount(text);
+  const auto levels = decimalCount(text);
   if (!levels || *levels < drawing::leastLevels) {
     return std::nullopt;
   }
@@ -603,7 +618,7 @@ std::string takeOption(int option, const char* value, Request& request) {
     return request.options.make.take(option, value, readableArgument(value));
   }
   if (option == 'a') {
-    const auto lines = parseLineCount(value);
+    const auto lines = decimalCount(value);
     if (!lines) {
       return "--after wants a number of lines, not '" +
              readableArgument(value) + "'";
@@ -624,6 +639,11 @@ std::string takeOption(int option, const char* value, Request& request) {
              readableArgument(value) + "'";
     }
     request.options.levels = *levels;
+  } else if (option == notesOption) {
+    if (*value == '\0') {
+      return "--notes wants a notes file, not ''";
+    }
+    request.options.notesPath = value;
   } else if (option == 'h') {
     request.action = Request::help;
   } else {
@@ -638,6 +658,9 @@ Request madeRequest(Request request) {
   Options& options = request.options;
   if (options.format != defaultFormat || options.levels != 0) {
     return usageError("--make writes a command file: no --format or --levels");
+  }
+  if (!options.notesPath.empty()) {
+    return usageError("--notes is for the html format");
   }
   if (options.afterLines != LineLimit().lines && !options.make.from) {
     return usageError("--after is for the file of --from");
@@ -660,6 +683,13 @@ Request takeCommandFiles(Request request, int first, int argc, char** argv) {
                       ", but '" + readableArgument(argv[extra]) +
                       "' follows '" + readableArgument(argv[extra - 1]) + "'");
   }
+  if (request.options.notesPath == "-" &&
+      std::find(argv + first, argv + argc, std::string_view("-")) !=
+          argv + argc) {
+    return usageError(
+        "'-' names both the notes and a command file, but standard input "
+        "can be read only once");
+  }
   if (argc - first == 2) {
     request.options.secondPath = argv[first + 1];
     if (request.options.secondPath == "-" &&
@@ -668,6 +698,10 @@ Request takeCommandFiles(Request request, int first, int argc, char** argv) {
           "'-' names both command files, but standard input can be read "
           "only once");
     }
+  }
+  if (!request.options.notesPath.empty() &&
+      request.options.format != Format::html) {
+    return usageError("--notes is for the html format");
   }
   if (request.options.levels != 0 && !drawsLevels(request.options.format)) {
     return usageError("--levels is for the " +
@@ -768,10 +802,44 @@ int describeOpened(std::istream& commands, const Options& options) {
       std::cerr << programName << ": " << orders::tooFewForChurn << "\n"
                 << usageText << helpPointer << std::flush;
       return usageStatus;
+    case Outcome::notePastTheEnd:
+      return usageStatus;
     case Outcome::done:
       break;
   }
   return 0;
+}
+
+// Reads the notes file into `options`; the exit status when it cannot be
+// read or is refused.
+std::optional<int> readNotesFile(Options& options) {
+  std::ifstream opened;
+  if (options.notesPath != "-") {
+    errno = 0;
+    opened.open(options.notesPath, std::ios::in | std::ios::binary);
+    if (!opened.is_open()) {
+      if (errno == ENOMEM) {
+        return outOfMemory();
+      }
+      return fail("can't open '" + options.notesName() +
+                  "': " + errorText(errno));
+    }
+  }
+  std::istream& in = options.notesPath == "-" ? std::cin : opened;
+  errno = 0;
+  const std::string text{std::istreambuf_iterator<char>(in),
+                         std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    return fail("can't read '" + options.notesName() +
+                "': " + errorText(errno));
+  }
+  notes::Read read = notes::readNotes(text, readableArgument);
+  if (read.refusal) {
+    sayNotesRefused(options, *read.refusal);
+    return usageStatus;
+  }
+  options.notes = std::move(read.notes);
+  return std::nullopt;
 }
 
 int runRequest(const Options& options) {
@@ -815,7 +883,13 @@ int shapeMain(int argc, char** argv) {
     std::cout.flush();
     return std::cout.fail() ? writeFailed() : 0;
   }
-  return runRequest(request.options);
+  Options options = request.options;
+  if (!options.notesPath.empty()) {
+    if (const auto status = readNotesFile(options)) {
+      return *status;
+    }
+  }
+  return runRequest(options);
 }
 
 // Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so

@@ -50,6 +50,7 @@ offers "ascending churn descending medians shuffled zigzag " --make ""
 offers "shuffled " --make sh
 offers "" --make shuffled ""
 offers "tools tour.txt tower.cmd " --make shuffled 10 --from ""
+offers "tools tour.txt tower.cmd " --format html --notes ""
 offers "" --levels ""
 offers "tools tour.txt tower.cmd " ""
 offers "tools tour.txt tower.cmd " --format html tour.txt t

@@ -13,7 +13,8 @@ const sourceDir = process.argv[2] || path.join(__dirname, '../..');
 const Address = require(path.resolve(sourceDir, 'src/shape/page/address.js'));
 
 const moment = (fields) => ({
-  line: null, presenter: false, predict: false, file: null, text: null, second: null, more: [], rest: [], unreadable: [],
+  line: null, presenter: false, predict: false, file: null, text: null, second: null, more: [], notes: null,
+  rest: [], unreadable: [],
   ...fields,
 });
 
@@ -38,7 +39,10 @@ test('each kind of moment comes back from its hash', async () => {
       more: [{ order: 'shuffled', seed: 7 }, { order: 'churn', seed: 2, pairs: 5 }] }),
     moment({ line: 4, text, second: { text: text2, file: 'b.txt' }, more: [{ order: 'medians', seed: 0 }] }),
     // Parts of a later page's address survive this one's rewriting.
-    moment({ line: 9, rest: ['notes=4', 'flag'] }),
+    moment({ line: 9, rest: ['later=4', 'flag'] }),
+    // Notes with the characters an address and the notes' own form use.
+    moment({ line: 4, text, notes: new Map([[2, 'watch 20 & 22: 100% #1 été'], [11, 'a=b&c\u2028']]) }),
+    moment({ line: 4, presenter: true, notes: new Map() }),
   ];
   for (const wanted of moments) {
     const hash = Address.write(wanted);

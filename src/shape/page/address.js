@@ -2,7 +2,8 @@
 // the address after '#'. Pure: no page, no DOM; node loads it as a module.
 // Offers, as globalThis.BstsetAddress (and module.exports):
 //   read(hash)        the moment a hash names: { line, presenter, predict,
-//                     file, text, second, more, rest, unreadable }; see below
+//                     file, text, second, more, notes, rest, unreadable };
+//                     see below
 //   write(moment)     the hash of a moment, '#line=…&…'
 //   pack(bytes)       a text's bytes, deflated, in the address's letters (a
 //                     promise)
@@ -19,7 +20,9 @@
 // seed } for the first run's values in another order, with `pairs` for
 // churn's (null: as many as the values); `more`, the runs after the
 // second, up to two, each { order, seed } (and `pairs`) as there, written
-// order3=…&seed3=… and order4=…; `rest`, the parts
+// order3=…&seed3=… and order4=…; `notes`, the notes on the lines, a Map
+// from line to text as notes.js keeps them (null: the page's own);
+// `rest`, the parts
 // of the hash this page does not know, kept as they were; `unreadable`,
 // the names of the parts ('text', 'text2') that hold a text that cannot be
 // read, which `read` then leaves out.
@@ -29,10 +32,11 @@
   const longest = 2 * 1024 * 1024;
   // The page runs orders.js before this; node loads it beside this module.
   const Orders = globalThis.BstsetOrders || module.require('./orders.js');
+  const Notes = globalThis.BstsetNotes || module.require('./notes.js');
   const orders = Orders.names;
   // Links made before medians first had its command line name.
   const formerNames = { balanced: 'medians' };
-  const known = ['predict', 'line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2'];
+  const known = ['predict', 'line', 'present', 'file', 'text', 'order', 'seed', 'pairs', 'file2', 'text2', 'notes'];
   // The runs after the second: their parts end in the run's number.
   const laterRuns = ['3', '4'];
   for (const number of laterRuns) known.push(`order${number}`, `seed${number}`, `pairs${number}`);
@@ -67,8 +71,10 @@
   }
 
   function read(hash) {
-    const moment = { line: null, presenter: false, predict: false, file: null, text: null, second: null, more: [],
-      rest: [], unreadable: [] };
+    const moment = {
+      line: null, presenter: false, predict: false, file: null, text: null, second: null, more: [], notes: null,
+      rest: [], unreadable: [],
+    };
     const seen = new Map();
     for (const [key, value, part] of partsOf(hash)) {
       if (!known.includes(key)) moment.rest.push(part);
@@ -80,6 +86,7 @@
     moment.presenter = seen.has('present') && ['', '1'].includes(value('present'));
     moment.predict = seen.has('predict') && ['', '1'].includes(value('predict'));
     moment.file = nameOf(value('file'));
+    if (seen.has('notes')) moment.notes = Notes.fromAddress(decoded(value('notes') || '') || '');
     moment.text = textOf(seen, 'text', moment.unreadable);
     const text2 = textOf(seen, 'text2', moment.unreadable);
     if (text2 !== null) {
@@ -136,6 +143,7 @@
     const second = moment.second;
     if (second && second.order) parts.push(...orderParts(second, ''));
     (moment.more || []).slice(0, laterRuns.length).forEach((run, i) => parts.push(...orderParts(run, laterRuns[i])));
+    if (moment.notes) parts.push(`notes=${encodeURIComponent(Notes.toAddress(moment.notes))}`);
     parts.push(...(moment.rest || []));
     if (second && second.text !== undefined && second.text !== null) {
       if (second.file) parts.push(`file2=${encodeURIComponent(second.file)}`);

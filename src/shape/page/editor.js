@@ -452,6 +452,7 @@
     ready: false,
     asked: 0, // the id of the last question
     running: 0, // the id of the text being replayed, 0 when none is
+    failed: false, // the last replay failed
     runningSlot: 0, // the slot it replays in
     finished: 0, // replays of the page's run answered, stale ones included
     pending: false, // the text changed while a replay ran
@@ -561,6 +562,7 @@
     }
     if (message.failed) {
       say(`The replay failed: ${message.failed}`);
+      replay.failed = true;
       replay.running = 0;
       held.on = false;
       if (replay.linked) {
@@ -570,6 +572,7 @@
       return;
     }
     if (message.pageText) pageTextRead(message);
+    else if (message.saved !== undefined) savedData(message);
     else if (message.ran && message.slot === 1) compared(message);
     else if (message.ran && message.slot > 1) orderedRan(message);
     else if (message.ran) ran(message);
@@ -633,6 +636,7 @@
   const runOf = (message) => (message.run ? globalThis.BstsetRun.fromPieces(message.run) : null);
 
   function heardRun(slot, message) {
+    replay.failed = false;
     Object.assign(replay.runs[slot], {
       shown: message.id, warnings: warningsOf(message.warnings), listing: message.listing,
     });
@@ -740,6 +744,34 @@
   printedBoxes.forEach((box, slot) => box.addEventListener('scroll', () => {
     if (box.scrollTop + box.clientHeight > box.scrollHeight - box.clientHeight) showMore(slot);
   }));
+
+  // ---- the runs as Save page keeps them ------------------------------------------
+
+  // Each run's page data and text, as the editor holds them now, once every
+  // edit is replayed; null while the editor holds the page's own texts
+  // still unread, which the page holds as they came. A text whose replay
+  // failed has no data to save.
+  const saving = new Map();
+  function savedData({ id, saved }) {
+    saving.get(id)(saved);
+    saving.delete(id);
+  }
+  async function runsToSave() {
+    if (!textsIn || !replay.worker) return null;
+    await textsIn;
+    while (!page.editor.idle && !replay.failed) await new Promise((resolve) => setTimeout(resolve, 20));
+    const slots = page.second.shownBeside ? [0, 1] : [0];
+    const runs = await Promise.all(slots.map(async (slot) => ({
+      bytes: replay.side === slot ? wholeBytes() : replay.texts[slot],
+      data: await new Promise((resolve) => {
+        const id = ++replay.asked;
+        saving.set(id, resolve);
+        replay.worker.postMessage({ saved: true, id, slot });
+      }),
+    })));
+    if (replay.failed || runs.some((run) => run.data === null)) throw new Error('the text as it is now could not be replayed');
+    return runs;
+  }
 
   // ---- the same values in another order, beside -----------------------------------
 
@@ -1113,7 +1145,7 @@
   });
   // Tests read and set the text as bytes.
   page.editor = {
-    bytesOf, textOf, setText,
+    bytesOf, textOf, setText, runsToSave,
     bytes: wholeBytes,
     get windowed() { return outside.on; },
     get firstLine() { return lineOfRow(0); }, // the window's

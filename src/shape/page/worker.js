@@ -10,7 +10,8 @@
 // lines for one line of the last text; { pageText, data, beside, slot }, the
 // bytes of the command file a page was made of, from its run's data;
 // { ranks, leaves }, the depth a random order gives each rank of that many
-// values, answered as { ranks: Float64Array, leaves }. Each
+// values, answered as { ranks: Float64Array, leaves }; { saved, id, slot },
+// the page data of the slot's last text. Each
 // answer carries the id of the text it is about. Each slot (0 for the page's run, 1 for the
 // one compared with it) has a module of its own, which keeps its last
 // replay. A replay that fails drops its module, which may have stopped
@@ -170,6 +171,11 @@ function pageText({ data, beside, slot }) {
   postMessage({ pageText: bytes, slot }, [bytes.buffer]);
 }
 
+// A slot whose last replay failed has no module, and so no data (null).
+function savedData({ id, slot }) {
+  postMessage({ id, slot, saved: shapes[slot] ? part(shapes[slot], parts.pageData) : null });
+}
+
 function printed({ line, slot = 0 }) {
   const shape = shapeOf(slot);
   shape.shape_printed(line);
@@ -228,6 +234,7 @@ function answer(message) {
     else if (message.printed) printed(message);
     else if (message.pageText) pageText(message);
     else if (message.ranks) depthsByRank(message);
+    else if (message.saved) savedData(message);
   } catch (error) {
     postMessage({ id: message.id, failed: failureOf(message, error) });
   }
