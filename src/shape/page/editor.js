@@ -521,6 +521,22 @@
       if (!this.spare) this.spare = this.make();
     }
 
+    // For tests: the run of `bytes` replayed from nothing by a worker of
+    // its own, at line `line`, with its warnings and listing.
+    afresh(bytes, line) {
+      const { worker } = this.make();
+      return new Promise((resolve, reject) => {
+        worker.onmessage = ({ data }) => {
+          if (data.ready) return;
+          worker.terminate();
+          if (data.failed) reject(new Error(data.failed));
+          else resolve({ run: globalThis.BstsetRun.fromPieces(data.run), warnings: data.warnings, listing: data.listing });
+        };
+        const copy = bytes.slice();
+        worker.postMessage({ run: true, id: -1, bytes: copy, line }, [copy.buffer]);
+      });
+    }
+
     // Stops the slot's worker if all it still owes is the replays of the
     // texts `stale` holds (ids) and bstset's lines; true when it did.
     stop(slot, stale) {
@@ -627,7 +643,8 @@
 
   function heardRun(slot, message) {
     Object.assign(replay.runs[slot], {
-      shown: message.id, warnings: warningsOf(message.warnings), listing: message.listing,
+      shown: message.id, warnings: warningsOf(message.warnings), warningsText: message.warnings,
+      listing: message.listing,
     });
   }
 
@@ -1053,6 +1070,10 @@
     get finished() { return replay.finished; },
     get stopped() { return replay.worker ? replay.worker.stopped : 0; },
     get comparedText() { return replay.comparedText; },
+    // What the replay shown said beside the run: check's warnings and the
+    // listing; and the same of a replay from nothing.
+    get said() { return { warnings: replay.runs[0].warningsText, listing: replay.runs[0].listing }; },
+    afresh: (bytes, line) => replay.worker.afresh(bytes, line),
     // Every edit replayed and shown.
     get idle() {
       return replay.runs[0].shown > 0 && !replay.running && !replay.pending && editTimer === 0;
