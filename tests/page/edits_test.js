@@ -109,14 +109,19 @@ async function settled(page) {
 }
 
 // The first difference between the run the page shows and a fresh replay
-// of the editor's whole text, or null.
-function differenceFromFresh(page) {
-  return page.evaluate(async () => {
+// of the editor's whole text, or null; with `early`, between the run up to
+// the caret's line that the page showed first and the fresh run's first
+// lines.
+function differenceFromFresh(page, early) {
+  return page.evaluate(async (upToCaret) => {
     const shown = globalThis.bstsetPage;
-    const ours = shown.run;
+    const ours = upToCaret ? shown.editor.early.run : shown.run;
     const fresh = await shown.editor.afresh(shown.editor.bytes(), shown.position);
     const theirs = fresh.run;
-    if (ours.lineCount !== theirs.lineCount) return `lines: ${ours.lineCount} against ${theirs.lineCount}`;
+    if (upToCaret && ours.lineCount !== Math.min(theirs.lineCount, shown.position)) {
+      return `the early run has ${ours.lineCount} lines, not up to line ${shown.position}`;
+    }
+    if (!upToCaret && ours.lineCount !== theirs.lineCount) return `lines: ${ours.lineCount} against ${theirs.lineCount}`;
     for (let n = 1; n <= ours.lineCount; n++) {
       const [a, b] = [JSON.stringify(ours.line(n)), JSON.stringify(theirs.line(n))];
       if (a !== b) return `line ${n}: ${a} against ${b}`;
@@ -138,11 +143,12 @@ function differenceFromFresh(page) {
       return nodes.join('\n');
     };
     if (walk(ours) !== walk(theirs)) return `the tree at line ${ours.position}`;
+    if (upToCaret) return null;
     const said = shown.editor.said;
     if (said.warnings !== fresh.warnings) return 'the warnings';
     if (said.listing !== fresh.listing) return 'the listing';
     return null;
-  });
+  }, early);
 }
 
 // The line the caret stands on, from 1.
@@ -162,16 +168,27 @@ test(`random edits of ${LINES.toLocaleString('en-US')} random lines match a repl
       `${randomLines(random, LINES).join('\n')}\n`);
     await settled(page);
     let lines = LINES;
+    const earlyShown = () => page.evaluate(() => globalThis.bstsetPage.editor.early.shown);
+    let early = await earlyShown();
+    let earlyChecked = 0;
     for (let i = 0; i < EDITS; i++) {
       const edit = randomEdit(random, lines);
       await makeEdit(page, edit);
       await settled(page);
       const told = `edit ${i + 1} (seed ${SEED}): ${JSON.stringify(edit)}`;
-      assert.equal(await differenceFromFresh(page), null, told);
+      assert.equal(await differenceFromFresh(page, false), null, told);
+      // The run up to the caret, shown before the whole run came, when one
+      // was shown for the last text: a burst of keys leaves earlier ones.
+      if (await earlyShown() > early && edit.kind !== 'type') {
+        assert.equal(await differenceFromFresh(page, true), null, `${told}, the run up to the caret`);
+        earlyChecked++;
+      }
+      early = await earlyShown();
       assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), await caretLine(page),
         `${told}: the page shows the caret's line`);
       lines = await page.evaluate(() => globalThis.bstsetPage.lastLine);
     }
+    assert.ok(earlyChecked > EDITS / 4, `only ${earlyChecked} runs up to the caret shown`);
     assert.deepEqual(seen.errors, []);
     await page.close();
   });

@@ -453,6 +453,9 @@
     finished: 0, // replays of the page's run answered, stale ones included
     pending: false, // the text changed while a replay ran
     goTo: null, // where the next run's page goes: a line, 'caret', or 'first' (stays)
+    earlyLine: null, // the line of the run up to it, shown while the whole text replays
+    earlyShown: 0, // such runs shown
+    lastEarly: null, // the last of them, for tests
     runs: [said(), said()], // `shown`: the id of the text whose replay that run shows
     // The run the editor holds: 0 the page's, 1 the one beside it; the
     // other's text waits in texts, as bytes.
@@ -487,6 +490,7 @@
       this.module = new Response(unpacked).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
       this.slots = [null, null];
       this.spare = null;
+      this.early = null; // the worker replaying the text up to the caret's line
       this.stopped = 0;
     }
 
@@ -495,6 +499,12 @@
       const worker = new Worker(URL.createObjectURL(new Blob(sources, { type: 'text/javascript' })));
       const held = { worker, owed: [] };
       worker.onmessage = ({ data }) => {
+        if (held === this.early) {
+          if (data.ready) return;
+          this.dropEarly();
+          if (data.early) heard(data); // not a failure: the whole run tells its own
+          return;
+        }
         if (!this.slots.includes(held)) return; // a spare's readiness, or a stopped worker's last word
         if (!data.ready) held.owed.shift();
         heard(data);
@@ -519,6 +529,23 @@
       held.owed.push(message.run ? message.id : message.printed ? 0 : -1); // -1: never lost
       held.worker.postMessage(message, transfer);
       if (!this.spare) this.spare = this.make();
+    }
+
+    // The text up to the caret's line, replayed by a worker of its own
+    // while the slot's replays the whole text. Each such worker replays
+    // once and goes, and with it the memory of its replay; one still under
+    // way when the text changes again is stopped.
+    askEarly(message, transfer) {
+      this.dropEarly();
+      this.early = this.spare || this.make();
+      this.spare = this.make();
+      this.early.worker.postMessage(message, transfer);
+    }
+
+    dropEarly() {
+      if (!this.early) return;
+      this.early.worker.terminate();
+      this.early = null;
     }
 
     // For tests: the run of `bytes` replayed from nothing by a worker of
@@ -580,6 +607,7 @@
       return;
     }
     if (message.pageText) pageTextRead(message);
+    else if (message.early) earlyRan(message);
     else if (message.ran && message.slot === 1) compared(message);
     else if (message.ran) ran(message);
     else if (message.printed !== undefined) showPrinted(message);
@@ -605,12 +633,44 @@
     say('replaying…');
     const bytes = wholeBytes();
     const line = lineToShow(replay.goTo);
+    replay.earlyLine = null;
+    if (earlyWorth(line)) {
+      const early = bytes.slice();
+      replay.worker.askEarly({ run: true, id: replay.running, bytes: early, line, upTo: line }, [early.buffer]);
+    }
     replay.worker.postMessage({ run: true, id: replay.running, slot: replay.side, bytes, line }, [bytes.buffer]);
+  }
+
+  // Of a long text, the run up to the line the page will show is replayed
+  // first, beside the whole run, and shown while the rest replays; not
+  // when that line is near the end, where it would take as long.
+  const earlyFrom = { lines: 20000, share: 0.9 };
+  function earlyWorth(line) {
+    return replay.side === 0 && line !== null && line >= 1 &&
+      gutterState.lines > earlyFrom.lines && line < gutterState.lines * earlyFrom.share;
+  }
+
+  // The run up to the caret's line, while the whole text still replays:
+  // shown, and stepped through, with the warnings of its lines; bstset's
+  // lines come with the whole run.
+  function earlyRan(message) {
+    if (message.id !== replay.running || replay.pending) return;
+    heardRun(0, { ...message, id: 0, listing: '' });
+    printedBoxes[0].textContent = '';
+    const run = runOf(message);
+    replay.earlyLine = run.position;
+    replay.lastEarly = run;
+    replay.earlyShown++;
+    page.load(run, run.position);
+    drawGutter();
+    say(`line ${run.position.toLocaleString('en-US')} replayed in ${Math.round(message.took)} ms; ` +
+      `replaying the lines after it…`);
   }
 
   // The replay under way is of an older text: stopped, or where it cannot
   // be, its run is dropped once it comes.
   function dropRunning() {
+    replay.worker.dropEarly();
     if (replay.worker.stop(replay.runningSlot, [replay.running])) replay.running = 0;
     else replay.pending = true;
   }
@@ -663,8 +723,11 @@
     // A text grown long (pasted, or all selected) gets its window.
     if (!outside.on && gutterState.lines > wholeLines) moveWindow(caretLine());
     const run = runOf(message);
+    // Stepped away from the line shown early: the page stays where it went.
+    const stepped = replay.earlyLine !== null && page.wanted !== replay.earlyLine;
+    replay.earlyLine = null;
     if (run) {
-      page.load(run, run.position);
+      page.load(run, stepped ? page.wanted : run.position);
     } else {
       askPrinted(0, page.position);
       redrawRows();
@@ -1074,6 +1137,8 @@
     // listing; and the same of a replay from nothing.
     get said() { return { warnings: replay.runs[0].warningsText, listing: replay.runs[0].listing }; },
     afresh: (bytes, line) => replay.worker.afresh(bytes, line),
+    // The runs up to the caret's line shown before the whole run, and the last.
+    get early() { return { shown: replay.earlyShown, run: replay.lastEarly }; },
     // Every edit replayed and shown.
     get idle() {
       return replay.runs[0].shown > 0 && !replay.running && !replay.pending && editTimer === 0;
