@@ -81,19 +81,15 @@ async function makeEdit(page, edit) {
     };
     const start = rowStart(row);
     const lineEnd = box.value.indexOf('\n', start) === -1 ? box.value.length : box.value.indexOf('\n', start);
+    // The selection first: focused, the editor scrolls to where its caret
+    // was, and its window follows.
+    const [from, to] = kind === 'delete' ? [start, rowStart(row + count)]
+      : kind === 'change' ? [start, lineEnd] : kind === 'type' ? [lineEnd, lineEnd] : [start, start];
+    box.setSelectionRange(from, to);
     box.focus();
-    if (kind === 'delete') {
-      box.setSelectionRange(start, rowStart(row + count));
-      document.execCommand('delete', false);
-    } else if (kind === 'change') {
-      box.setSelectionRange(start, lineEnd);
-      document.execCommand('insertText', false, text);
-    } else if (kind === 'insert' || kind === 'paste') {
-      box.setSelectionRange(start, start);
-      document.execCommand('insertText', false, kind === 'insert' ? `${text}\n` : text);
-    } else {
-      box.setSelectionRange(lineEnd, lineEnd); // typed keys go after the line
-    }
+    if (kind === 'delete') document.execCommand('delete', false);
+    else if (kind === 'change' || kind === 'paste') document.execCommand('insertText', false, text);
+    else if (kind === 'insert') document.execCommand('insertText', false, `${text}\n`);
   }, edit);
   if (edit.kind === 'type') await page.keyboard.type(`\n${edit.text}`, { delay: edit.delay });
 }
@@ -151,6 +147,13 @@ function differenceFromFresh(page, early) {
   }, early);
 }
 
+// The line the caret stands on after an edit, from 1.
+function caretAfter({ kind, line, text = '' }) {
+  if (kind === 'insert' || kind === 'type') return line + 1;
+  if (kind === 'paste') return line + text.split('\n').length - 1;
+  return line;
+}
+
 // The line the caret stands on, from 1.
 const caretLine = (page) => page.evaluate(() => {
   const box = document.querySelector('#editor');
@@ -184,8 +187,9 @@ test(`random edits of ${LINES.toLocaleString('en-US')} random lines match a repl
         earlyChecked++;
       }
       early = await earlyShown();
-      assert.equal(await page.evaluate(() => globalThis.bstsetPage.position), await caretLine(page),
-        `${told}: the page shows the caret's line`);
+      const shownLine = await page.evaluate(() => globalThis.bstsetPage.position);
+      assert.equal(shownLine, await caretLine(page), `${told}: the page shows the caret's line`);
+      assert.equal(shownLine, caretAfter(edit), `${told}: the caret's line`);
       lines = await page.evaluate(() => globalThis.bstsetPage.lastLine);
     }
     assert.ok(earlyChecked > EDITS / 4, `only ${earlyChecked} runs up to the caret shown`);

@@ -501,8 +501,9 @@
       worker.onmessage = ({ data }) => {
         if (held === this.early) {
           if (data.ready) return;
-          this.dropEarly();
+          held.owed.shift();
           if (data.early) heard(data); // not a failure: the whole run tells its own
+          else this.dropEarly();
           return;
         }
         if (!this.slots.includes(held)) return; // a spare's readiness, or a stopped worker's last word
@@ -532,18 +533,25 @@
     }
 
     // The text up to the caret's line, replayed by a worker of its own
-    // while the slot's replays the whole text. Each such worker replays
-    // once and goes, and with it the memory of its replay; one still under
-    // way when the text changes again is stopped.
+    // while the slot's replays the whole text. It keeps its module, whose
+    // memory, grown once, makes its next replay faster than a fresh one's;
+    // when the text changes again while it replays, it is stopped, and the
+    // spare takes its place.
     askEarly(message, transfer) {
-      this.dropEarly();
-      this.early = this.spare || this.make();
-      this.spare = this.make();
+      this.dropStaleEarly();
+      if (!this.early) {
+        this.early = this.spare || this.make();
+        this.spare = this.make();
+      }
+      this.early.owed.push(message.id);
       this.early.worker.postMessage(message, transfer);
     }
 
+    dropStaleEarly() {
+      if (this.early && this.early.owed.length > 0) this.dropEarly();
+    }
+
     dropEarly() {
-      if (!this.early) return;
       this.early.worker.terminate();
       this.early = null;
     }
@@ -670,7 +678,7 @@
   // The replay under way is of an older text: stopped, or where it cannot
   // be, its run is dropped once it comes.
   function dropRunning() {
-    replay.worker.dropEarly();
+    replay.worker.dropStaleEarly();
     if (replay.worker.stop(replay.runningSlot, [replay.running])) replay.running = 0;
     else replay.pending = true;
   }
