@@ -12,7 +12,10 @@
 // page shows one first, or by the whole run), and until the whole run is
 // there and drawn. Called by bench/edit_bench.sh with the pages, each
 // named LABEL=FILE; pages of the same file under two labels are set side by
-// side.
+// side. With EDIT_BENCH_ONLY=start, middle or end, each page is only opened,
+// put into the editor and edited once there, and the bench ends as soon as
+// the tree at the caret's line is drawn: a whole process to time from
+// outside.
 'use strict';
 const path = require('path');
 const { launch, openPage } = require(path.join(__dirname, '../tests/page/browser.js'));
@@ -64,7 +67,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // A digit typed at the end of line `line` (or taken out again, `typed`
 // empty): the time until the tree at the caret's line is drawn from a run
 // of the edited text, and until the whole run is there and drawn.
-async function editLine(page, line, typed) {
+async function editLine(page, line, typed, whole = true) {
   // The window moves to the line the page steps to, and again as its
   // scrolling is heard: asked until it holds the line once all is heard.
   await page.waitForFunction(async (n) => {
@@ -80,7 +83,7 @@ async function editLine(page, line, typed) {
     await new Promise((resolve) => setTimeout(resolve, 100));
     return shown.drawnAll && shown.editor.idle && holds();
   }, { timeout: 300000, polling: 200 }, line);
-  return page.evaluate(async (n, text) => {
+  return page.evaluate(async (n, text, wholeRun) => {
     const box = document.querySelector('#editor');
     const shown = globalThis.bstsetPage;
     let end = 0;
@@ -101,10 +104,11 @@ async function editLine(page, line, typed) {
     await until(() => shown.run !== before && shown.drawnAll && shown.position === n);
     await frame();
     const caret = performance.now() - start;
+    if (!wholeRun) return { caret };
     await until(() => shown.editor.idle && shown.drawnAll);
     await frame();
     return { caret, whole: performance.now() - start };
-  }, line, typed);
+  }, line, typed, whole);
 }
 
 // The keystrokes at the start, the middle and the end, `REPEATS` pairs of
@@ -144,6 +148,8 @@ async function typeLine(page) {
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+const ONLY = process.env.EDIT_BENCH_ONLY;
+
 async function measure(browser, file) {
   const { page } = await openPage(browser, file, { width: 1366, height: 768 });
   // A long file goes into the editor when it is first focused.
@@ -152,6 +158,13 @@ async function measure(browser, file) {
   await page.focus('[data-role="editor"]');
   await page.waitForFunction(() => globalThis.bstsetPage.editor.idle, { timeout: 300000 });
   const loaded = Date.now() - loading;
+  if (ONLY) {
+    const lines = await page.evaluate(() => globalThis.bstsetPage.lastLine);
+    const line = { start: 2, middle: Math.round(lines / 2), end: lines }[ONLY];
+    const { caret } = await editLine(page, line, '7', false);
+    console.log(`${path.basename(file)}: a digit typed at line ${line}, key to the tree there ${caret.toFixed(0)} ms`);
+    return null;
+  }
   const edits = [];
   for (let i = 0; i < REPEATS; i++) {
     for (const text of ['7', '']) edits.push(await edit(page, text));
@@ -176,6 +189,7 @@ async function measure(browser, file) {
       const [label, file] = argument.includes('=') ? argument.split('=') : ['', argument];
       const name = `${label ? `${label}: ` : ''}${path.basename(file)}`;
       const f = await measure(browser, file);
+      if (!f) continue;
       console.log(`${name}: ${f.lines} lines; into the editor and replayed in ${f.loaded} ms; ` +
         `keystroke to redrawn tree: median ${f.took.toFixed(0)} ms, worst ${f.worst.toFixed(0)} ms; ` +
         `longest task of the page's thread ${f.longest.toFixed(0)} ms (0: none over 50 ms), ` +
