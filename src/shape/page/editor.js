@@ -671,8 +671,9 @@
     replay.earlyShown++;
     page.load(run, run.position);
     drawGutter();
+    const after = Math.max(gutterState.lines - run.position, 0).toLocaleString('en-US');
     say(`line ${run.position.toLocaleString('en-US')} replayed in ${Math.round(message.took)} ms; ` +
-      `replaying the lines after it…`);
+      `replaying the ${after} lines after it…`);
   }
 
   // The replay under way is of an older text: stopped, or where it cannot
