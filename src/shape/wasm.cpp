@@ -5,7 +5,8 @@
 // at the end. One replay gives all three.
 //
 // The page calls, in this order: `shape_buffer(size)` for room to write the
-// text into, `shape_run(size)` to replay it, then `shape_result(part)` and
+// text into, `shape_run(size)` to replay it (or `shape_run_lines(size, n)`
+// to replay its first n lines), then `shape_result(part)` and
 // `shape_result_size(part)` to read a part (pageData, warnings, listing),
 // and `shape_printed(line)` with the same two for bstset's lines of a line.
 // `shape_depths_by_rank(n)` stands apart: the depth a random order gives
@@ -149,7 +150,8 @@ Results& results() {
   return kept;
 }
 
-void run(std::size_t size) {
+// Replays the first `size` bytes of the input, up to `limit`.
+void run(std::size_t size, LineLimit limit = {}) {
   lineReached = 0;
   Results& kept = results();
   kept.input.resize(size);
@@ -159,7 +161,7 @@ void run(std::size_t size) {
   std::ostringstream printed;
   BSTSET set;
   AllReports reports(set, data, warned, printed);
-  replay(commands, set, reports);
+  replay(commands, set, reports, limit);
   reports.finish();
   kept.starts = std::move(reports.lineStarts());
   std::ostringstream listed;
@@ -213,6 +215,13 @@ __attribute__((export_name("shape_buffer"))) char* shapeBuffer(
 // Replays the first `size` bytes of the buffer.
 __attribute__((export_name("shape_run"))) void shapeRun(std::uint32_t size) {
   shape::wasm::run(size);
+}
+
+// Replays only the first `lines` lines of the buffer's first `size` bytes:
+// the run up to a line, to be shown before the whole run is there.
+__attribute__((export_name("shape_run_lines"))) void shapeRunLines(
+    std::uint32_t size, double lines) {
+  shape::wasm::run(size, LineLimit{static_cast<unsigned long long>(lines)});
 }
 
 // What bstset prints for line `line` (from 1), as the part printedLines.

@@ -457,6 +457,9 @@
     finished: 0, // replays of the page's run answered, stale ones included
     pending: false, // the text changed while a replay ran
     goTo: null, // where the next run's page goes: a line, 'caret', or 'first' (stays)
+    earlyLine: null, // the line of the run up to it, shown while the whole text replays
+    earlyShown: 0, // such runs shown
+    lastEarly: null, // the last of them, for tests
     runs: slots.map(said), // `shown`: the id of the text whose replay that run shows
     // The run the editor holds: 0 the page's, 1 the one beside it; the
     // other's text waits in texts, as bytes.
@@ -494,6 +497,7 @@
       this.module = new Response(unpacked).arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
       this.slots = [null, null];
       this.spare = null;
+      this.early = null; // the worker replaying the text up to the caret's line
       this.stopped = 0;
     }
 
@@ -502,6 +506,13 @@
       const worker = new Worker(URL.createObjectURL(new Blob(sources, { type: 'text/javascript' })));
       const held = { worker, owed: [] };
       worker.onmessage = ({ data }) => {
+        if (held === this.early) {
+          if (data.ready) return;
+          held.owed.shift();
+          if (data.early) heard(data); // not a failure: the whole run tells its own
+          else this.dropEarly();
+          return;
+        }
         if (!this.slots.includes(held)) return; // a spare's readiness, or a stopped worker's last word
         if (!data.ready) held.owed.shift();
         heard(data);
@@ -526,6 +537,46 @@
       held.owed.push(message.run ? message.id : message.printed ? 0 : -1); // -1: never lost
       held.worker.postMessage(message, transfer);
       if (!this.spare) this.spare = this.make();
+    }
+
+    // The text up to the caret's line, replayed by a worker of its own
+    // while the slot's replays the whole text. It keeps its module, whose
+    // memory, grown once, makes its next replay faster than a fresh one's;
+    // when the text changes again while it replays, it is stopped, and the
+    // spare takes its place.
+    askEarly(message, transfer) {
+      this.dropStaleEarly();
+      if (!this.early) {
+        this.early = this.spare || this.make();
+        this.spare = this.make();
+      }
+      this.early.owed.push(message.id);
+      this.early.worker.postMessage(message, transfer);
+    }
+
+    dropStaleEarly() {
+      if (this.early && this.early.owed.length > 0) this.dropEarly();
+    }
+
+    dropEarly() {
+      this.early.worker.terminate();
+      this.early = null;
+    }
+
+    // For tests: the run of `bytes` replayed from nothing by a worker of
+    // its own, at line `line`, with its warnings and listing.
+    afresh(bytes, line) {
+      const { worker } = this.make();
+      return new Promise((resolve, reject) => {
+        worker.onmessage = ({ data }) => {
+          if (data.ready) return;
+          worker.terminate();
+          if (data.failed) reject(new Error(data.failed));
+          else resolve({ run: globalThis.BstsetRun.fromPieces(data.run), warnings: data.warnings, listing: data.listing });
+        };
+        const copy = bytes.slice();
+        worker.postMessage({ run: true, id: -1, bytes: copy, line }, [copy.buffer]);
+      });
     }
 
     // Stops the slot's worker if all it still owes is the replays of the
@@ -573,6 +624,7 @@
     }
     if (message.pageText) pageTextRead(message);
     else if (message.saved !== undefined) savedData(message);
+    else if (message.early) earlyRan(message);
     else if (message.ran && message.slot === 1) compared(message);
     else if (message.ran && message.slot > 1) orderedRan(message);
     else if (message.ran) ran(message);
@@ -599,12 +651,45 @@
     say('replaying…');
     const bytes = wholeBytes();
     const line = lineToShow(replay.goTo);
+    replay.earlyLine = null;
+    if (earlyWorth(line)) {
+      const early = bytes.slice();
+      replay.worker.askEarly({ run: true, id: replay.running, bytes: early, line, upTo: line }, [early.buffer]);
+    }
     replay.worker.postMessage({ run: true, id: replay.running, slot: replay.side, bytes, line }, [bytes.buffer]);
+  }
+
+  // Of a long text, the run up to the line the page will show is replayed
+  // first, beside the whole run, and shown while the rest replays; not
+  // when that line is near the end, where it would take as long.
+  const earlyFrom = { lines: 20000, share: 0.9 };
+  function earlyWorth(line) {
+    return replay.side === 0 && line !== null && line >= 1 &&
+      gutterState.lines > earlyFrom.lines && line < gutterState.lines * earlyFrom.share;
+  }
+
+  // The run up to the caret's line, while the whole text still replays:
+  // shown, and stepped through, with the warnings of its lines; bstset's
+  // lines come with the whole run.
+  function earlyRan(message) {
+    if (message.id !== replay.running || replay.pending) return;
+    heardRun(0, { ...message, id: 0, listing: '' });
+    printedBoxes[0].textContent = '';
+    const run = runOf(message);
+    replay.earlyLine = run.position;
+    replay.lastEarly = run;
+    replay.earlyShown++;
+    page.load(run, run.position);
+    drawGutter();
+    const after = Math.max(gutterState.lines - run.position, 0).toLocaleString('en-US');
+    say(`line ${run.position.toLocaleString('en-US')} replayed in ${Math.round(message.took)} ms; ` +
+      `replaying the ${after} lines after it…`);
   }
 
   // The replay under way is of an older text: stopped, or where it cannot
   // be, its run is dropped once it comes.
   function dropRunning() {
+    replay.worker.dropStaleEarly();
     if (replay.worker.stop(replay.runningSlot, [replay.running])) replay.running = 0;
     else replay.pending = true;
   }
@@ -638,7 +723,8 @@
   function heardRun(slot, message) {
     replay.failed = false;
     Object.assign(replay.runs[slot], {
-      shown: message.id, warnings: warningsOf(message.warnings), listing: message.listing,
+      shown: message.id, warnings: warningsOf(message.warnings), warningsText: message.warnings,
+      listing: message.listing,
     });
   }
 
@@ -657,8 +743,11 @@
     // A text grown long (pasted, or all selected) gets its window.
     if (!outside.on && gutterState.lines > wholeLines) moveWindow(caretLine());
     const run = runOf(message);
+    // Stepped away from the line shown early: the page stays where it went.
+    const stepped = replay.earlyLine !== null && page.wanted !== replay.earlyLine;
+    replay.earlyLine = null;
     if (run) {
-      page.load(run, run.position);
+      page.load(run, stepped ? page.wanted : run.position);
     } else {
       askPrinted(0, page.position);
       redrawRows();
@@ -1153,6 +1242,12 @@
     get finished() { return replay.finished; },
     get stopped() { return replay.worker ? replay.worker.stopped : 0; },
     get comparedText() { return replay.comparedText; },
+    // What the replay shown said beside the run: check's warnings and the
+    // listing; and the same of a replay from nothing.
+    get said() { return { warnings: replay.runs[0].warningsText, listing: replay.runs[0].listing }; },
+    afresh: (bytes, line) => replay.worker.afresh(bytes, line),
+    // The runs up to the caret's line shown before the whole run, and the last.
+    get early() { return { shown: replay.earlyShown, run: replay.lastEarly }; },
     // Every edit replayed and shown.
     get idle() {
       return replay.runs[0].shown > 0 && !replay.running && !replay.pending && editTimer === 0;

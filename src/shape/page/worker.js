@@ -5,17 +5,18 @@
 // makes it of the four), and also decodes the page data it gets, and goes to
 // the line the page will show: the page receives a run ready to draw.
 // Messages in: { wasm, memoryCap } once, the module (compiled, or gzipped)
-// and, from a test only, the bytes of memory past which the module runs out; { run, id,
-// bytes, slot, line }, a text to replay; { printed, line, slot }, bstset's
-// lines for one line of the last text; { pageText, data, beside, slot }, the
+// and, from a test only, the bytes of memory past which the module runs
+// out; { run, id, bytes, slot, line, upTo }, a text to replay (with upTo,
+// only its lines up to that one); { printed, line, slot }, bstset's lines
+// for one line of the last text; { pageText, data, beside, slot }, the
 // bytes of the command file a page was made of, from its run's data;
 // { ranks, leaves }, the depth a random order gives each rank of that many
 // values, answered as { ranks: Float64Array, leaves }; { saved, id, slot },
-// the page data of the slot's last text. Each
-// answer carries the id of the text it is about. Each slot (0 for the page's run, 1 for the
-// one compared with it) has a module of its own, which keeps its last
-// replay. A replay that fails drops its module, which may have stopped
-// anywhere: the slot's next text replays in a fresh one.
+// the page data of the slot's last text. Each answer carries the id of the
+// text it is about. Each slot (0 for the page's run, 1 for the one compared
+// with it, 2 and 3 for the runs after it) has a module of its own, which
+// keeps its last replay. A replay that fails drops its module, which may
+// have stopped anywhere: the slot's next text replays in a fresh one.
 'use strict';
 
 let compiled = null;
@@ -97,14 +98,18 @@ function buffersOf(pieces) {
 }
 
 // A line of null: the page keeps the run it has, and wants only the
-// warnings and printed lines.
-function replay({ id, bytes, slot = 0, line = null }) {
+// warnings and printed lines. With `upTo`, only the text's first lines are
+// replayed, up to that one: the run the page shows at that line while the
+// whole text replays elsewhere. It has no listing, and its module has no
+// printed lines to give.
+function replay({ id, bytes, slot = 0, line = null, upTo = 0 }) {
   const started = performance.now();
   const shape = shapeOf(slot);
-  replayed[slot] = id;
+  replayed[slot] = upTo > 0 ? 0 : id;
   const at = shape.shape_buffer(bytes.length);
   new Uint8Array(shape.memory.buffer, at, bytes.length).set(bytes);
-  shape.shape_run(bytes.length);
+  if (upTo > 0) shape.shape_run_lines(bytes.length, upTo);
+  else shape.shape_run(bytes.length);
   let pieces = null;
   if (line !== null) {
     const run = globalThis.BstsetRun.fromText(part(shape, parts.pageData));
@@ -113,8 +118,8 @@ function replay({ id, bytes, slot = 0, line = null }) {
     pieces = globalThis.BstsetRun.piecesOf(run);
   }
   postMessage({
-    id, slot, ran: true, run: pieces, warnings: part(shape, parts.warnings),
-    listing: part(shape, parts.listing), took: performance.now() - started,
+    id, slot, ran: true, early: upTo > 0, run: pieces, warnings: part(shape, parts.warnings),
+    listing: upTo > 0 ? null : part(shape, parts.listing), took: performance.now() - started,
   }, pieces ? buffersOf(pieces) : []);
 }
 
