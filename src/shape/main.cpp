@@ -342,8 +342,9 @@ Outcome writePage(std::istream& commands, const Options& options,
   if (!first) {
     return Outcome::readFailed;
   }
+  const bool cut = first->lines == options.afterLines;
   if (const auto past =
-          notes::pastTheEnd(options.notes, first->lines, options.name())) {
+          notes::pastTheEnd(options.notes, first->lines, options.name(), cut)) {
     sayNotesRefused(options, *past);
     return Outcome::notePastTheEnd;
   }
@@ -810,6 +811,18 @@ int describeOpened(std::istream& commands, const Options& options) {
   return 0;
 }
 
+// All that `in` holds. Read through the stream, not its buffer, so that a
+// read that fails (a directory, an I/O error) sets badbit, not throws.
+std::string wholeStream(std::istream& in) {
+  std::string text;
+  std::array<char, std::size_t{64} * 1024> piece{};
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
+         in.gcount() > 0) {
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
+}
+
 // Reads the notes file into `options`; the exit status when it cannot be
 // read or is refused.
 std::optional<int> readNotesFile(Options& options) {
@@ -827,8 +840,7 @@ std::optional<int> readNotesFile(Options& options) {
   }
   std::istream& in = options.notesPath == "-" ? std::cin : opened;
   errno = 0;
-  const std::string text{std::istreambuf_iterator<char>(in),
-                         std::istreambuf_iterator<char>()};
+  const std::string text = wholeStream(in);
   if (in.bad()) {
     return fail("can't read '" + options.notesName() +
                 "': " + errorText(errno));

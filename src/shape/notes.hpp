@@ -75,8 +75,28 @@ inline bool isUtf8(std::string_view text) {
   return true;
 }
 
+// The first control character of a note's text other than a tab, if any:
+// the page would turn a carriage return into a line break of the notes and
+// drop a NUL, so that it showed another note than the file holds.
+inline std::optional<char> controlIn(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+      return c;
+    }
+  }
+  return std::nullopt;
+}
+
 // How a message shows bytes of the file (escaped for a terminal).
 using Readable = std::string (*)(std::string_view);
+
+// Bytes of the file as a message shows them, the first 40 only, so that a
+// line of megabytes makes a short message.
+inline std::string shownCut(std::string_view bytes, Readable readable) {
+  constexpr std::size_t shown = 40;
+  return readable(bytes.substr(0, shown)) + (bytes.size() > shown ? "…" : "");
+}
 
 // Why one line of a notes file is no note, or empty when it is one.
 inline std::string refusalOf(std::string_view line, std::size_t tab,
@@ -88,14 +108,24 @@ inline std::string refusalOf(std::string_view line, std::size_t tab,
   const std::string_view text = line.substr(tab + 1);
   const auto at = lineNumberOf(number);
   if (!at) {
-    return "'" + readable(number) +
+    return "'" + shownCut(number, readable) +
            "' is not a line number (a decimal number from 1)";
   }
+  if (*at == std::numeric_limits<unsigned long long>::max()) {
+    return "line " + shownCut(number, readable) +
+           " is past the end of any command file";
+  }
+  const std::string onLine = "the note on line " + std::to_string(*at);
   if (text.find_first_not_of(" \t") == std::string_view::npos) {
-    return "the note on line " + std::string(number) + " is empty";
+    return onLine + " is empty";
   }
   if (!isUtf8(text)) {
-    return "the note on line " + std::string(number) + " is not UTF-8";
+    return onLine + " is not UTF-8";
+  }
+  if (const auto control = controlIn(text)) {
+    const char shown = *control;
+    return onLine + " holds a control character, " +
+           readable(std::string_view(&shown, 1));
   }
   if (const auto held = notes.find(*at); held != notes.end()) {
     return "line " + std::to_string(*at) + " has a note already, on line " +
@@ -130,18 +160,22 @@ inline Read readNotes(std::string_view text, Readable readable) {
 }
 
 // The first note on a line past the last of a file of `lines` lines, named
-// as `file`; none when every note is on a line of it.
+// as `file`, or past the lines that --after kept of it (`cut`); none when
+// every note is on a line of it.
 inline std::optional<Refusal> pastTheEnd(const Notes& notes,
                                          unsigned long long lines,
-                                         const std::string& file) {
+                                         const std::string& file, bool cut) {
   const auto past = notes.upper_bound(lines);
   if (past == notes.end()) {
     return std::nullopt;
   }
-  return Refusal{past->second.at, "line " + std::to_string(past->first) +
-                                      " is past the end of '" + file +
-                                      "', which has " + std::to_string(lines) +
-                                      (lines == 1 ? " line" : " lines")};
+  const std::string counted =
+      std::to_string(lines) + (lines == 1 ? " line" : " lines");
+  return Refusal{
+      past->second.at,
+      "line " + std::to_string(past->first) + " is past " +
+          (cut ? "the " + counted + " of '" + file + "' that --after keeps"
+               : "the end of '" + file + "', which has " + counted)};
 }
 
 // The notes as the page reads them, one `LINE<TAB>TEXT` a line.

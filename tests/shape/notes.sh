@@ -53,19 +53,29 @@ done <<'TABLE'
 2\tbad \xff byte\n§2§1: the note on line 2 is not UTF-8
 2\tone\n3\tother\n2\ttwo\n§2§3: line 2 has a note already, on line 1
 4\tthe last\n5\tpast\n§2§2: line 5 is past the end of 'four.cmd', which has 4 lines
-99999999999999999999999\thuge\n§2§1: line 18446744073709551615 is past the end of 'four.cmd', which has 4 lines
+99999999999999999999999\thuge\n§2§1: line 99999999999999999999999 is past the end of any command file
+1\tfine\n18446744073709551615\tlargest\n§2§2: line 18446744073709551615 is past the end of any command file
+x123456789012345678901234567890123456789012345\tlong\n§2§1: 'x123456789012345678901234567890123456789…' is not a line number (a decimal number from 1)
+2\ta carriage\rreturn\n§2§1: the note on line 2 holds a control character, \r
+2\ta\r3\tsmuggled\n§2§1: the note on line 2 holds a control character, \r
+002\tnul \0 byte\n§2§1: the note on line 2 holds a control character, \x00
 TABLE
 
 # --after shortens the file the notes are checked against.
 printf '3\tthird\n' >"$work/n.txt"
 (cd "$work" && "$shape" --format html --after 2 --notes n.txt four.cmd >/dev/null 2>err)
-[[ $? == 2 && $(cat "$work/err") == *"line 3 is past the end of 'four.cmd', which has 2 lines" ]] ||
+[[ $? == 2 && $(cat "$work/err") == "bstset-shape: n.txt:1: line 3 is past the 2 lines of 'four.cmd' that --after keeps" ]] ||
   { echo "--after 2: $(cat "$work/err")"; failed=1; }
 
 # A notes file that cannot be opened fails as a command file would.
 "$shape" --format html --notes "$work/none.txt" "$work/four.cmd" >/dev/null 2>"$work/err"
 [[ $? == 1 && $(cat "$work/err") == "bstset-shape: can't open '$work/none.txt': No such file or directory" ]] ||
   { echo "missing notes: $(cat "$work/err")"; failed=1; }
+
+# Nor can a directory be read as one: a message, not a crash.
+"$shape" --format html --notes "$work" "$work/four.cmd" >/dev/null 2>"$work/err"
+[[ $? == 1 && $(cat "$work/err") == "bstset-shape: can't read '$work': Is a directory" ]] ||
+  { echo "a directory of notes: $(cat "$work/err")"; failed=1; }
 
 # Standard input may hold the notes, but not the notes and the file both.
 printf '1\tfrom stdin\n' | "$shape" --format html --notes - "$work/four.cmd" >"$work/page.html"
