@@ -269,10 +269,15 @@ inline std::optional<unsigned long long> parseWhole(std::string_view text,
   return number;
 }
 
+// The orders as a message lists them, "ascending, ... or churn", as it
+// lists the formats.
 inline std::string orderNames() {
   std::string names;
-  for (const OrderEntry& entry : orderTable) {
-    names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  for (std::size_t i = 0; i < std::size(orderTable); ++i) {
+    if (i > 0) {
+      names += i + 1 < std::size(orderTable) ? ", " : " or ";
+    }
+    names += orderTable[i].name;
   }
   return names;
 }

@@ -61,7 +61,7 @@ usage_error() {
     echo "$*: status $status, standard error: $first"; failed=1
   fi
 }
-usage_error "unknown order 'sorted'" --make sorted 5
+usage_error "unknown order 'sorted' (ascending, descending, shuffled, medians, zigzag or churn)" --make sorted 5
 usage_error "a number of values N" --make ascending
 usage_error "not 'ten'" --make ascending ten
 usage_error "not '2147483648'" --make ascending 2147483648
