@@ -1,11 +1,12 @@
 // A lecturer's notes on a command file's lines, for the page (--notes). A
 // notes file holds one note a line, `LINE<TAB>TEXT`: LINE the number of the
 // command file's line it is about, in decimal from 1, and TEXT, in UTF-8,
-// whatever follows the first tab. Empty lines are passed over and a
-// carriage return before the line feed is dropped; a line without a tab, a
-// line number that is not one, an empty text, text that is not UTF-8 and a
-// second note on one line are refused, and so (once the command file is
-// read) is a note on a line past its end.
+// whatever follows the first tab. Empty lines are passed over, and a
+// byte-order mark at the start and a carriage return before the line feed
+// are dropped; a line without a tab, a line number that is not one, an
+// empty text, text that is not UTF-8 or holds a control character other
+// than a tab, and a second note on one line are refused, and so (once the
+// command file is read) is a note on a line past its end.
 #pragma once
 
 #include <charconv>
@@ -137,6 +138,11 @@ inline std::string refusalOf(std::string_view line, std::size_t tab,
 // The notes that `text`, a whole notes file, gives, or why it is refused.
 inline Read readNotes(std::string_view text, Readable readable) {
   Read read;
+  // An editor that saves UTF-8 with a byte-order mark puts one first.
+  constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
+  if (text.substr(0, byteOrderMark.size()) == byteOrderMark) {
+    text.remove_prefix(byteOrderMark.size());
+  }
   for (unsigned long long at = 1; !text.empty(); ++at) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);

@@ -41,6 +41,7 @@ done <<'TABLE'
 4\tlast\r\n\n1\ta <b>&</b> "é"\t tab\n§0§1	a &lt;b&gt;&amp;&lt;/b&gt; &quot;é&quot;	 tab|4	last
 3\t</script><script>x()</script>§0§3	&lt;/script&gt;&lt;script&gt;x()&lt;/script&gt;
 004\tleading zeros§0§4	leading zeros
+\xef\xbb\xbf2\tafter a byte-order mark\r\n§0§2	after a byte-order mark
 1 no tab\n§2§1: no tab between the line number and the note
 1\tfine\n\n2 x\n§2§3: no tab between the line number and the note
 0\tzero\n§2§1: '0' is not a line number (a decimal number from 1)
