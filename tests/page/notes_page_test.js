@@ -219,4 +219,28 @@ test('a saved page opens offline with the same texts, notes, runs, line and view
   await page.close();
 });
 
+// Runs in other orders of the first run's values, and predict mode, come
+// back with the saved page: the run beside as well as the runs after it.
+test('a saved page of four orders in predict mode opens with all four', async (browser) => {
+  const orders = '&order=shuffled&seed=1&order3=ascending&order4=descending';
+  const { page } = await openPage(browser, pageOf('orders', [tour], true), { hash: `#predict&line=5${orders}` });
+  const shown = (view) => view.evaluate(() => ({
+    titles: [...document.querySelectorAll('.state:not([hidden]) .compare-head strong')].map((head) => head.textContent),
+    line: globalThis.bstsetPage.position,
+    predicting: document.body.classList.contains('predicting'),
+  }));
+  await page.waitForFunction(() => globalThis.bstsetPage.runs.filter((view) => view.onScreen).length === 4);
+  const before = await shown(page);
+  assert.equal(before.titles.length, 3);
+  const file = path.join(workDir, 'saved-orders.html');
+  fs.writeFileSync(file, (await savePage(page)).text);
+  const opened = await openOffline(browser, file);
+  await opened.page.waitForFunction(() => globalThis.bstsetPage.runs.filter((view) => view.onScreen).length === 4,
+    { timeout: 10000 }).catch(() => {});
+  assert.deepEqual(await shown(opened.page), before);
+  assert.deepEqual(opened.seen.errors, []);
+  await opened.context.close();
+  await page.close();
+});
+
 runCases(cases);
