@@ -142,6 +142,23 @@ async function openOffline(browser, file) {
 
 const preOf = (html, id) => new RegExp(`<pre id="${id}" hidden>([^<]*)</pre>`).exec(html)[1];
 
+// In predict mode PageDown asks the next line's question, then reveals
+// it, line by line: a note further on is no reason to skip the questions
+// before it.
+test('PageDown in the presenter view in predict mode asks each line', async (browser) => {
+  const { page } = await openPage(browser, pageOf('noted', [tour], true), { hash: '#predict&line=1&present=1' });
+  const seen = [];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('PageDown');
+    await page.waitForFunction(() => !globalThis.bstsetPage.walking, { timeout: 5000 });
+    seen.push(await page.evaluate(() => [globalThis.bstsetPage.wanted,
+      document.querySelector('[data-role="question"]').dataset.question || '']));
+  }
+  assert.deepEqual(seen.map(([line]) => line), [1, 2, 2, 3]);
+  assert.ok(seen.every(([, question]) => question === 'where'), JSON.stringify(seen));
+  await page.close();
+});
+
 // What Save page hands the download: its name, type and text.
 function savePage(page) {
   return page.evaluate(() => new Promise((resolve) => {
