@@ -183,6 +183,28 @@ test('a tap beside a leaf answers it, one far from every leaf nothing', async (b
   await page.close();
 });
 
+// The depth-by-rank view stands in the tree's place, but a question whose
+// answer is a leaf shows the tree while it is open and revealed; with
+// predict mode off the view is back.
+test('a question shows the tree in place of the depth-by-rank view', async (browser) => {
+  const { page, seen } = await openPage(browser, pageOf('tour'), { hash: '#predict&line=4', width: 1366, height: 768 });
+  await drawnLine(page, 4);
+  await page.keyboard.press('d');
+  const shown = () => page.evaluate(() => ['#drawing', '#ranks-view']
+    .map((id) => document.querySelector(id).getBoundingClientRect().height > 50));
+  assert.deepEqual(await shown(), [false, true]);
+  await page.keyboard.press('ArrowRight');
+  await asked(page);
+  assert.deepEqual(await shown(), [true, false], 'no tree to choose a leaf in');
+  await choose(page, 'leaf 20');
+  assert.equal((await verdict(page))[0], 'right');
+  await walked(page, 5);
+  await page.keyboard.press('q');
+  assert.deepEqual(await shown(), [false, true]);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
 // An audit with axe-core of a question open, its leaves named buttons, and
 // of a reveal, its answers disabled: no violation of the WCAG 2 A and AA
 // rules.
