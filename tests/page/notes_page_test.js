@@ -142,6 +142,23 @@ async function openOffline(browser, file) {
 
 const preOf = (html, id) => new RegExp(`<pre id="${id}" hidden>([^<]*)</pre>`).exec(html)[1];
 
+// In predict mode PageDown asks the next line's question, then reveals
+// it, line by line: a note further on is no reason to skip the questions
+// before it.
+test('PageDown in the presenter view in predict mode asks each line', async (browser) => {
+  const { page } = await openPage(browser, pageOf('noted', [tour], true), { hash: '#predict&line=1&present=1' });
+  const seen = [];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('PageDown');
+    await page.waitForFunction(() => !globalThis.bstsetPage.walking, { timeout: 5000 });
+    seen.push(await page.evaluate(() => [globalThis.bstsetPage.wanted,
+      document.querySelector('[data-role="question"]').dataset.question || '']));
+  }
+  assert.deepEqual(seen.map(([line]) => line), [1, 2, 2, 3]);
+  assert.ok(seen.every(([, question]) => question === 'where'), JSON.stringify(seen));
+  await page.close();
+});
+
 // What Save page hands the download: its name, type and text.
 function savePage(page) {
   return page.evaluate(() => new Promise((resolve) => {
@@ -214,6 +231,30 @@ test('a saved page opens offline with the same texts, notes, runs, line and view
   assert.deepEqual([...await view.evaluate(() => [...globalThis.bstsetPage.notes])], [...savedNotes]);
   assert.equal(await view.$eval('[data-role="note"]', (box) => box.textContent), notes.get(7));
   assert.deepEqual(opened.seen.requests.filter((request) => !request.startsWith('blob:')), [opened.url]);
+  assert.deepEqual(opened.seen.errors, []);
+  await opened.context.close();
+  await page.close();
+});
+
+// Runs in other orders of the first run's values, and predict mode, come
+// back with the saved page: the run beside as well as the runs after it.
+test('a saved page of four orders in predict mode opens with all four', async (browser) => {
+  const orders = '&order=shuffled&seed=1&order3=ascending&order4=descending';
+  const { page } = await openPage(browser, pageOf('orders', [tour], true), { hash: `#predict&line=5${orders}` });
+  const shown = (view) => view.evaluate(() => ({
+    titles: [...document.querySelectorAll('.state:not([hidden]) .compare-head strong')].map((head) => head.textContent),
+    line: globalThis.bstsetPage.position,
+    predicting: document.body.classList.contains('predicting'),
+  }));
+  await page.waitForFunction(() => globalThis.bstsetPage.runs.filter((view) => view.onScreen).length === 4);
+  const before = await shown(page);
+  assert.equal(before.titles.length, 3);
+  const file = path.join(workDir, 'saved-orders.html');
+  fs.writeFileSync(file, (await savePage(page)).text);
+  const opened = await openOffline(browser, file);
+  await opened.page.waitForFunction(() => globalThis.bstsetPage.runs.filter((view) => view.onScreen).length === 4,
+    { timeout: 10000 }).catch(() => {});
+  assert.deepEqual(await shown(opened.page), before);
   assert.deepEqual(opened.seen.errors, []);
   await opened.context.close();
   await page.close();

@@ -18,6 +18,7 @@ const { execFileSync } = require('child_process');
 
 const [shape, sourceDir, workDir] = process.argv.slice(2);
 const { openPage, drawnLine, runCases, auditViolations } = require('./browser_or_skip.js').browserOrSkip();
+const { layoutProblems } = require('./layout_problems.js');
 fs.mkdirSync(workDir, { recursive: true });
 
 const files = { tour: path.join(sourceDir, 'examples/tour.txt'), mixed: path.join(sourceDir, 'tests/page/predict.cmd') };
@@ -179,6 +180,45 @@ test('a tap beside a leaf answers it, one far from every leaf nothing', async (b
   const [said, words] = await verdict(page);
   assert.equal(said, 'wrong');
   assert.equal(words, 'Wrong, not leaf 25: 22 < 25 → left at inner 25.');
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+// On a phone with a second run beside, the question under the sentence
+// leaves the tree asked about in the window.
+test('a question on a phone with two runs leaves the tree in the window', async (browser) => {
+  for (const line of [3, 6]) {
+    const { page, seen } = await openPage(browser, pageOf('tour'),
+      { hash: `#predict&line=${line}&order=shuffled&seed=1`, width: 390, height: 844 });
+    await page.waitForFunction(() => globalThis.bstsetPage.runs.filter((view) => view.onScreen).length === 2);
+    await page.keyboard.press('ArrowRight');
+    await asked(page);
+    const problems = await layoutProblems(page);
+    assert.deepEqual(problems.outsideWindow, [], `asking line ${line + 1}`);
+    assert.deepEqual(problems.outsideDrawing, [], `asking line ${line + 1}`);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }
+});
+
+// The depth-by-rank view stands in the tree's place, but a question whose
+// answer is a leaf shows the tree while it is open and revealed; with
+// predict mode off the view is back.
+test('a question shows the tree in place of the depth-by-rank view', async (browser) => {
+  const { page, seen } = await openPage(browser, pageOf('tour'), { hash: '#predict&line=4', width: 1366, height: 768 });
+  await drawnLine(page, 4);
+  await page.keyboard.press('d');
+  const shown = () => page.evaluate(() => ['#drawing', '#ranks-view']
+    .map((id) => document.querySelector(id).getBoundingClientRect().height > 50));
+  assert.deepEqual(await shown(), [false, true]);
+  await page.keyboard.press('ArrowRight');
+  await asked(page);
+  assert.deepEqual(await shown(), [true, false], 'no tree to choose a leaf in');
+  await choose(page, 'leaf 20');
+  assert.equal((await verdict(page))[0], 'right');
+  await walked(page, 5);
+  await page.keyboard.press('q');
+  assert.deepEqual(await shown(), [false, true]);
   assert.deepEqual(seen.errors, []);
   await page.close();
 });

@@ -261,6 +261,27 @@ test('the presenter view', async (browser) => {
   await page.close();
 });
 
+// The presenter view on a short screen: the words beside the tree keep
+// their column (the Present button stands over the tree's corner), so the
+// sentence and the figures are in the window; the depth-by-rank view, in
+// the tree's place, starts below the button.
+test('the presenter view on a short screen', async (browser) => {
+  for (const screen of [screens[1], screens[3]]) {
+    const { page, errors } = await open(browser, tourPage(), { ...screen, hash: '#line=7&present=1' });
+    for (const view of ['tree', 'ranks']) {
+      const problems = await layoutProblems(page);
+      const where = `the ${view} on the ${screen.name}`;
+      assert.deepEqual(problems.crossing, [], `text boxes intersect: ${where}`);
+      assert.deepEqual(problems.outsideWindow.filter((role) => role !== 'drawing' || view === 'tree'), [],
+        `outside the window: ${where}`);
+      await page.keyboard.press('d');
+      await settled(page);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
 // Touch on a phone: a tap on a row goes to its line, a swipe across the
 // state steps one line on or back.
 test('touch', async (browser) => {

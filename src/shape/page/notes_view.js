@@ -2,7 +2,7 @@
 // sentence (large in the presenter view), a mark on each noted line in the
 // list, a field to add, change or remove the note of the line shown, and,
 // in the presenter view, PageDown and PageUp from note to note (N switches
-// them to line by line and back). The notes come from the address when it
+// them to line by line and back; predict mode steps line by line). The notes come from the address when it
 // holds some, else from the page (bstset-shape --notes); an edit puts them
 // in the address.
 //
@@ -69,6 +69,10 @@
     }
   });
 
+  // In predict mode PageDown steps line by line, as each line's question
+  // must be asked before its tree is shown.
+  const predicting = () => document.body.classList.contains('predicting');
+
   // Before the page's own keys, which step line by line.
   function stepKeys(event) {
     const target = event.target;
@@ -77,7 +81,7 @@
     if (event.key === 'n' || event.key === 'N') {
       noteByNote = !noteByNote;
       steps.textContent = noteByNote ? 'PageDown, PageUp: note to note' : 'PageDown, PageUp: line by line';
-    } else if ((event.key === 'PageDown' || event.key === 'PageUp') && noteByNote) {
+    } else if ((event.key === 'PageDown' || event.key === 'PageUp') && noteByNote && !predicting()) {
       const direction = event.key === 'PageDown' ? 1 : -1;
       const n = Notes.step(notes, page.wanted, direction);
       if (n !== null) page.go(n);

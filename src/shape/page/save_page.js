@@ -49,13 +49,16 @@
   const escaped = (text) => text.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
 
   // The moment to open at: the address's, but for what the saved page holds
-  // itself (the texts, the run beside, the notes).
+  // itself (the texts, the notes, a run beside of a text of its own). A run
+  // beside in another order of the first run's values stays in the address,
+  // as the runs after it do, so that the saved page shows all of them.
   function moment(page) {
     const Address = globalThis.BstsetAddress;
     const now = Address.read(location.hash);
+    const ordered = now.second && now.second.order ? now.second : null;
     const hash = Address.write({
       ...now, line: page.position, presenter: document.body.classList.contains('presenter'),
-      file: null, text: null, second: null, notes: null,
+      file: null, text: null, second: ordered, notes: null,
     });
     return hash.replace(/^#/, '');
   }
