@@ -66,8 +66,20 @@ const verdict = async (page) => {
 const offered = (page) => page.evaluate(() => [
   ...[...document.querySelectorAll('[data-role="answer"]')].map((b) => b.dataset.answer),
   ...[...document.querySelectorAll('#drawing [data-kind="leaf"][role="button"]')].map((l) => `leaf ${l.dataset.value}`)]);
-const choose = (page, answer) => page.click(answer.startsWith('leaf ')
-  ? `#drawing [data-kind="leaf"][data-value="${answer.slice(5)}"]` : `[data-role="answer"][data-answer="${answer}"]`);
+// A view that comes back lays its tree out again once the resize wait is
+// over, so a leaf found just before may be gone by the click: find it again.
+async function choose(page, answer) {
+  const selector = answer.startsWith('leaf ')
+    ? `#drawing [data-kind="leaf"][data-value="${answer.slice(5)}"]` : `[data-role="answer"][data-answer="${answer}"]`;
+  for (let tries = 1; ; tries++) {
+    try {
+      return await page.click(selector);
+    } catch (error) {
+      if (tries === 10 || !/detached|not clickable/.test(error.message)) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
 // Ends the walk of the reveal; the page then shows the tree after line n.
 async function walked(page, n) {
   await page.click('#forward');
