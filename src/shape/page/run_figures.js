@@ -3,7 +3,7 @@
 // loads it as a module.
 // Offers, as globalThis.BstsetRunFigures (and module.exports):
 //   figuresOf(run, budget)   { height: Int32Array, meanDepth: Float64Array,
-//       leaves: Int32Array, known } after each line 0..run.lineCount, from
+//       leaves (the run's leavesAfter), known } after each line 0..run.lineCount, from
 //       the run's recorded changes: the depths of the leaves are counted as
 //       the changes move them. A removal lifts its sibling's subtree, whose
 //       leaves are visited: past `budget` visits in all (by default fifty
@@ -71,7 +71,6 @@
     const lines = run.lineCount;
     const height = new Int32Array(lines + 1);
     const meanDepth = new Float64Array(lines + 1);
-    const leaves = new Int32Array(lines + 1);
     const counts = new DepthCounts();
     const start = run.position;
     let spent = 0;
@@ -103,11 +102,11 @@
         break;
       }
       height[n] = counts.height;
-      leaves[n] = counts.leaves;
       meanDepth[n] = counts.leaves ? counts.sum / counts.leaves : 0;
     }
     if (run.position !== start) run.seek(start);
-    return { height, meanDepth, leaves, known };
+    // The leaves after each line the run already holds.
+    return { height, meanDepth, leaves: run.leavesAfter, known };
   }
 
   function expectedHeights(text) {
