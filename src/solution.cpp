@@ -2732,66 +2732,98 @@ Taken takeOperand(LineReader& lines, Operands& operands,
   return operands.extract(operand) ? Taken::number : Taken::noNumber;
 }
 
-// Applies every command line of `commands` to `set` (up to `limit` lines),
-// telling `report` what each line did: `echo` and then `applied` or
-// `rejected` for an ADD or DEL line, `rejected` alone for any other command
-// of three or more characters, `upcoming` between a change and its
-// `applied`, `stuck` once, after the line whose operand text leaves the
-// stream stuck, and `skipped` for each line too short to hold a command.
-// The report's Origins policy follows the operands, and each line past the
-// short ones tells what it found. The run ends early once
-// `report.stopped()`. Returns the number of lines read; a line cut short by a
-// read error is not one.
-template <class AnyReport>
-unsigned long long runLines(std::istream& commands, BSTSET& set,
-                            AnyReport& report, LineLimit limit = {}) {
-  static_assert(std::is_base_of_v<Report, AnyReport>,
-                "a report derives from Report, which gives it every hook of "
-                "the run loop as one that does nothing");
-  using Origins = typename AnyReport::Origins;
-  LineReader lines(commands);
-  OperandStream<Origins> operands;
-  int operand = 0;
-  typename Origins::Line seen;
-  seen.text = &lines.firstPiece();
-
-  while (seen.number < limit.lines && lines.startLine()) {
-    seen.textCut = lines.lineGoesOn();
-    const std::string& line = lines.firstPiece();
-    if (line.size() < commandLength) {
+// The run loop and the state it keeps from line to line: the operand
+// stream, the line last seen and the last operand extracted. Kept in an
+// object rather than on the loop's stack, so that a run paused at a line
+// boundary goes on later with the lines behind it, read by another
+// LineReader (over the same text, or over another that begins with the same
+// lines). A reader reads ahead, so each call is handed a new one that starts
+// where the line after the last one starts.
+template <class Origins>
+class LineRun {
+ public:
+  // Applies the command lines `lines` reads to `set` until the run has read
+  // `limit` lines in all, telling `report` what each line did: `echo` and
+  // then `applied` or `rejected` for an ADD or DEL line, `rejected` alone for
+  // any other command of three or more characters, `upcoming` between a
+  // change and its `applied`, `stuck` once, after the line whose operand text
+  // leaves the stream stuck, and `skipped` for each line too short to hold a
+  // command. The report's Origins policy follows the operands, and each line
+  // past the short ones tells what it found. The run ends early once
+  // `report.stopped()`. True when it stopped at `limit`; false when the
+  // file ended first, a read failed (a line cut short by a read error is
+  // not one) or the report stopped it.
+  template <class AnyReport>
+  bool run(LineReader& lines, BSTSET& set, AnyReport& report,
+           LineLimit limit = {}) {
+    static_assert(std::is_base_of_v<Report, AnyReport>,
+                  "a report derives from Report, which gives it every hook of "
+                  "the run loop as one that does nothing");
+    static_assert(std::is_same_v<typename AnyReport::Origins, Origins>,
+                  "the stream follows the origins its report hears of");
+    seen.text = &lines.firstPiece();
+    while (seen.number < limit.lines) {
+      if (!lines.startLine()) {
+        return false;
+      }
+      seen.textCut = lines.lineGoesOn();
+      const std::string& line = lines.firstPiece();
+      if (line.size() < commandLength) {
+        ++seen.number;
+        seen.command = Command::other;
+        report.skipped(seen);
+        continue;
+      }
+      const bool wasStuck = operands.isStuck();
+      const Taken taken =
+          takeOperand(lines, operands, seen.number + 1, operand);
+      if (taken == Taken::readError) {
+        return false;  // ends the run as the end of the file would
+      }
       ++seen.number;
-      seen.command = Command::other;
-      report.skipped(seen);
-      continue;
-    }
-    const bool wasStuck = operands.isStuck();
-    const Taken taken = takeOperand(lines, operands, seen.number + 1, operand);
-    if (taken == Taken::readError) {
-      break;  // ends the run as the end of the file would
-    }
-    ++seen.number;
-    const bool extracted = taken == Taken::number;
-    operands.describe(seen);
-    seen.command = commandOf(line);
-    if (seen.command != Command::other) {
-      report.echo(seen, operand);
-      if (extracted && apply(set, seen.command, operand)) {
-        report.upcoming(set, lines.nextNumberGuess());
-        report.applied(seen, set, operand);
+      const bool extracted = taken == Taken::number;
+      operands.describe(seen);
+      seen.command = commandOf(line);
+      if (seen.command != Command::other) {
+        report.echo(seen, operand);
+        if (extracted && apply(set, seen.command, operand)) {
+          report.upcoming(set, lines.nextNumberGuess());
+          report.applied(seen, set, operand);
+        } else {
+          report.rejected(seen, operand);
+        }
       } else {
         report.rejected(seen, operand);
       }
-    } else {
-      report.rejected(seen, operand);
+      if (!wasStuck && operands.isStuck()) {
+        report.stuck(seen, operands.stopper());
+      }
+      if (report.stopped()) {
+        return false;
+      }
     }
-    if (!wasStuck && operands.isStuck()) {
-      report.stuck(seen, operands.stopper());
-    }
-    if (report.stopped()) {
-      break;
-    }
+    return true;
   }
-  return seen.number;
+
+  // The lines read so far.
+  unsigned long long linesRead() const { return seen.number; }
+
+ private:
+  OperandStream<Origins> operands;
+  int operand = 0;
+  typename Origins::Line seen;
+};
+
+// Applies every command line of `commands` to `set` (up to `limit` lines),
+// telling `report` what each line did (see LineRun::run). Returns the number
+// of lines read.
+template <class AnyReport>
+unsigned long long runLines(std::istream& commands, BSTSET& set,
+                            AnyReport& report, LineLimit limit = {}) {
+  LineReader lines(commands);
+  LineRun<typename AnyReport::Origins> run;
+  run.run(lines, set, report, limit);
+  return run.linesRead();
 }
 
 // Applies every command line of `commands` to `set`, writing the report

@@ -12,6 +12,16 @@
 // `shape_depths_by_rank(n)` stands apart: the depth a random order gives
 // the leaf of each rank, as --format ranks writes it.
 //
+// A replay may also be done in steps, as a session: `shape_session_start`,
+// then `shape_session_run` as often as wanted, each going on from the line
+// where the last one stopped, with `shape_session_take_data` between them
+// for the page data so far, and `shape_session_finish`, which sets the
+// parts as shape_run does (shape_run is such a session in one step).
+// Between calls a session is all in the module's memory, and the stack
+// pointer is at rest: a copy of the memory into another instance of the
+// module is a copy of the paused replay, which may go on there over an
+// edited text whose lines up to the pause are the same.
+//
 // Memory running out ends the replay at once, with a trap, and leaves the
 // instance in the middle of it; `shape_out_of_memory()` then says at which
 // line, and the page replays the next text in a fresh instance.
@@ -19,10 +29,14 @@
 #include "replay.hpp"
 // clang-format on
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <istream>
+#include <memory>
 #include <new>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -63,13 +77,15 @@ class AllReports : public Report {
  public:
   using Origins = RecordedOrigins;
 
+  // Without `keepsPrinted`, bstset's lines are neither written nor counted.
   AllReports(const BSTSET& set, std::ostream& data, std::ostream& warnings,
-             std::ostringstream& printed)
+             std::ostringstream& printed, bool keepsPrinted)
       : sink(data),
         recorder(set, sink),
         check("", warnings),
         bstset(printed),
-        printed(printed) {}
+        printed(printed),
+        keepsPrinted(keepsPrinted) {}
 
   void skipped(const TracedLine& seen) {
     startLine(seen);
@@ -80,34 +96,44 @@ class AllReports : public Report {
     startLine(seen);
     recorder.echo(seen, operand);
     check.echo(seen, operand);
-    bstset.echo(seen, operand);
+    if (keepsPrinted) {
+      bstset.echo(seen, operand);
+    }
   }
   void applied(const TracedLine& seen, const BSTSET& set, int operand) {
     recorder.applied(seen, set, operand);
     check.applied(seen, set, operand);
-    bstset.applied(seen, set, operand);
+    if (keepsPrinted) {
+      bstset.applied(seen, set, operand);
+    }
   }
   void rejected(const TracedLine& seen, int operand) {
     startLine(seen);
     recorder.rejected(seen, operand);
     check.rejected(seen, operand);
-    bstset.rejected(seen, operand);
+    if (keepsPrinted) {
+      bstset.rejected(seen, operand);
+    }
   }
   void stuck(const TracedLine& seen, char stopper) {
     recorder.stuck(seen, stopper);
     check.stuck(seen, stopper);
-    bstset.stuck(seen, stopper);
   }
 
+  // Hands on the records of the lines done, but the last line's, which
+  // stays open until the next line starts or the finish.
+  void flushRecords() { sink.flush(); }
   void finish() {
     recorder.finish();
     sink.flush();
     check.finish();
   }
   // Where each line's printed lines begin; the last entry is where the
-  // last line's end.
+  // last line's end. Empty when they were not kept.
   std::vector<std::uint32_t>& lineStarts() {
-    lineStart(lineStartsSeen + 1);
+    if (keepsPrinted) {
+      lineStart(lineStartsSeen + 1);
+    }
     return starts;
   }
 
@@ -117,13 +143,14 @@ class AllReports : public Report {
   CheckReport check;
   StreamReport bstset;
   std::ostringstream& printed;
+  bool keepsPrinted;
   std::vector<std::uint32_t> starts;
   unsigned long long lineStartsSeen = 0;
 
   void startLine(const TracedLine& seen) {
     lineReached = seen.number;
     // A rejected ADD or DEL has started at its echo already.
-    if (seen.number > lineStartsSeen) {
+    if (keepsPrinted && seen.number > lineStartsSeen) {
       lineStart(seen.number);
     }
   }
@@ -139,7 +166,7 @@ class AllReports : public Report {
 enum Part : int { pageData, warnings, listing, printedLines };
 
 struct Results {
-  std::string input;
+  std::string input;  // the buffer
   std::string parts[4];
   std::string printed;  // every line's, one after another
   std::vector<std::uint32_t> starts;
@@ -150,26 +177,109 @@ Results& results() {
   return kept;
 }
 
-// Replays the first `size` bytes of the input, up to `limit`.
-void run(std::size_t size, LineLimit limit = {}) {
-  lineReached = 0;
-  Results& kept = results();
-  kept.input.resize(size);
-  std::istringstream commands(kept.input);
+// A range of memory read as a stream, in place.
+class TextInMemory : public std::streambuf {
+ public:
+  TextInMemory(const char* begin, const char* end) {
+    // The get area is only ever read from.
+    char* const first = const_cast<char*>(begin);  // NOLINT
+    setg(first, first, const_cast<char*>(end));    // NOLINT
+  }
+};
+
+// A replay that pauses at a line boundary and goes on when asked, over the
+// text it was given or over another that begins with the lines it did. All
+// its state lives in its objects, none on the stack between calls, so that
+// a copy of the module's memory holds the paused replay whole.
+class Session {
+ public:
+  explicit Session(bool keepsPrinted)
+      : reports(set, data, warned, printed, keepsPrinted) {}
+
+  // Replays `text` to `end`, which goes on from the line after the last one
+  // done, until `limit` lines are done in all or the text ends; returns the
+  // lines done. Once a text has ended, the session does nothing more.
+  unsigned long long run(const char* text, const char* end, LineLimit limit) {
+    if (!ended) {
+      TextInMemory buffer(text, end);
+      std::istream commands(&buffer);
+      LineReader lines(commands);
+      ended = !replayed.run(lines, set, reports, limit);
+    }
+    return replayed.linesRead();
+  }
+
+  // The page data written since the last take: whole records, the magic
+  // first.
+  std::string takeData() {
+    reports.flushRecords();
+    std::string taken = gathered(data);
+    data = std::ostringstream();  // lets go of its buffer
+    return taken;
+  }
+
+  void finish(bool withListing, Results& kept) {
+    reports.finish();
+    kept.starts = std::move(reports.lineStarts());
+    kept.parts[pageData] = takeData();
+    kept.parts[warnings] = gathered(warned);
+    kept.parts[listing].clear();
+    if (withListing) {
+      std::ostringstream listed;
+      writeListing(set, listed);
+      kept.parts[listing] = gathered(listed);
+    }
+    kept.printed = gathered(printed);
+  }
+
+ private:
   std::ostringstream data;
   std::ostringstream warned;
   std::ostringstream printed;
   BSTSET set;
-  AllReports reports(set, data, warned, printed);
-  replay(commands, set, reports, limit);
-  reports.finish();
-  kept.starts = std::move(reports.lineStarts());
-  std::ostringstream listed;
-  writeListing(set, listed);
-  kept.parts[pageData] = gathered(data);
-  kept.parts[warnings] = gathered(warned);
-  kept.parts[listing] = gathered(listed);
-  kept.printed = gathered(printed);
+  AllReports reports;
+  LineRun<RecordedOrigins> replayed;
+  bool ended = false;
+};
+
+std::unique_ptr<Session>& session() {
+  static std::unique_ptr<Session> current;
+  return current;
+}
+
+void startSession(bool keepsPrinted) {
+  session().reset();
+  lineReached = 0;
+  session() = std::make_unique<Session>(keepsPrinted);
+}
+
+// Replays the input's bytes from `from` to `size` in the session.
+unsigned long long runSession(std::size_t size, std::size_t from,
+                              LineLimit limit) {
+  if (!session()) {
+    return 0;
+  }
+  const std::string& input = results().input;
+  const char* const end = input.data() + std::min(size, input.size());
+  const char* const start = input.data() + std::min(from, size);
+  return session()->run(std::min(start, end), end, limit);
+}
+
+void finishSession(bool withListing) {
+  Results& kept = results();
+  if (!session()) {
+    kept = Results{std::move(kept.input), {}, {}, {}};
+    return;
+  }
+  session()->finish(withListing, kept);
+  session().reset();
+}
+
+// Replays the first `size` bytes of the input, up to `limit`.
+void run(std::size_t size, LineLimit limit = {}) {
+  startSession(true);
+  runSession(size, 0, limit);
+  finishSession(true);
 }
 
 }  // namespace shape::wasm
@@ -222,6 +332,46 @@ __attribute__((export_name("shape_run"))) void shapeRun(std::uint32_t size) {
 __attribute__((export_name("shape_run_lines"))) void shapeRunLines(
     std::uint32_t size, double lines) {
   shape::wasm::run(size, LineLimit{static_cast<unsigned long long>(lines)});
+}
+
+// Drops any session and starts a new one at line 0. Without `keepPrinted`,
+// bstset's printed lines are not kept, and a paused session holds no more
+// than the replay needs.
+__attribute__((export_name("shape_session_start"))) void shapeSessionStart(
+    int keepPrinted) {
+  shape::wasm::startSession(keepPrinted != 0);
+}
+
+// Replays the buffer's bytes from `from` to `size` as the text that goes on
+// from the session's last line, until the session has done `lines` lines in
+// all or the text ends; returns the lines done in all. `from` is where, in
+// this text, the line after the last one done starts (0 for a new session):
+// the bytes before it are the lines done, which another text may share.
+// Once a text has ended the session does nothing more but finish.
+__attribute__((export_name("shape_session_run"))) double shapeSessionRun(
+    std::uint32_t size, std::uint32_t from, double lines) {
+  return static_cast<double>(shape::wasm::runSession(
+      size, from, LineLimit{static_cast<unsigned long long>(lines)}));
+}
+
+// Moves the page data written since the last take into the part pageData
+// and forgets it: whole records, the first take starting with the magic.
+// The last line's record is still open, and comes in a later take or at the
+// finish.
+__attribute__((export_name("shape_session_take_data"))) void
+shapeSessionTakeData() {
+  shape::wasm::Results& kept = shape::wasm::results();
+  kept.parts[shape::wasm::pageData] =
+      shape::wasm::session() ? shape::wasm::session()->takeData() : "";
+}
+
+// Finishes the session and sets the parts as shape_run does: the page data
+// not taken yet, the warnings of all its lines, the listing (only
+// `withListing`; else empty) and, when kept, the printed lines for
+// shape_printed. Then there is no session until the next start.
+__attribute__((export_name("shape_session_finish"))) void shapeSessionFinish(
+    int withListing) {
+  shape::wasm::finishSession(withListing != 0);
 }
 
 // What bstset prints for line `line` (from 1), as the part printedLines.
