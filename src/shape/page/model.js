@@ -7,6 +7,17 @@
 //   const run = BstsetRun.fromText(text)  the page data (src/shape/page_data.hpp)
 //   BstsetRun.piecesOf(run), .fromPieces(p)  the run as plain objects and
 //       typed arrays that postMessage carries, and the run again
+//   const decoder = new BstsetRun.Decoder()  page data decoded as it comes:
+//   decoder.feed(piece)                   decodes the records of a piece of
+//       it, which goes on from those fed before (the first piece starts with
+//       the magic; each ends at a record's end); a piece that is not whole
+//       page data throws, and so does every later call
+//   decoder.lineCount                     lines fed
+//   decoder.runWith(rest, line)           the run of fromText(all fed +
+//       rest), seeked to `line`; `rest` continues what was fed (it may be
+//       ''). It costs the records of `rest` and the seek from the last line
+//       fed, and copying typed arrays; the decoder is left as it was, to
+//       run with another rest
 //   run.lineCount                         lines in the file
 //   run.line(n)                           line n (1..lineCount) as
 //       --format events writes it, names in camelCase: {number, text, cut,
@@ -98,7 +109,10 @@
       for (;;) {
         const code = this.data.charCodeAt(this.at++);
         const digit = code < 128 ? DIGIT_OF[code] : -1;
-        if (digit < 0) throw new Error(`bad page data at ${this.at - 1}`);
+        if (digit < 0) {
+          if (this.at > this.data.length) throw new Error('bad page data: a record is cut short');
+          throw new Error(`bad page data at ${this.at - 1}`);
+        }
         if (digit < BASE) return value + digit * scale;
         value += (digit - BASE) * scale;
         scale *= BASE;
@@ -156,20 +170,22 @@
     }
   }
 
-  // A growing column of numbers, one per line.
+  // A growing column of numbers, one per line from line `first` on.
   class Column {
-    constructor(Type) {
+    constructor(Type, first = 0) {
       this.Type = Type;
+      this.first = first;
       this.values = new Type(1024);
     }
 
     set(n, value) {
-      if (n >= this.values.length) {
-        const grown = new this.Type(Math.max(this.values.length * 2, n + 1));
+      const at = n - this.first;
+      if (at >= this.values.length) {
+        const grown = new this.Type(Math.max(this.values.length * 2, at + 1));
         grown.set(this.values);
         this.values = grown;
       }
-      this.values[n] = value;
+      this.values[at] = value;
     }
 
     // Exactly `length` values; those never set are 0.
@@ -177,6 +193,10 @@
       const values = new this.Type(length);
       values.set(this.values.subarray(0, length));
       return values;
+    }
+
+    copied() {
+      return Object.assign(Object.create(Column.prototype), this, { values: this.values.slice() });
     }
   }
 
@@ -211,6 +231,13 @@
       this.values.set(this.size, v);
       if (++this.size * 2 > this.keys.length) this.grow();
       return this.size - 1;
+    }
+
+    // A copy to add to apart from this one.
+    copied() {
+      return Object.assign(Object.create(ValueIndex.prototype), this, {
+        keys: this.keys.slice(), ids: this.ids.slice(), values: this.values.copied(),
+      });
     }
 
     grow() {
@@ -249,6 +276,9 @@
   }
 
   const NIL = -1;
+  const TREE_ARRAYS = [
+    'leafCount', 'leafUp', 'innerKey', 'innerLeft', 'innerRight', 'innerUp', 'keyed', 'free',
+  ];
 
   // The tree in typed arrays. Values are named by their ids. A node is named
   // by a number: a leaf by its value's id v as 2v, an inner node by the slot
@@ -270,6 +300,18 @@
       this.leafViews = [];
       this.innerViews = [];
       this.clear();
+    }
+
+    // The same tree in arrays for `values`, which must hold every value it
+    // names (and room for as many inner nodes as it may come to have).
+    copiedFor(values) {
+      const copy = new Tree(values);
+      for (const name of TREE_ARRAYS) copy[name].set(this[name].subarray(0, copy[name].length));
+      copy.root = this.root;
+      copy.leaves = this.leaves;
+      copy.freeCount = this.freeCount;
+      copy.slotsUsed = this.slotsUsed;
+      return copy;
     }
 
     clear() {
@@ -407,43 +449,70 @@
     }
   }
 
-  class Run {
-    // Decodes the whole log into columns; line n's fields are at index n.
-    constructor(text) {
-      if (!text.startsWith(MAGIC)) throw new Error('not bstset page data');
-      const reader = new Reader(text, MAGIC.length);
-      const tags = new Column(Uint16Array);
-      const operands = new Column(Int32Array);
-      const ids = new Column(Int32Array); // the operand's value id, when it stands in the tree
-      // What a change names beside the operand, by value id where it names a
-      // node: the depth it happened at (count, split, lift); the leaf split,
-      // which becomes the new leaf's sibling, or the sibling of the leaf a
-      // lift takes away; that leaf's parent key; the count before a count
-      // change; the depth of the key a lift rewrote.
-      const depths = new Column(Int32Array);
-      const siblingIds = new Column(Int32Array);
-      const parentKeyIds = new Column(Int32Array);
-      const countsBefore = new Column(Int32Array);
-      const rewrittenDepths = new Column(Int32Array);
-      const reasons = new Column(Uint8Array); // a rejected line's, by REASONS
-      const reached = new Column(Int32Array); // by a removal that changed nothing
-      const after = new Column(Int32Array);
-      const texts = new Column(Int32Array);
-      const fromLines = new Column(Float64Array);
-      const leavesAfter = new Column(Int32Array);
-      let leaves = 0;
-      // Texts written out stay in the data, read again when a line is asked
-      // for: `texts` holds where they start. The stream gets stuck once.
-      this.data = text;
+  // The columns a run's lines decode into, one number per line, by name.
+  const COLUMNS = {
+    tags: Uint16Array,
+    operands: Int32Array,
+    ids: Int32Array, // the operand's value id, when it stands in the tree
+    // What a change names beside the operand, by value id where it names a
+    // node: the depth it happened at (count, split, lift); the leaf split,
+    // which becomes the new leaf's sibling, or the sibling of the leaf a
+    // lift takes away; that leaf's parent key; the count before a count
+    // change; the depth of the key a lift rewrote.
+    depths: Int32Array,
+    siblingIds: Int32Array,
+    parentKeyIds: Int32Array,
+    countsBefore: Int32Array,
+    rewrittenDepths: Int32Array,
+    reasons: Uint8Array, // a rejected line's, by REASONS
+    reached: Int32Array, // by a removal that changed nothing
+    depthAfter: Int32Array,
+    // Texts written out stay in the data, read again when a line is asked
+    // for: where they start in it.
+    texts: Int32Array,
+    fromLines: Float64Array,
+    leavesAfter: Int32Array,
+  };
+  const columnsFrom = (first) => Object.fromEntries(
+    Object.entries(COLUMNS).map(([name, Type]) => [name, new Column(Type, first)]));
+  // The fields a record's tag announces, read into one place.
+  const got = new Float64Array(Object.keys(FIELD).length);
+
+  // Page data decoded so far: the columns of its lines, from line
+  // `columns.tags.first` on, and all that the next record goes on from: the
+  // last operand, depth and operand line its deltas are against, the leaves,
+  // the values found so far, the stuck stream and the joined lines.
+  class Decoding {
+    constructor() {
+      this.lines = 0;
+      this.columns = columnsFrom(0);
+      this.index = new ValueIndex();
+      this.last = { operand: 0, depth: 0 };
+      this.lastFromLine = 0;
+      this.leaves = 0;
       this.stuckLine = 0;
       this.stuckText = undefined;
-      this.joinedLines = new Map();
       this.stuckFromLine = 0; // the line whose text the stream is stuck on, when earlier
-      const index = new ValueIndex();
-      const last = { operand: 0, depth: 0 };
-      const got = new Float64Array(Object.keys(FIELD).length);
-      let lastFromLine = 0;
-      let n = 0;
+      this.joinedLines = new Map();
+    }
+
+    // A decoding that goes on from here its own way, with columns of its own
+    // for the lines after these; this one is left as it is.
+    continued() {
+      return Object.assign(Object.create(Decoding.prototype), this, {
+        columns: columnsFrom(this.lines + 1),
+        index: this.index.copied(),
+        last: { ...this.last },
+        joinedLines: new Map(this.joinedLines),
+      });
+    }
+
+    // Decodes the records of `piece` from `at` on; `base` is where the piece
+    // stands in the whole data, which the texts' offsets count from.
+    decode(piece, at, base) {
+      const reader = new Reader(piece, at);
+      const { columns, index, last } = this;
+      let n = this.lines;
       // The id of a value that stands in the tree at that line.
       const held = (v) => {
         const id = index.find(v);
@@ -456,7 +525,7 @@
         const kind = kindOf(tag);
         const flags = flagsOf(tag);
         if (textWritten(textFormOf(tag))) {
-          texts.set(n, reader.at);
+          columns.texts.set(n, base + reader.at);
           reader.skipText();
         }
         if (!reader.fields(kind, flags, last, got)) {
@@ -466,52 +535,54 @@
         if (kind !== KIND.short && kind !== KIND.unknown) {
           const v = got[FIELD.operand];
           const depth = got[FIELD.depth];
-          operands.set(n, v);
+          columns.operands.set(n, v);
           switch (kind) {
             case KIND.rejected:
-              reasons.set(n, got[FIELD.reason]);
+              columns.reasons.set(n, got[FIELD.reason]);
               break;
             case KIND.unchanged:
-              if (flags & FLAG.reached) reached.set(n, v + got[FIELD.reached]);
+              if (flags & FLAG.reached) columns.reached.set(n, v + got[FIELD.reached]);
               depthAfter = -1;
               break;
             case KIND.root:
-              ids.set(n, index.add(v));
+              columns.ids.set(n, index.add(v));
               depthAfter = 1;
               break;
             case KIND.count:
-              ids.set(n, held(v));
-              depths.set(n, depth);
-              countsBefore.set(n, got[FIELD.countBefore]);
+              columns.ids.set(n, held(v));
+              columns.depths.set(n, depth);
+              columns.countsBefore.set(n, got[FIELD.countBefore]);
               depthAfter = depth;
               break;
             case KIND.split:
-              ids.set(n, index.add(v));
-              siblingIds.set(n, held(v + got[FIELD.leaf]));
-              depths.set(n, depth);
+              columns.ids.set(n, index.add(v));
+              columns.siblingIds.set(n, held(v + got[FIELD.leaf]));
+              columns.depths.set(n, depth);
               depthAfter = depth + 1;
               break;
             case KIND.unroot:
-              ids.set(n, held(v));
+              columns.ids.set(n, held(v));
               depthAfter = -1;
               break;
             default: { // a lift
-              ids.set(n, held(v));
-              depths.set(n, depth);
+              columns.ids.set(n, held(v));
+              columns.depths.set(n, depth);
               const key = v + got[FIELD.parentKey];
-              parentKeyIds.set(n, held(key));
-              siblingIds.set(n, held(key + got[FIELD.sibling]));
+              columns.parentKeyIds.set(n, held(key));
+              columns.siblingIds.set(n, held(key + got[FIELD.sibling]));
               if (flags & FLAG.rewritten) {
-                rewrittenDepths.set(n, depth - 2 - got[FIELD.rewrittenDepth]);
+                columns.rewrittenDepths.set(n, depth - 2 - got[FIELD.rewrittenDepth]);
               }
               depthAfter = -1;
             }
           }
         }
-        if (tag & TAG.fromLine) fromLines.set(n, (lastFromLine += reader.signed()));
+        if (tag & TAG.fromLine) {
+          columns.fromLines.set(n, (this.lastFromLine += reader.signed()));
+        }
         if (tag & TAG.joined) {
           // Every line the operand's digits stand on.
-          const joined = [lastFromLine];
+          const joined = [this.lastFromLine];
           for (let k = reader.number() + 1; k > 0; k--) {
             joined.push(joined[joined.length - 1] + 1 + reader.number());
           }
@@ -522,31 +593,54 @@
           this.stuckText = String.fromCharCode(reader.number());
         }
         if (tag & TAG.stuckEarlier) this.stuckFromLine = n - reader.number();
-        tags.set(n, tag);
-        after.set(n, depthAfter);
-        if (kind === KIND.root || kind === KIND.split) leaves++;
-        if (kind === KIND.unroot || kind === KIND.lift) leaves--;
-        leavesAfter.set(n, leaves);
+        columns.tags.set(n, tag);
+        columns.depthAfter.set(n, depthAfter);
+        if (kind === KIND.root || kind === KIND.split) this.leaves++;
+        if (kind === KIND.unroot || kind === KIND.lift) this.leaves--;
+        columns.leavesAfter.set(n, this.leaves);
       }
-      this.lineCount = n;
-      this.tags = tags.trimmed(n + 1);
-      this.operands = operands.trimmed(n + 1);
-      this.ids = ids.trimmed(n + 1);
-      this.depths = depths.trimmed(n + 1);
-      this.siblingIds = siblingIds.trimmed(n + 1);
-      this.parentKeyIds = parentKeyIds.trimmed(n + 1);
-      this.countsBefore = countsBefore.trimmed(n + 1);
-      this.rewrittenDepths = rewrittenDepths.trimmed(n + 1);
-      this.reasons = reasons.trimmed(n + 1);
-      this.reached = reached.trimmed(n + 1);
-      this.texts = texts.trimmed(n + 1);
-      this.fromLines = fromLines.trimmed(n + 1);
-      this.depthAfter = after.trimmed(n + 1);
-      this.leavesAfter = leavesAfter.trimmed(n + 1);
-      this.values = index.values.trimmed(index.size);
-      this.index = index;
+      if (reader.at > piece.length) throw new Error(`bad page data: line ${n} is cut short`);
+      this.lines = n;
+    }
+  }
+
+  // One column of a run: `fed`'s lines, then `rest`'s (a decoding continued
+  // from it) when there is one, `length` in all.
+  function columnOf(fed, rest, length) {
+    const values = new fed.Type(length);
+    values.set(fed.values.subarray(0, rest ? rest.first : length));
+    if (rest) values.set(rest.values.subarray(0, length - rest.first), rest.first);
+    return values;
+  }
+
+  class Run {
+    // Decodes the whole log into columns; line n's fields are at index n.
+    constructor(text) {
+      if (!text.startsWith(MAGIC)) throw new Error('not bstset page data');
+      const decoding = new Decoding();
+      decoding.decode(text, MAGIC.length, 0);
+      this.take(text, decoding, null);
       this.tree = new Tree(this.values);
       this.reset();
+    }
+
+    // The lines `fed` decoded and then those of `rest`, a decoding continued
+    // from it (or null), in columns of the run's own; `data` is the text they
+    // were decoded from, which the texts are read from. The state of `rest`,
+    // or else of `fed`, is taken over.
+    take(data, fed, rest) {
+      const last = rest || fed;
+      this.data = data;
+      this.lineCount = last.lines;
+      for (const name of Object.keys(COLUMNS)) {
+        this[name] = columnOf(fed.columns[name], rest && rest.columns[name], last.lines + 1);
+      }
+      this.stuckLine = last.stuckLine;
+      this.stuckText = last.stuckText;
+      this.stuckFromLine = last.stuckFromLine;
+      this.joinedLines = last.joinedLines;
+      this.values = last.index.values.trimmed(last.index.size);
+      this.index = last.index;
     }
 
     // ---- the lines -----------------------------------------------------------
@@ -902,8 +996,68 @@
     });
   }
 
+  // Page data decoded as it comes, piece after piece, and runs of every line
+  // fed followed by one rest or another: the lines fed stay decoded, with the
+  // tree after the last of them, so that a run costs its rest and its seek
+  // (and copying typed arrays), not the lines fed.
+  class Decoder {
+    constructor() {
+      this.data = '';
+      this.decoding = null;
+      this.cursor = null; // the tree after the last line fed, stepped by Run's own steps
+      this.failed = null; // the error of a piece that broke off part-way
+    }
+
+    get lineCount() { return this.decoding === null ? 0 : this.decoding.lines; }
+
+    feed(piece) {
+      if (this.failed) throw this.failed;
+      if (this.decoding === null) {
+        if (!piece.startsWith(MAGIC)) throw new Error('not bstset page data');
+        this.decoding = new Decoding();
+        this.cursor = Object.assign(Object.create(Run.prototype), { position: 0, applied: 0, rejected: 0 });
+      }
+      try {
+        this.decoding.decode(piece, this.data === '' ? MAGIC.length : 0, this.data.length);
+        this.data += piece;
+        this.follow();
+      } catch (error) {
+        this.failed = error;
+        throw error;
+      }
+      return this;
+    }
+
+    // Steps the cursor's tree on to the last line decoded, in arrays large
+    // enough for every value found.
+    follow() {
+      const { decoding, cursor } = this;
+      const values = decoding.index.values.values;
+      if (cursor.tree === undefined) cursor.tree = new Tree(values);
+      else if (cursor.tree.values !== values) cursor.tree = cursor.tree.copiedFor(values);
+      for (const name of Object.keys(COLUMNS)) cursor[name] = decoding.columns[name].values;
+      cursor.lineCount = decoding.lines;
+      while (cursor.position < decoding.lines) cursor.forward(cursor.position + 1);
+    }
+
+    runWith(rest, line) {
+      if (this.failed) throw this.failed;
+      if (this.decoding === null) return new Decoder().feed(rest).runWith('', line);
+      const decoding = this.decoding.continued();
+      decoding.decode(rest, 0, this.data.length);
+      const run = Object.create(Run.prototype);
+      run.take(this.data + rest, this.decoding, decoding);
+      run.tree = this.cursor.tree.copiedFor(run.values);
+      run.position = this.cursor.position;
+      run.applied = this.cursor.applied;
+      run.rejected = this.cursor.rejected;
+      return run.seek(line);
+    }
+  }
+
   const BstsetRun = {
     fromText(text) { return new Run(text); },
+    Decoder,
     piecesOf,
     fromPieces,
   };
