@@ -249,8 +249,18 @@ std::unique_ptr<Session>& session() {
   return current;
 }
 
+// The last session finished, kept until the next start: its set's nodes
+// are freed one by one, which at a million lines takes longer than a line
+// and the finish, and in an instance that a copy of a paused session
+// overwrites next need not be freed at all.
+std::unique_ptr<Session>& finishedSession() {
+  static std::unique_ptr<Session> kept;
+  return kept;
+}
+
 void startSession(bool keepsPrinted) {
   session().reset();
+  finishedSession().reset();
   lineReached = 0;
   session() = std::make_unique<Session>(keepsPrinted);
 }
@@ -280,7 +290,7 @@ void finishSession(bool withListing) {
     return;
   }
   session()->finish(withListing, kept);
-  session().reset();
+  finishedSession() = std::move(session());
 }
 
 // Replays the first `size` bytes of the input, up to `limit`, as a session
@@ -390,7 +400,8 @@ shapeSessionTakeData() {
 // Finishes the session and sets the parts as shape_run does: the page data
 // not taken yet, the warnings of all its lines, the listing (only
 // `withListing`; else empty) and, when kept, the printed lines for
-// shape_printed. Then there is no session until the next start.
+// shape_printed. Then there is no session until the next start, which
+// frees what this one held.
 __attribute__((export_name("shape_session_finish"))) void shapeSessionFinish(
     int withListing) {
   shape::wasm::finishSession(withListing != 0);
