@@ -10,31 +10,15 @@
 'use strict';
 const assert = require('assert/strict');
 const fs = require('fs');
-const { WASI } = require('node:wasi');
 const { seeded } = require('./random.js');
+const { instanceOf, putText: put, resultPart: part, copyMemory } = require('./wasm_module.js');
 
 const [wasmFile, firstSeed = '1', texts = '250'] = process.argv.slice(2);
 const compiled = new WebAssembly.Module(fs.readFileSync(wasmFile));
 const parts = { pageData: 0, warnings: 1, listing: 2, printed: 3 };
-const pageSize = 65536;
 const magic = 'bstset-run 1 ';
 
-function instance() {
-  const wasi = new WASI({ version: 'preview1', args: [], env: {} });
-  const made = new WebAssembly.Instance(compiled, wasi.getImportObject());
-  wasi.initialize(made);
-  return made.exports;
-}
-
-function part(module, which) {
-  const at = module.shape_result(which);
-  return Buffer.from(module.memory.buffer, at, module.shape_result_size(which)).toString('latin1');
-}
-
-function put(module, bytes) {
-  const at = module.shape_buffer(bytes.length);
-  new Uint8Array(module.memory.buffer, at, bytes.length).set(bytes);
-}
+const instance = () => instanceOf(compiled);
 
 // Where each line starts, and behind the last one: offsets[k] is where the
 // line after the first k lines starts.
@@ -200,9 +184,7 @@ function checkpoint(random, text, what) {
   const taken = random(4) !== 0 ? take(first, bytes, done, '') : '';
 
   const copy = instance();
-  const wanted = first.memory.buffer.byteLength - copy.memory.buffer.byteLength;
-  if (wanted > 0) copy.memory.grow(Math.ceil(wanted / pageSize));
-  new Uint8Array(copy.memory.buffer).set(new Uint8Array(first.memory.buffer));
+  copyMemory(first, copy);
 
   const other = edited(random, text, paused);
   const otherBytes = bytesOf(other);
