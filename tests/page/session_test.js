@@ -67,15 +67,17 @@ function assertSameRun(said, taken, bytes, keptPrinted, withListing, what) {
 // Lines of every kind the replay tells apart: plain commands, numbers left
 // for later lines and taken by bare commands, digits joined to those left,
 // other commands, signs, numbers out of range, short lines, carriage
-// returns, leading blanks, bytes that are not UTF-8, and lines longer than
-// a line's head, a piece and the reader's buffer.
+// returns, bytes that are not UTF-8 (where they leave the
+// operand stream as it was), and lines longer than a line's head, a piece
+// and the reader's buffer.
 function randomLine(random, value) {
   const kinds = [
     () => `ADD ${value()}`, () => `DEL ${value()}`, () => `ADD ${value()}`, () => `DEL ${value()}`,
     () => `ADD ${value()} ${value()}`, () => 'ADD', () => 'DEL', () => `DEL${random(100)}`,
     () => `FOO ${value()}`, () => `ADD ${value()}\r`, () => ['', 'A', 'AD', 'DE\r'][random(4)],
-    () => ['ADD -', 'DEL +', 'ADD 99999999999', 'DEL \t'][random(4)], () => `  ADD ${value()}`,
-    () => `ADD \xe9${value()}`, () => `ADD ${value()} \xff`,
+    () => ['ADD -', 'DEL +', 'ADD 99999999999', 'DEL \t'][random(4)],
+    () => `AD\xe9 ${value()}`, () => ['\xff', 'D\xe9'][random(2)], () => `DEL ${value()} ${random(10)}`,
+    () => `ADD${random(100)}`,
   ];
   const long = [
     () => `ADD ${' '.repeat(100 + random(200))}${value()}`,
@@ -87,7 +89,7 @@ function randomLine(random, value) {
 }
 
 // A line after which no operand text is ever read again.
-const stuckLine = (random) => ['ADD 2.5', 'DEL x', 'ADD 7;'][random(3)];
+const stuckLine = (random) => ['ADD 2.5', 'DEL x', 'ADD 7;', 'ADD \xe9', 'DEL 3 \xff', '  ADD 4'][random(6)];
 
 function randomLines(random, count, value) {
   const lines = [];
