@@ -16,7 +16,8 @@
 // then `shape_session_run` as often as wanted, each going on from the line
 // where the last one stopped, with `shape_session_take_data` between them
 // for the page data so far, and `shape_session_finish`, which sets the
-// parts as shape_run does (shape_run is such a session in one step).
+// parts as shape_run does (shape_run is such a session in one step, of its
+// own, which leaves a paused session as it was).
 // Between calls a session is all in the module's memory, and the stack
 // pointer is at rest: a copy of the memory into another instance of the
 // module is a copy of the paused replay, which may go on there over an
@@ -38,6 +39,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check.hpp"
@@ -247,10 +249,28 @@ std::unique_ptr<Session>& session() {
   return current;
 }
 
+// The last session finished, kept until the next start: its set's nodes
+// are freed one by one, which at a million lines takes longer than a line
+// and the finish, and in an instance that a copy of a paused session
+// overwrites next need not be freed at all.
+std::unique_ptr<Session>& finishedSession() {
+  static std::unique_ptr<Session> kept;
+  return kept;
+}
+
 void startSession(bool keepsPrinted) {
   session().reset();
+  finishedSession().reset();
   lineReached = 0;
   session() = std::make_unique<Session>(keepsPrinted);
+}
+
+// The input's bytes from `from` to `size` (a range within it).
+std::pair<const char*, const char*> inputRange(std::size_t size,
+                                               std::size_t from) {
+  const std::string& input = results().input;
+  const char* const end = input.data() + std::min(size, input.size());
+  return {std::min(input.data() + std::min(from, size), end), end};
 }
 
 // Replays the input's bytes from `from` to `size` in the session.
@@ -259,10 +279,8 @@ unsigned long long runSession(std::size_t size, std::size_t from,
   if (!session()) {
     return 0;
   }
-  const std::string& input = results().input;
-  const char* const end = input.data() + std::min(size, input.size());
-  const char* const start = input.data() + std::min(from, size);
-  return session()->run(std::min(start, end), end, limit);
+  const auto [start, end] = inputRange(size, from);
+  return session()->run(start, end, limit);
 }
 
 void finishSession(bool withListing) {
@@ -272,14 +290,28 @@ void finishSession(bool withListing) {
     return;
   }
   session()->finish(withListing, kept);
-  session().reset();
+  finishedSession() = std::move(session());
 }
 
-// Replays the first `size` bytes of the input, up to `limit`.
+// Replays the first `size` bytes of the input, up to `limit`, as a session
+// in one step, of its own: a paused session stays as it was.
 void run(std::size_t size, LineLimit limit = {}) {
-  startSession(true);
-  runSession(size, 0, limit);
-  finishSession(true);
+  lineReached = 0;
+  const auto whole = std::make_unique<Session>(true);
+  const auto [start, end] = inputRange(size, 0);
+  whole->run(start, end, limit);
+  whole->finish(true, results());
+}
+
+// A count of lines from the page, whose numbers are doubles: past the
+// largest count, every line; below 1 (or not a number), none.
+LineLimit linesUpTo(double lines) {
+  constexpr double largest = 1.8e19;  // below 2^64
+  if (!(lines >= 1)) {
+    return LineLimit{0};
+  }
+  return lines < largest ? LineLimit{static_cast<unsigned long long>(lines)}
+                         : LineLimit{};
 }
 
 }  // namespace shape::wasm
@@ -331,7 +363,7 @@ __attribute__((export_name("shape_run"))) void shapeRun(std::uint32_t size) {
 // the run up to a line, to be shown before the whole run is there.
 __attribute__((export_name("shape_run_lines"))) void shapeRunLines(
     std::uint32_t size, double lines) {
-  shape::wasm::run(size, LineLimit{static_cast<unsigned long long>(lines)});
+  shape::wasm::run(size, shape::wasm::linesUpTo(lines));
 }
 
 // Drops any session and starts a new one at line 0. Without `keepPrinted`,
@@ -350,8 +382,8 @@ __attribute__((export_name("shape_session_start"))) void shapeSessionStart(
 // Once a text has ended the session does nothing more but finish.
 __attribute__((export_name("shape_session_run"))) double shapeSessionRun(
     std::uint32_t size, std::uint32_t from, double lines) {
-  return static_cast<double>(shape::wasm::runSession(
-      size, from, LineLimit{static_cast<unsigned long long>(lines)}));
+  return static_cast<double>(
+      shape::wasm::runSession(size, from, shape::wasm::linesUpTo(lines)));
 }
 
 // Moves the page data written since the last take into the part pageData
@@ -368,7 +400,8 @@ shapeSessionTakeData() {
 // Finishes the session and sets the parts as shape_run does: the page data
 // not taken yet, the warnings of all its lines, the listing (only
 // `withListing`; else empty) and, when kept, the printed lines for
-// shape_printed. Then there is no session until the next start.
+// shape_printed. Then there is no session until the next start, which
+// frees what this one held.
 __attribute__((export_name("shape_session_finish"))) void shapeSessionFinish(
     int withListing) {
   shape::wasm::finishSession(withListing != 0);
