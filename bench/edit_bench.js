@@ -47,18 +47,26 @@ async function edit(page, text, stay = false) {
     const start = performance.now();
     editor.focus();
     if (!caretStays) editor.setSelectionRange(editor.value.length - 1, editor.value.length - 1);
+    const runBefore = shown.run;
     if (typed) document.execCommand('insertText', false, typed);
     else document.execCommand('delete', false);
-    await new Promise((resolve) => {
-      const wait = () => (shown.editor.replays > before && shown.editor.idle && shown.drawnAll
-        ? requestAnimationFrame(() => requestAnimationFrame(resolve)) : setTimeout(wait, 2));
+    const line = shown.editor.firstLine + editor.value.slice(0, editor.selectionStart).split('\n').length - 1;
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const until = (done) => new Promise((resolve) => {
+      const wait = () => (done() ? resolve() : setTimeout(wait, 2));
       wait();
     });
+    // The tree at the caret's line, from a run up to it or the whole run.
+    await until(() => shown.run !== runBefore && shown.drawnAll && shown.position === line);
+    await frame();
+    const caret = performance.now() - start;
+    await until(() => shown.editor.replays > before && shown.editor.idle && shown.drawnAll);
+    await frame();
     const took = performance.now() - start;
     clearInterval(ticker);
     for (const task of tasks.takeRecords()) longest = Math.max(longest, task.duration);
     tasks.disconnect();
-    return { took, longest, stalled };
+    return { took, caret, longest, stalled };
   }, text, stay);
 }
 
@@ -121,7 +129,12 @@ async function places(page, lines) {
     for (let i = 0; i < REPEATS; i++) {
       for (const text of ['7', '']) edits.push(await editLine(page, line, text));
     }
-    figures[place] = { caret: median(edits.map((e) => e.caret)), whole: median(edits.map((e) => e.whole)) };
+    // The first edit comes as the caret lands there; the others, once it
+    // has been there a while.
+    const later = edits.slice(1);
+    figures[place] = {
+      first: edits[0].caret, caret: median(later.map((e) => e.caret)), whole: median(later.map((e) => e.whole)),
+    };
   }
   return figures;
 }
@@ -143,7 +156,7 @@ async function typeLine(page) {
   }, TYPED.length + 1);
   await page.waitForFunction(() => globalThis.bstsetPage.editor.idle && globalThis.bstsetPage.drawnAll,
     { timeout: 300000 });
-  return typed.took;
+  return { caret: typed.caret, whole: typed.took };
 }
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -176,7 +189,9 @@ async function measure(browser, file) {
   await page.close();
   return {
     lines, loaded, at, took: median(edits.map((e) => e.took)), worst: Math.max(...edits.map((e) => e.took)),
-    typed: median(typed), typedWorst: Math.max(...typed),
+    caret: median(edits.map((e) => e.caret)),
+    typed: median(typed.map((t) => t.caret)), typedWorst: Math.max(...typed.map((t) => t.caret)),
+    typedWhole: median(typed.map((t) => t.whole)),
     longest: Math.max(...edits.map((e) => e.longest)), stalled: Math.max(...edits.map((e) => e.stalled)),
   };
 }
@@ -191,20 +206,25 @@ async function measure(browser, file) {
       const f = await measure(browser, file);
       if (!f) continue;
       console.log(`${name}: ${f.lines} lines; into the editor and replayed in ${f.loaded} ms; ` +
-        `keystroke to redrawn tree: median ${f.took.toFixed(0)} ms, worst ${f.worst.toFixed(0)} ms; ` +
+        `keystroke at the end to the tree at the caret's line: median ${f.caret.toFixed(0)} ms; ` +
+        `to the whole run redrawn: median ${f.took.toFixed(0)} ms, worst ${f.worst.toFixed(0)} ms; ` +
         `longest task of the page's thread ${f.longest.toFixed(0)} ms (0: none over 50 ms), ` +
         `longest it answered nothing ${f.stalled.toFixed(0)} ms (the pause the editor waits for after a key included); ` +
-        `a line of ${TYPED.length} characters typed, a key every ${KEY_GAP} ms: its last key to redrawn tree ` +
-        `median ${f.typed.toFixed(0)} ms, worst ${f.typedWorst.toFixed(0)} ms`);
+        `a line of ${TYPED.length} characters typed, a key every ${KEY_GAP} ms: its last key to the tree at ` +
+        `the caret's line median ${f.typed.toFixed(0)} ms, worst ${f.typedWorst.toFixed(0)} ms, to the whole ` +
+        `run redrawn median ${f.typedWhole.toFixed(0)} ms`);
       console.log(`${name}: a digit typed into a line, key to the tree at the caret's line / to the whole run drawn ` +
         `(medians): ${Object.entries(f.at).map(([place, t]) =>
-          `${place} ${t.caret.toFixed(0)} / ${t.whole.toFixed(0)} ms`).join(', ')}`);
+          `${place} ${t.caret.toFixed(0)} / ${t.whole.toFixed(0)} ms (the first, as the caret lands: ` +
+          `${t.first.toFixed(0)} ms)`).join(', ')}`);
       const key = path.basename(file);
       if (seen.has(key)) {
         const [other, g] = seen.get(key);
         const ratio = (a, b) => (b > 0 ? (a / b).toFixed(2) : '-');
-        console.log(`${key}, ${label} / ${other}: keystroke to redrawn tree ${ratio(f.took, g.took)}, ` +
-          `line typed, last key to redrawn tree ${ratio(f.typed, g.typed)}, ` +
+        console.log(`${key}, ${label} / ${other}: keystroke at the end to the tree at the caret ` +
+          `${ratio(f.caret, g.caret)}, to the whole run ${ratio(f.took, g.took)}, ` +
+          `line typed, last key to the tree at the caret ${ratio(f.typed, g.typed)}, to the whole run ` +
+          `${ratio(f.typedWhole, g.typedWhole)}, ` +
           `into the editor ${ratio(f.loaded, g.loaded)}, longest task ${ratio(f.longest, g.longest)}, ` +
           `longest unanswered ${ratio(f.stalled, g.stalled)}; key to the tree at the caret / to the whole run: ` +
           `${Object.keys(f.at).map((place) => `${place} ${ratio(f.at[place].caret, g.at[place].caret)} / ` +

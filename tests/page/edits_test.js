@@ -197,4 +197,61 @@ test(`random edits of ${LINES.toLocaleString('en-US')} random lines match a repl
     await page.close();
   });
 
+// The run up to the caret goes on from a checkpoint: where the caret rests,
+// the next edit there replays from the line before; an edit further on
+// moves the checkpoint there first; and a change before the checkpoint,
+// with the caret left after it, replays from line 0 again.
+test('runs up to the caret go on from the checkpoint the caret left, and start again once a line before it changed',
+  async (browser) => {
+    const random = seeded(SEED + 1);
+    const blank = path.join(workDir, 'edits-blank.html');
+    const { page, seen } = await openPage(browser, blank);
+    await page.evaluate((text) => globalThis.bstsetPage.editor.setText(new TextEncoder().encode(text), 1),
+      `${randomLines(random, LINES).join('\n')}\n`);
+    await settled(page);
+    const rest = Math.round(LINES * 0.6);
+    const earlyRun = async (told) => {
+      assert.equal(await differenceFromFresh(page, false), null, told);
+      assert.equal(await differenceFromFresh(page, true), null, `${told}, the run up to the caret`);
+      return page.evaluate(() => globalThis.bstsetPage.editor.early.from);
+    };
+    // The caret rests on a line, then that line changes.
+    await makeEdit(page, { kind: 'type', line: rest, text: '' });
+    await page.evaluate(() => {
+      const box = document.querySelector('#editor');
+      box.setSelectionRange(box.selectionStart - 1, box.selectionStart);
+      document.execCommand('delete', false);
+    });
+    await settled(page);
+    await page.evaluate(() => document.querySelector('#editor').dispatchEvent(new Event('keyup')));
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await makeEdit(page, { kind: 'change', line: rest, text: 'ADD 77' });
+    await settled(page);
+    assert.equal(await earlyRun('a change where the caret rested'), rest - 1);
+    // A change further on: the checkpoint moves there first.
+    await makeEdit(page, { kind: 'change', line: rest + 1500, text: 'DEL 77' });
+    await settled(page);
+    assert.equal(await earlyRun('a change further on'), rest + 1499);
+    // A line before the checkpoint changes, and the caret goes back after it
+    // before the text replays.
+    await page.evaluate((line) => {
+      const box = document.querySelector('#editor');
+      const rowStart = (r) => {
+        let at = 0;
+        for (let i = 0; i < r; i++) at = box.value.indexOf('\n', at) + 1;
+        return at;
+      };
+      const first = globalThis.bstsetPage.editor.firstLine;
+      const changed = rowStart(line - 200 - first);
+      box.setSelectionRange(changed, box.value.indexOf('\n', changed));
+      document.execCommand('insertText', false, 'ADD 1');
+      const caret = rowStart(line - first);
+      box.setSelectionRange(caret, caret);
+    }, rest + 1500);
+    await settled(page);
+    await earlyRun('a change before the checkpoint, the caret after it');
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  });
+
 runCases(cases);

@@ -460,6 +460,8 @@
     earlyLine: null, // the line of the run up to it, shown while the whole text replays
     earlyShown: 0, // such runs shown
     lastEarly: null, // the last of them, for tests
+    lastEarlyFrom: 0, // the line its replay went on from
+    earlyId: 0, // the id of the text whose run up to the caret was asked for after a key, until the next edit
     runs: slots.map(said), // `shown`: the id of the text whose replay that run shows
     // The run the editor holds: 0 the page's, 1 the one beside it; the
     // other's text waits in texts, as bytes.
@@ -540,22 +542,17 @@
     }
 
     // The text up to the caret's line, replayed by a worker of its own
-    // while the slot's replays the whole text. It keeps its module, whose
-    // memory, grown once, makes its next replay faster than a fresh one's;
-    // when the text changes again while it replays, it is stopped, and the
-    // spare takes its place.
+    // while the slot's replays the whole text. It keeps a checkpoint of its
+    // replay near the caret (see worker.js), so it is never stopped: a
+    // question for an older text is passed over there, once a newer one
+    // waits. `settle` tells it where the caret rests, for its checkpoint.
     askEarly(message, transfer) {
-      this.dropStaleEarly();
       if (!this.early) {
         this.early = this.spare || this.make();
         this.spare = this.make();
       }
-      this.early.owed.push(message.id);
+      if (message.run) this.early.owed.push(message.id);
       this.early.worker.postMessage(message, transfer);
-    }
-
-    dropStaleEarly() {
-      if (this.early && this.early.owed.length > 0) this.dropEarly();
     }
 
     dropEarly() {
@@ -646,38 +643,75 @@
     if (replay.running) dropRunning();
     if (replay.running) return;
     replay.pending = false;
-    replay.running = ++replay.asked;
+    // The text whose run up to the caret is asked for already keeps its id.
+    const asked = replay.earlyId !== 0 && replay.side === 0;
+    replay.running = asked ? replay.earlyId : ++replay.asked;
     replay.runningSlot = replay.side;
     say('replaying…');
     const bytes = wholeBytes();
     const line = lineToShow(replay.goTo);
-    replay.earlyLine = null;
-    if (earlyWorth(line)) {
-      const early = bytes.slice();
-      replay.worker.askEarly({ run: true, id: replay.running, bytes: early, line, upTo: line }, [early.buffer]);
-    }
+    if (!asked) replay.earlyLine = null;
+    if (!asked && earlyWorth(line)) askEarlyRun(replay.running, bytes.slice(), line);
     replay.worker.postMessage({ run: true, id: replay.running, slot: replay.side, bytes, line }, [bytes.buffer]);
   }
 
   // Of a long text, the run up to the line the page will show is replayed
-  // first, beside the whole run, and shown while the rest replays; not
-  // when that line is near the end, where it would take as long.
-  const earlyFrom = { lines: 20000, share: 0.9 };
+  // first, from a checkpoint before it, beside the whole run, and shown
+  // while the rest replays.
+  const earlyFrom = { lines: 20000 };
   function earlyWorth(line) {
-    return replay.side === 0 && line !== null && line >= 1 &&
-      gutterState.lines > earlyFrom.lines && line < gutterState.lines * earlyFrom.share;
+    return replay.side === 0 && line !== null && line >= 1 && gutterState.lines > earlyFrom.lines;
+  }
+
+  // The run up to line `line` of `bytes`, the text of id `id`.
+  function askEarlyRun(id, bytes, line) {
+    settledAt = line;
+    replay.worker.askEarly({ run: true, id, bytes, line, upTo: line }, [bytes.buffer]);
+  }
+
+  // After a key in a long text, its run up to the caret is asked for at
+  // once, being cheap, while the whole run waits for a pause in typing.
+  let earlyTimer = 0;
+  function askEarlySoon() {
+    clearTimeout(earlyTimer);
+    earlyTimer = setTimeout(() => {
+      earlyTimer = 0;
+      const line = caretLine();
+      if (!replay.worker || !earlyWorth(line)) return;
+      replay.earlyId = ++replay.asked;
+      replay.earlyLine = null;
+      askEarlyRun(replay.earlyId, wholeBytes(), line);
+    }, 30);
+  }
+
+  // Where the caret rests in a long text, the checkpoint of the run up to
+  // it follows, so that the first edit there is replayed from just before.
+  let settleTimer = 0;
+  let settledAt = 0;
+  function caretMoved() {
+    clearTimeout(settleTimer);
+    settleTimer = setTimeout(() => {
+      settleTimer = 0;
+      const line = caretLine();
+      if (!replay.worker || line === settledAt || !earlyWorth(line) || editTimer) return;
+      settledAt = line;
+      const bytes = wholeBytes();
+      replay.worker.askEarly({ settle: true, bytes, upTo: line }, [bytes.buffer]);
+    }, 300);
   }
 
   // The run up to the caret's line, while the whole text still replays:
   // shown, and stepped through, with the warnings of its lines; bstset's
   // lines come with the whole run.
   function earlyRan(message) {
-    if (message.id !== replay.running || replay.pending) return;
+    const current = message.id === replay.earlyId || (message.id === replay.running && !replay.pending);
+    if (message.skipped || !current || replay.runs[0].shown === message.id) return;
     heardRun(0, { ...message, id: 0, listing: '' });
     printedBoxes[0].textContent = '';
     const run = runOf(message);
     replay.earlyLine = run.position;
     replay.lastEarly = run;
+    replay.lastEarlyFrom = message.from;
     replay.earlyShown++;
     page.load(run, run.position);
     drawGutter();
@@ -689,7 +723,6 @@
   // The replay under way is of an older text: stopped, or where it cannot
   // be, its run is dropped once it comes.
   function dropRunning() {
-    replay.worker.dropStaleEarly();
     if (replay.worker.stop(replay.runningSlot, [replay.running])) replay.running = 0;
     else replay.pending = true;
   }
@@ -705,7 +738,9 @@
     countLines();
     drawGutter();
     replay.goTo = 'caret';
+    replay.earlyId = 0;
     if (replay.running) dropRunning();
+    if (outside.on || editor.value.length >= 200000) askEarlySoon();
     clearTimeout(editTimer);
     // A short text replays at once; a long one waits for a pause in typing.
     editTimer = setTimeout(() => {
@@ -1180,6 +1215,7 @@
   }
   for (const slot of slots.slice(1)) views[slot].hooks.drawn = (n, wanted) => drawnBeside(slot, n, wanted);
   editor.addEventListener('input', edited);
+  for (const type of ['keyup', 'pointerup', 'focus']) editor.addEventListener(type, caretMoved);
   editor.addEventListener('scroll', followScroll);
   editor.addEventListener('keydown', (event) => {
     if (held.on) holdKey(event);
@@ -1246,8 +1282,9 @@
     // listing; and the same of a replay from nothing.
     get said() { return { warnings: replay.runs[0].warningsText, listing: replay.runs[0].listing }; },
     afresh: (bytes, line) => replay.worker.afresh(bytes, line),
-    // The runs up to the caret's line shown before the whole run, and the last.
-    get early() { return { shown: replay.earlyShown, run: replay.lastEarly }; },
+    // The runs up to the caret's line shown before the whole run, the last,
+    // and the line its replay went on from: its checkpoint.
+    get early() { return { shown: replay.earlyShown, run: replay.lastEarly, from: replay.lastEarlyFrom }; },
     // Every edit replayed and shown.
     get idle() {
       return replay.runs[0].shown > 0 && !replay.running && !replay.pending && editTimer === 0;

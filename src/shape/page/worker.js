@@ -7,7 +7,9 @@
 // Messages in: { wasm, memoryCap } once, the module (compiled, or gzipped)
 // and, from a test only, the bytes of memory past which the module runs
 // out; { run, id, bytes, slot, line, upTo }, a text to replay (with upTo,
-// only its lines up to that one); { printed, line, slot }, bstset's lines
+// only its lines up to that one, from the checkpoint below, answered with
+// `early`, or with `skipped` when a newer text waits); { settle, bytes,
+// upTo }, the caret resting at line upTo, unanswered; { printed, line, slot }, bstset's lines
 // for one line of the last text; { pageText, data, beside, slot }, the
 // bytes of the command file a page was made of, from its run's data;
 // { ranks, leaves }, the depth a random order gives each rank of that many
@@ -23,7 +25,6 @@ let compiled = null;
 let memoryCap = 0;
 const shapes = [];
 const replayed = [];
-const waiting = [];
 
 // The few calls of WASI that the C++ library makes: nothing is read or
 // written outside the module's memory.
@@ -65,15 +66,17 @@ async function start(gzipped) {
   return WebAssembly.compile(await new Response(unpacked).arrayBuffer());
 }
 
+function newShape() {
+  let instance = null;
+  const memory = () => instance.exports.memory;
+  instance = new WebAssembly.Instance(compiled, importsOf(compiled, memory));
+  instance.exports._initialize();
+  if (memoryCap > 0) instance.exports.shape_memory_cap(memoryCap);
+  return instance.exports;
+}
+
 function shapeOf(slot) {
-  if (!shapes[slot]) {
-    let instance = null;
-    const memory = () => instance.exports.memory;
-    instance = new WebAssembly.Instance(compiled, importsOf(compiled, memory));
-    instance.exports._initialize();
-    if (memoryCap > 0) instance.exports.shape_memory_cap(memoryCap);
-    shapes[slot] = instance.exports;
-  }
+  if (!shapes[slot]) shapes[slot] = newShape();
   return shapes[slot];
 }
 
@@ -121,6 +124,141 @@ function replay({ id, bytes, slot = 0, line = null, upTo = 0 }) {
     id, slot, ran: true, early: upTo > 0, run: pieces, warnings: part(shape, parts.warnings),
     listing: upTo > 0 ? null : part(shape, parts.listing), took: performance.now() - started,
   }, pieces ? buffersOf(pieces) : []);
+}
+
+// ---- the run up to the caret, from a checkpoint ------------------------------
+
+// The worker that replays a text up to the caret's line keeps a checkpoint:
+// a module whose replay is paused after line `lines` of a text (`bytes`,
+// of which the first `offset` bytes are those lines), and the page data of
+// those lines, but for the last, decoded. The text before an edit is
+// unchanged, so an edit after the checkpoint's lines continues the replay
+// from there: the module's memory is copied into a second module, which
+// replays only the lines from the checkpoint to the caret's, and the
+// decoder adds only their records. The checkpoint itself moves forward
+// along the text to the line before the caret's, and is replayed again
+// from line 0 only when the text changed before it.
+const checkpoint = { shape: null, bytes: null, lines: 0, offset: 0, decoder: null };
+let copyShape = null;
+// Lines a move of the checkpoint replays at once, between looks for a
+// newer question.
+const linesAtOnce = 50000;
+const lineFeedByte = 0x0a;
+
+// Whether `a` and `b` hold the same first `n` bytes.
+function samePrefix(a, b, n) {
+  if (!a || a.length < n || b.length < n) return false;
+  const words = n >> 2;
+  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
+    const x = new Uint32Array(a.buffer, a.byteOffset, words);
+    const y = new Uint32Array(b.buffer, b.byteOffset, words);
+    for (let i = 0; i < words; i++) if (x[i] !== y[i]) return false;
+  } else {
+    for (let i = 0; i < words * 4; i++) if (a[i] !== b[i]) return false;
+  }
+  for (let i = words * 4; i < n; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// From `at`, where line `line` + 1 starts, to where line `upTo` + 1 starts,
+// or to the last line feed of a text that ends first: that offset and line.
+function linesEnded(bytes, at, line, upTo) {
+  let end = at;
+  let reached = line;
+  for (let i = at; reached < upTo; i++) {
+    i = bytes.indexOf(lineFeedByte, i);
+    if (i < 0) break;
+    reached++;
+    end = i + 1;
+  }
+  return { end, reached };
+}
+
+function restartCheckpoint() {
+  if (!checkpoint.shape) checkpoint.shape = newShape();
+  checkpoint.shape.shape_session_start(0);
+  Object.assign(checkpoint, { bytes: null, lines: 0, offset: 0, decoder: new globalThis.BstsetRun.Decoder() });
+}
+
+// Into `shape`'s buffer, for its session to replay.
+function handOver(shape, bytes) {
+  const at = shape.shape_buffer(bytes.length);
+  new Uint8Array(shape.memory.buffer, at, bytes.length).set(bytes);
+}
+
+// Moves the checkpoint forward along `bytes` by at most `most` lines,
+// toward the line `target`, never past the text's last line feed.
+function stepCheckpoint(bytes, target, most) {
+  const { shape, offset, lines } = checkpoint;
+  const { end, reached } = linesEnded(bytes, offset, lines, Math.min(target, lines + most));
+  checkpoint.bytes = bytes;
+  if (reached === lines) return;
+  handOver(shape, bytes.subarray(offset, end));
+  shape.shape_session_run(end - offset, 0, reached);
+  shape.shape_session_take_data();
+  checkpoint.decoder.feed(part(shape, parts.pageData));
+  checkpoint.lines = reached;
+  checkpoint.offset = end;
+}
+
+const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Puts the checkpoint after line `target` of `bytes` (or the text's last
+// whole line before it), a stretch at a time; false when a newer question
+// came meanwhile, and the checkpoint stays where it got.
+async function moveCheckpoint(bytes, target) {
+  if (!checkpoint.shape || checkpoint.lines > target ||
+      !samePrefix(checkpoint.bytes, bytes, checkpoint.offset)) {
+    restartCheckpoint();
+  }
+  for (;;) {
+    const before = checkpoint.lines;
+    stepCheckpoint(bytes, target, linesAtOnce);
+    if (checkpoint.lines === before || checkpoint.lines >= target) return true;
+    await nextTurn();
+    if (queue.length > 0) return false;
+  }
+}
+
+// A copy of the checkpoint's module, in the one module kept warm for it.
+function copyOfCheckpoint() {
+  const from = checkpoint.shape.memory;
+  if (!copyShape) copyShape = newShape();
+  const to = copyShape.memory;
+  const missing = from.buffer.byteLength - to.buffer.byteLength;
+  if (missing > 0) to.grow(missing / 65536);
+  new Uint8Array(to.buffer).set(new Uint8Array(from.buffer));
+  return copyShape;
+}
+
+// The run up to line `upTo` of `bytes`, at line `line`: from the checkpoint,
+// moved to the line before first.
+async function earlyReplay({ id, bytes, line, upTo }) {
+  const started = performance.now();
+  if (queue.some((message) => message.run) || !(await moveCheckpoint(bytes, upTo - 1))) {
+    postMessage({ id, early: true, skipped: true });
+    return;
+  }
+  const copy = copyOfCheckpoint();
+  const { offset, lines } = checkpoint;
+  const { end, reached } = linesEnded(bytes, offset, lines, upTo);
+  const rest = bytes.subarray(offset, reached === upTo ? end : bytes.length);
+  handOver(copy, rest);
+  copy.shape_session_run(rest.length, 0, upTo);
+  copy.shape_session_finish(0);
+  const run = checkpoint.decoder.runWith(part(copy, parts.pageData), Math.min(line, upTo));
+  run.knowFigures();
+  const pieces = globalThis.BstsetRun.piecesOf(run);
+  postMessage({
+    id, slot: 0, ran: true, early: true, run: pieces, warnings: part(copy, parts.warnings),
+    listing: null, took: performance.now() - started, from: lines,
+  }, buffersOf(pieces));
+}
+
+// The caret rests at line `upTo`: the checkpoint goes to the line before,
+// so that the next edit there replays only its own line.
+async function settle({ bytes, upTo }) {
+  await moveCheckpoint(bytes, upTo - 1);
 }
 
 // Bytes written one piece after another into a growing buffer.
@@ -234,15 +372,52 @@ function failureOf(message, error) {
 }
 
 function answer(message) {
-  try {
-    if (message.run) replay(message);
-    else if (message.printed) printed(message);
-    else if (message.pageText) pageText(message);
-    else if (message.ranks) depthsByRank(message);
-    else if (message.saved) savedData(message);
-  } catch (error) {
-    postMessage({ id: message.id, failed: failureOf(message, error) });
+  if (message.run && message.upTo > 0) return earlyReplay(message);
+  if (message.settle) return settle(message);
+  if (message.run) replay(message);
+  else if (message.printed) printed(message);
+  else if (message.pageText) pageText(message);
+  else if (message.ranks) depthsByRank(message);
+  else if (message.saved) savedData(message);
+  return null;
+}
+
+// The worker that replays up to the caret loses its checkpoint with the
+// module that failed.
+function dropCheckpoint() {
+  Object.assign(checkpoint, { shape: null, bytes: null, lines: 0, offset: 0, decoder: null });
+  copyShape = null;
+}
+
+// Questions are answered one at a time, in order; a move of the checkpoint
+// looks between its stretches whether a newer one waits.
+const queue = [];
+let answering = false;
+async function answerAll() {
+  if (answering || !compiled) return;
+  answering = true;
+  while (queue.length > 0) {
+    const message = queue.shift();
+    try {
+      await answer(message);
+    } catch (error) {
+      const early = message.upTo > 0 || message.settle;
+      const failed = early ? earlyFailure(message, error) : failureOf(message, error);
+      if (early) dropCheckpoint();
+      postMessage({ id: message.id, failed });
+    }
   }
+  answering = false;
+}
+
+// Why a replay up to the caret failed: memory that ran out in the
+// checkpoint's module or its copy, or another fault.
+function earlyFailure(message, error) {
+  for (const shape of [copyShape, checkpoint.shape]) {
+    const line = shape ? shape.shape_out_of_memory() : -1;
+    if (line >= 0) return tooLarge(message.bytes, shape.memory.buffer.byteLength, line);
+  }
+  return String(error);
 }
 
 onmessage = async ({ data }) => {
@@ -251,13 +426,11 @@ onmessage = async ({ data }) => {
     try {
       compiled = data.wasm instanceof WebAssembly.Module ? data.wasm : await start(data.wasm);
       postMessage({ ready: true });
-      for (const message of waiting.splice(0)) answer(message);
     } catch (error) {
       postMessage({ failed: String(error) });
     }
-  } else if (compiled) {
-    answer(data);
   } else {
-    waiting.push(data);
+    queue.push(data);
   }
+  answerAll();
 };
