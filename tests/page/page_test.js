@@ -727,6 +727,7 @@ test('typing while a long text replays stops the stale replays and shows the las
   });
   await settled(page);
   const before = await page.evaluate(() => globalThis.bstsetPage.editor.finished);
+  const earlyBefore = await page.evaluate(() => globalThis.bstsetPage.editor.early.shown);
   await page.click('#edit-toggle');
   await page.focus('[data-role="editor"]');
   await page.keyboard.down('Control');
@@ -743,11 +744,16 @@ test('typing while a long text replays stops the stale replays and shows the las
     while (!state.textContent.includes('replaying')) await new Promise((resolve) => setTimeout(resolve, 5));
     document.activeElement.blur();
     const from = { idle: shown.editor.idle, wanted: shown.wanted };
+    const early = shown.editor.early.shown;
     document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true }));
-    return { ...from, to: shown.wanted };
+    return { ...from, to: shown.wanted, early };
   });
-  assert.deepEqual(step, { idle: false, wanted: step.wanted, to: step.wanted - 1 }, 'stepped while replaying');
-  assert.equal((await matchesNative(page, 'burst.cmd')).n, 150001);
+  assert.deepEqual(step, { idle: false, wanted: step.wanted, to: step.wanted - 1, early: step.early },
+    'stepped while replaying');
+  // Stepped away from the caret's line once the run up to it was shown, the
+  // page stays on the line it stepped to; else it goes to the caret's.
+  const stayed = step.early > earlyBefore && step.wanted === 150001;
+  assert.equal((await matchesNative(page, 'burst.cmd')).n, stayed ? step.to : 150001);
   const { finished, stopped } = await page.evaluate(() => {
     const { editor } = globalThis.bstsetPage;
     return { finished: editor.finished, stopped: editor.stopped };

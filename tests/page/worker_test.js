@@ -26,11 +26,19 @@ const sources = [path.join(generatedDir, 'page_data_table.js')]
 vm.runInThisContext(sources.map((file) => fs.readFileSync(file, 'utf8')).join('\n'));
 
 // The worker's answer to one message.
+// A long text's replay tells how far it got first: each time further, never
+// past the text's lines.
 async function answer(data) {
   heard.length = 0;
   await globalThis.onmessage({ data });
-  assert.equal(heard.length, 1, `one answer to ${Object.keys(data)}`);
-  return heard[0];
+  const progress = heard.filter((message) => message.progress !== undefined);
+  progress.forEach((told, i) => {
+    assert.ok(told.id === data.id && told.progress > (i > 0 ? progress[i - 1].progress : 0) &&
+      told.progress < told.lines, JSON.stringify(told));
+  });
+  const answers = heard.filter((message) => message.progress === undefined);
+  assert.equal(answers.length, 1, `one answer to ${Object.keys(data)}`);
+  return answers[0];
 }
 
 const lines = (count, line) => Buffer.from(`${line}\n`.repeat(count));

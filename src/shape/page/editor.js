@@ -461,6 +461,7 @@
     earlyShown: 0, // such runs shown
     lastEarly: null, // the last of them, for tests
     lastEarlyFrom: 0, // the line its replay went on from
+    earlySaid: '', // what the status line said of it
     earlyId: 0, // the id of the text whose run up to the caret was asked for after a key, until the next edit
     runs: slots.map(said), // `shown`: the id of the text whose replay that run shows
     // The run the editor holds: 0 the page's, 1 the one beside it; the
@@ -516,7 +517,7 @@
           return;
         }
         if (!this.slots.includes(held)) return; // a spare's readiness, or a stopped worker's last word
-        if (!data.ready) held.owed.shift();
+        if (!data.ready && data.progress === undefined) held.owed.shift();
         heard(data);
       };
       // Where the module cannot be compiled here, the worker tries, and says why.
@@ -619,7 +620,8 @@
       }
       return;
     }
-    if (message.pageText) pageTextRead(message);
+    if (message.progress !== undefined) progressed(message);
+    else if (message.pageText) pageTextRead(message);
     else if (message.saved !== undefined) savedData(message);
     else if (message.early) earlyRan(message);
     else if (message.ran && message.slot === 1) compared(message);
@@ -716,8 +718,16 @@
     page.load(run, run.position);
     drawGutter();
     const after = Math.max(gutterState.lines - run.position, 0).toLocaleString('en-US');
-    say(`line ${run.position.toLocaleString('en-US')} replayed in ${Math.round(message.took)} ms; ` +
-      `replaying the ${after} lines after it…`);
+    replay.earlySaid = `line ${run.position.toLocaleString('en-US')} replayed in ${Math.round(message.took)} ms`;
+    say(`${replay.earlySaid}; replaying the ${after} lines after it…`);
+  }
+
+  // How far the whole run of a long text has got.
+  function progressed(message) {
+    if (message.id !== replay.running || message.slot !== replay.runningSlot || replay.pending) return;
+    const done = `${message.progress.toLocaleString('en-US')} of ${message.lines.toLocaleString('en-US')} ` +
+      'lines replayed…';
+    say(replay.earlyLine === null ? `replaying: ${done}` : `${replay.earlySaid}; ${done}`);
   }
 
   // The replay under way is of an older text: stopped, or where it cannot

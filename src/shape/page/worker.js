@@ -25,6 +25,7 @@ let compiled = null;
 let memoryCap = 0;
 const shapes = [];
 const replayed = [];
+const replayedData = []; // the page data of each slot's last replay
 
 // The few calls of WASI that the C++ library makes: nothing is read or
 // written outside the module's memory.
@@ -100,29 +101,55 @@ function buffersOf(pieces) {
   return [...buffers];
 }
 
+// Lines of a long text replayed at once, after each of which the page is
+// told how far the replay got.
+const linesAStretch = 100000;
+
+// Replays `bytes` in `shape`, a stretch of lines at a time, telling the
+// page of each stretch done (as { progress, lines, id, slot }); returns
+// the page data.
+function replayInStretches(shape, bytes, id, slot) {
+  handOver(shape, bytes);
+  shape.shape_session_start(1);
+  const total = linesOf(bytes);
+  const data = [];
+  let at = 0;
+  let lines = 0;
+  for (;;) {
+    const { end, reached } = linesEnded(bytes, at, lines, lines + linesAStretch);
+    if (reached < lines + linesAStretch) break;
+    shape.shape_session_run(bytes.length, at, reached);
+    shape.shape_session_take_data();
+    data.push(part(shape, parts.pageData));
+    postMessage({ id, slot, progress: reached, lines: total });
+    at = end;
+    lines = reached;
+  }
+  shape.shape_session_run(bytes.length, at, Infinity);
+  shape.shape_session_finish(1);
+  data.push(part(shape, parts.pageData));
+  return data.join('');
+}
+
 // A line of null: the page keeps the run it has, and wants only the
-// warnings and printed lines. With `upTo`, only the text's first lines are
-// replayed, up to that one: the run the page shows at that line while the
-// whole text replays elsewhere. It has no listing, and its module has no
-// printed lines to give.
-function replay({ id, bytes, slot = 0, line = null, upTo = 0 }) {
+// warnings and printed lines.
+function replay({ id, bytes, slot = 0, line = null }) {
   const started = performance.now();
   const shape = shapeOf(slot);
-  replayed[slot] = upTo > 0 ? 0 : id;
-  const at = shape.shape_buffer(bytes.length);
-  new Uint8Array(shape.memory.buffer, at, bytes.length).set(bytes);
-  if (upTo > 0) shape.shape_run_lines(bytes.length, upTo);
-  else shape.shape_run(bytes.length);
+  replayed[slot] = id;
+  replayedData[slot] = null;
+  const data = replayInStretches(shape, bytes, id, slot);
+  replayedData[slot] = data;
   let pieces = null;
   if (line !== null) {
-    const run = globalThis.BstsetRun.fromText(part(shape, parts.pageData));
+    const run = globalThis.BstsetRun.fromText(data);
     run.seek(line);
     run.knowFigures();
     pieces = globalThis.BstsetRun.piecesOf(run);
   }
   postMessage({
-    id, slot, ran: true, early: upTo > 0, run: pieces, warnings: part(shape, parts.warnings),
-    listing: upTo > 0 ? null : part(shape, parts.listing), took: performance.now() - started,
+    id, slot, ran: true, run: pieces, warnings: part(shape, parts.warnings),
+    listing: part(shape, parts.listing), took: performance.now() - started,
   }, pieces ? buffersOf(pieces) : []);
 }
 
@@ -316,7 +343,7 @@ function pageText({ data, beside, slot }) {
 
 // A slot whose last replay failed has no module, and so no data (null).
 function savedData({ id, slot }) {
-  postMessage({ id, slot, saved: shapes[slot] ? part(shapes[slot], parts.pageData) : null });
+  postMessage({ id, slot, saved: shapes[slot] ? replayedData[slot] : null });
 }
 
 function printed({ line, slot = 0 }) {
@@ -342,8 +369,8 @@ const grouped = (n) => n.toLocaleString('en-US');
 
 function linesOf(bytes) {
   let lines = 0;
-  for (let i = 0; i < bytes.length; i++) if (bytes[i] === 0x0a) lines++;
-  return lines + (bytes.length > 0 && bytes[bytes.length - 1] !== 0x0a ? 1 : 0);
+  for (let i = bytes.indexOf(lineFeedByte); i >= 0; i = bytes.indexOf(lineFeedByte, i + 1)) lines++;
+  return lines + (bytes.length > 0 && bytes[bytes.length - 1] !== lineFeedByte ? 1 : 0);
 }
 
 // What the page says of a text whose replay ran out of memory at `line`
@@ -432,5 +459,5 @@ onmessage = async ({ data }) => {
   } else {
     queue.push(data);
   }
-  answerAll();
+  await answerAll();
 };
