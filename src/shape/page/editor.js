@@ -567,7 +567,7 @@
       const { worker } = this.make();
       return new Promise((resolve, reject) => {
         worker.onmessage = ({ data }) => {
-          if (data.ready) return;
+          if (data.ready || data.progress !== undefined) return;
           worker.terminate();
           if (data.failed) reject(new Error(data.failed));
           else resolve({ run: globalThis.BstsetRun.fromPieces(data.run), warnings: data.warnings, listing: data.listing });
