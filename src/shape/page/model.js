@@ -511,8 +511,12 @@
     // stands in the whole data, which the texts' offsets count from.
     decode(piece, at, base) {
       const reader = new Reader(piece, at);
-      const { columns, index, last } = this;
-      let n = this.lines;
+      const { index, last } = this;
+      const {
+        tags, operands, ids, depths, siblingIds, parentKeyIds, countsBefore, rewrittenDepths,
+        reasons, reached, depthAfter: after, texts, fromLines, leavesAfter,
+      } = this.columns;
+      let { lines: n, leaves, lastFromLine } = this;
       // The id of a value that stands in the tree at that line.
       const held = (v) => {
         const id = index.find(v);
@@ -525,7 +529,7 @@
         const kind = kindOf(tag);
         const flags = flagsOf(tag);
         if (textWritten(textFormOf(tag))) {
-          columns.texts.set(n, base + reader.at);
+          texts.set(n, base + reader.at);
           reader.skipText();
         }
         if (!reader.fields(kind, flags, last, got)) {
@@ -535,54 +539,54 @@
         if (kind !== KIND.short && kind !== KIND.unknown) {
           const v = got[FIELD.operand];
           const depth = got[FIELD.depth];
-          columns.operands.set(n, v);
+          operands.set(n, v);
           switch (kind) {
             case KIND.rejected:
-              columns.reasons.set(n, got[FIELD.reason]);
+              reasons.set(n, got[FIELD.reason]);
               break;
             case KIND.unchanged:
-              if (flags & FLAG.reached) columns.reached.set(n, v + got[FIELD.reached]);
+              if (flags & FLAG.reached) reached.set(n, v + got[FIELD.reached]);
               depthAfter = -1;
               break;
             case KIND.root:
-              columns.ids.set(n, index.add(v));
+              ids.set(n, index.add(v));
               depthAfter = 1;
               break;
             case KIND.count:
-              columns.ids.set(n, held(v));
-              columns.depths.set(n, depth);
-              columns.countsBefore.set(n, got[FIELD.countBefore]);
+              ids.set(n, held(v));
+              depths.set(n, depth);
+              countsBefore.set(n, got[FIELD.countBefore]);
               depthAfter = depth;
               break;
             case KIND.split:
-              columns.ids.set(n, index.add(v));
-              columns.siblingIds.set(n, held(v + got[FIELD.leaf]));
-              columns.depths.set(n, depth);
+              ids.set(n, index.add(v));
+              siblingIds.set(n, held(v + got[FIELD.leaf]));
+              depths.set(n, depth);
               depthAfter = depth + 1;
               break;
             case KIND.unroot:
-              columns.ids.set(n, held(v));
+              ids.set(n, held(v));
               depthAfter = -1;
               break;
             default: { // a lift
-              columns.ids.set(n, held(v));
-              columns.depths.set(n, depth);
+              ids.set(n, held(v));
+              depths.set(n, depth);
               const key = v + got[FIELD.parentKey];
-              columns.parentKeyIds.set(n, held(key));
-              columns.siblingIds.set(n, held(key + got[FIELD.sibling]));
+              parentKeyIds.set(n, held(key));
+              siblingIds.set(n, held(key + got[FIELD.sibling]));
               if (flags & FLAG.rewritten) {
-                columns.rewrittenDepths.set(n, depth - 2 - got[FIELD.rewrittenDepth]);
+                rewrittenDepths.set(n, depth - 2 - got[FIELD.rewrittenDepth]);
               }
               depthAfter = -1;
             }
           }
         }
         if (tag & TAG.fromLine) {
-          columns.fromLines.set(n, (this.lastFromLine += reader.signed()));
+          fromLines.set(n, (lastFromLine += reader.signed()));
         }
         if (tag & TAG.joined) {
           // Every line the operand's digits stand on.
-          const joined = [this.lastFromLine];
+          const joined = [lastFromLine];
           for (let k = reader.number() + 1; k > 0; k--) {
             joined.push(joined[joined.length - 1] + 1 + reader.number());
           }
@@ -593,22 +597,29 @@
           this.stuckText = String.fromCharCode(reader.number());
         }
         if (tag & TAG.stuckEarlier) this.stuckFromLine = n - reader.number();
-        columns.tags.set(n, tag);
-        columns.depthAfter.set(n, depthAfter);
-        if (kind === KIND.root || kind === KIND.split) this.leaves++;
-        if (kind === KIND.unroot || kind === KIND.lift) this.leaves--;
-        columns.leavesAfter.set(n, this.leaves);
+        tags.set(n, tag);
+        after.set(n, depthAfter);
+        if (kind === KIND.root || kind === KIND.split) leaves++;
+        if (kind === KIND.unroot || kind === KIND.lift) leaves--;
+        leavesAfter.set(n, leaves);
       }
       if (reader.at > piece.length) throw new Error(`bad page data: line ${n} is cut short`);
-      this.lines = n;
+      Object.assign(this, { lines: n, leaves, lastFromLine });
     }
   }
 
   // One column of a run: `fed`'s lines, then `rest`'s (a decoding continued
   // from it) when there is one, `length` in all.
   function columnOf(fed, rest, length) {
-    const values = new fed.Type(length);
-    values.set(fed.values.subarray(0, rest ? rest.first : length));
+    // A slice is one pass over the memory, where a new array and a copy are
+    // two; `fed` holds 0 past its lines.
+    let values;
+    if (fed.values.length >= length) {
+      values = fed.values.slice(0, length);
+    } else {
+      values = new fed.Type(length);
+      values.set(fed.values);
+    }
     if (rest) values.set(rest.values.subarray(0, length - rest.first), rest.first);
     return values;
   }
