@@ -98,6 +98,8 @@ const KINDS = ['split', 'count', 'removal', 'rewrite', 'rejected', 'stuck'];
 // Everything a page reads of a run that does not depend on its position.
 function sameLines(actual, expected, where) {
   assert.equal(actual.lineCount, expected.lineCount, `${where}: lines`);
+  // Each value found once, by the same id: the fed lines' and then the rest's.
+  assert.deepEqual(actual.values, expected.values, `${where}: the values found`);
   for (let n = 0; n <= expected.lineCount + 1; n++) {
     assert.deepEqual(actual.line(n), expected.line(n), `${where}: line ${n}`);
   }
@@ -290,4 +292,21 @@ test('a decoder fed nothing starts from the rest; data that is not whole is refu
   const decoder = new BstsetRun.Decoder().feed(data.slice(0, ends[3]));
   assert.throws(() => decoder.runWith(data.slice(ends[3], ends[4] - 1), 0), /bad page data/);
   sameRun(decoder.runWith(data.slice(ends[3]), 2), data, 2, 'after a rest that was refused');
+});
+
+test('a run is its own: posted with its arrays moved, or the decoder fed more, the other is as it was', () => {
+  const { text, data } = files.find((file) => file.name === 'regrown.txt');
+  const ends = recordEnds(data);
+  const decoder = new BstsetRun.Decoder().feed(data.slice(0, ends[70]));
+  // Another file's rest after line 70, then the run posted as a worker does.
+  const edited = pageDataOf('regrown-edited.txt', text.split(/(?<=\n)/).slice(0, 70).join('') + randomFile(7, 90));
+  const otherRun = decoder.runWith(edited.slice(ends[70]), 100);
+  const pieces = BstsetRun.piecesOf(otherRun);
+  const buffers = [...new Set(Object.values(pieces).flatMap((part) => Object.values(part))
+    .filter((value) => ArrayBuffer.isView(value)).map((value) => value.buffer))];
+  const posted = BstsetRun.fromPieces(structuredClone(pieces, { transfer: buffers }));
+  sameRun(decoder.runWith(data.slice(ends[70]), 80), data, 80, 'after a run was posted');
+  decoder.feed(data.slice(ends[70], ends[150]));
+  sameRun(posted.seek(120), edited, 120, 'posted, then the decoder fed more');
+  sameRun(decoder.runWith(data.slice(ends[150]), 160), data, 160, 'fed more');
 });
