@@ -90,6 +90,10 @@
   // Undoing is a little dearer than applying; a step or a short way back
   // always undoes, so that a step never rebuilds the tree.
   const RESTART_MARGIN = 64;
+  // Putting right the figures above the nodes a few lines changed may visit
+  // this many nodes even in a smaller tree, where finding them all is
+  // cheaper still, so that it is taken, and tested, on small trees too.
+  const CARRY_VISITS = 4096;
   const FATES = pageDataTable.fates;
   // Each kind's fields, flat: slot, coding and flag, field after field.
   const RECORDS = pageDataTable.records.map((fields) => Int32Array.from(fields.flat()));
@@ -299,6 +303,7 @@
       this.free = new Int32Array(size);
       this.leafViews = [];
       this.innerViews = [];
+      this.touched = null; // while figures are carried on: the inner slots whose children changed
       this.clear();
     }
 
@@ -400,6 +405,7 @@
     replace(ref, replacement) {
       const parent = ref & 1 ? this.innerUp[ref >> 1] : this.leafUp[ref >> 1];
       this.setParent(replacement, parent);
+      if (this.touched !== null && parent !== NIL) this.touched.push(parent);
       if (parent === NIL) this.root = replacement;
       else if (this.innerLeft[parent] === ref) this.innerLeft[parent] = replacement;
       else this.innerRight[parent] = replacement;
@@ -441,7 +447,27 @@
       return { leaves, height };
     }
 
+    // The figures of inner node `slot` from its children's.
+    figure(slot, leaves, heights) {
+      const left = this.innerLeft[slot];
+      const right = this.innerRight[slot];
+      leaves[slot] = (left & 1 ? leaves[left >> 1] : 1) + (right & 1 ? leaves[right >> 1] : 1);
+      heights[slot] = 1 + Math.max(left & 1 ? heights[left >> 1] : 1, right & 1 ? heights[right >> 1] : 1);
+    }
+
+    // The figures of inner node `slot` (or NIL) and of every node above it,
+    // each from its children's; the number of nodes so visited.
+    figureUp(slot, leaves, heights) {
+      let visits = 0;
+      for (let up = slot; up !== NIL; up = this.innerUp[up]) {
+        this.figure(up, leaves, heights);
+        visits++;
+      }
+      return visits;
+    }
+
     hang(slot, left, right) {
+      if (this.touched !== null) this.touched.push(slot);
       this.innerLeft[slot] = left;
       this.innerRight[slot] = right;
       this.setParent(left, slot);
@@ -819,6 +845,7 @@
     // run moves: a worker takes them after seeking, so that the page's own
     // thread does not walk a big tree again to draw it.
     knowFigures() {
+      if (this.knownLeaves) return;
       const tree = this.tree;
       const leaves = new Int32Array(Math.max(tree.slotsUsed, 1));
       const heights = new Int32Array(leaves.length);
@@ -833,14 +860,36 @@
         if (left & 1) order[count++] = left >> 1;
         if (right & 1) order[count++] = right >> 1;
       }
-      for (let i = count - 1; i >= 0; i--) {
-        const left = tree.innerLeft[order[i]];
-        const right = tree.innerRight[order[i]];
-        leaves[order[i]] = (left & 1 ? leaves[left >> 1] : 1) + (right & 1 ? leaves[right >> 1] : 1);
-        heights[order[i]] = 1 + Math.max(left & 1 ? heights[left >> 1] : 1, right & 1 ? heights[right >> 1] : 1);
-      }
+      for (let i = count - 1; i >= 0; i--) tree.figure(order[i], leaves, heights);
       this.knownLeaves = leaves;
       this.knownHeights = heights;
+    }
+
+    // Seeks to line n, taking `leaves` and `heights`, every inner node's
+    // figures at the position before (with room for every node the tree can
+    // hold), on to it: only the nodes above those whose children the steps
+    // changed are found again (all of them, if it starts over from the empty
+    // tree), unless that would visit more nodes than the tree has, when all
+    // are found in one walk.
+    seekWithFigures(n, leaves, heights) {
+      const tree = this.tree;
+      tree.touched = [];
+      this.seek(n);
+      const { touched } = tree;
+      tree.touched = null;
+      const budget = Math.max(tree.slotsUsed, CARRY_VISITS);
+      let visits = 0;
+      for (let i = 0; i < touched.length && visits <= budget; i++) {
+        visits += tree.figureUp(touched[i], leaves, heights);
+      }
+      this.knownLeaves = this.knownHeights = null;
+      if (visits > budget) {
+        this.knowFigures();
+      } else {
+        this.knownLeaves = leaves;
+        this.knownHeights = heights;
+      }
+      return this;
     }
     leafOf(v) { return this.tree.view(this.tree.leaf(this.index.find(v))); }
     innerOf(k) { return this.tree.view(this.tree.inner(this.index.find(k))); }
@@ -1048,7 +1097,10 @@
       else if (cursor.tree.values !== values) cursor.tree = cursor.tree.copiedFor(values);
       for (const name of Object.keys(COLUMNS)) cursor[name] = decoding.columns[name].values;
       cursor.lineCount = decoding.lines;
-      while (cursor.position < decoding.lines) cursor.forward(cursor.position + 1);
+      const size = cursor.tree.innerKey.length;
+      const known = cursor.knownLeaves;
+      cursor.seekWithFigures(decoding.lines, ...(known && known.length >= size
+        ? [known, cursor.knownHeights] : figuresWithRoom(cursor, size)));
     }
 
     runWith(rest, line) {
@@ -1062,8 +1114,18 @@
       run.position = this.cursor.position;
       run.applied = this.cursor.applied;
       run.rejected = this.cursor.rejected;
-      return run.seek(line);
+      return run.seekWithFigures(line, ...figuresWithRoom(this.cursor, run.tree.innerKey.length));
     }
+  }
+
+  // Copies of the leaves and heights `run` knows (none: 0), with room for
+  // `size` inner nodes.
+  function figuresWithRoom(run, size) {
+    return [run.knownLeaves, run.knownHeights].map((known) => {
+      const room = new Int32Array(Math.max(size, known ? known.length : 0, 1));
+      if (known) room.set(known);
+      return room;
+    });
   }
 
   const BstsetRun = {
