@@ -51,7 +51,7 @@
 //   run.subtreeOf(node)                   {leaves, height} of its subtree (a
 //       leaf alone: 1 and 1); costs the subtree's size, likewise, unless
 //   run.knowFigures()                     has found every node's at once,
-//       for the position it is at
+//       for the position it is at (a run of a decoder comes with them)
 // A node is {kind: 'inner' | 'leaf', value (key or value), count (0 for an
 // inner node), left, right, parent}, read from the tree as it stands at the
 // position: a node object is only good until the next seek (the same node
@@ -303,7 +303,6 @@
       this.free = new Int32Array(size);
       this.leafViews = [];
       this.innerViews = [];
-      this.touched = null; // while figures are carried on: the inner slots whose children changed
       this.clear();
     }
 
@@ -405,7 +404,6 @@
     replace(ref, replacement) {
       const parent = ref & 1 ? this.innerUp[ref >> 1] : this.leafUp[ref >> 1];
       this.setParent(replacement, parent);
-      if (this.touched !== null && parent !== NIL) this.touched.push(parent);
       if (parent === NIL) this.root = replacement;
       else if (this.innerLeft[parent] === ref) this.innerLeft[parent] = replacement;
       else this.innerRight[parent] = replacement;
@@ -467,7 +465,6 @@
     }
 
     hang(slot, left, right) {
-      if (this.touched !== null) this.touched.push(slot);
       this.innerLeft[slot] = left;
       this.innerRight[slot] = right;
       this.setParent(left, slot);
@@ -868,29 +865,59 @@
     // Seeks to line n, taking `leaves` and `heights`, every inner node's
     // figures at the position before (with room for every node the tree can
     // hold), on to it: only the nodes above those whose children the steps
-    // changed are found again (all of them, if it starts over from the empty
-    // tree), unless that would visit more nodes than the tree has, when all
-    // are found in one walk.
+    // changed are found again, unless that would visit more nodes than the
+    // tree has, or the tree is built again, when all are found in one walk.
     seekWithFigures(n, leaves, heights) {
+      const target = Math.max(0, Math.min(this.lineCount, Math.trunc(n) || 0));
+      const changed = [];
+      if (target + RESTART_MARGIN >= this.position - target) {
+        while (this.position < target) changed.push(this.stepChanging(this.position + 1));
+        while (this.position > target) changed.push(this.stepBackChanging(this.position));
+      } else {
+        this.seek(target);
+        leaves = null;
+      }
       const tree = this.tree;
-      tree.touched = [];
-      this.seek(n);
-      const { touched } = tree;
-      tree.touched = null;
       const budget = Math.max(tree.slotsUsed, CARRY_VISITS);
       let visits = 0;
-      for (let i = 0; i < touched.length && visits <= budget; i++) {
-        visits += tree.figureUp(touched[i], leaves, heights);
+      for (let i = 0; i < changed.length && visits <= budget && leaves; i++) {
+        visits += tree.figureUp(changed[i], leaves, heights);
       }
       this.knownLeaves = this.knownHeights = null;
-      if (visits > budget) {
-        this.knowFigures();
-      } else {
+      if (leaves && visits <= budget) {
         this.knownLeaves = leaves;
         this.knownHeights = heights;
+      } else {
+        this.knowFigures();
       }
       return this;
     }
+
+    // Applies line n, and gives the inner slot (or NIL) from which the
+    // nodes whose children it changed are reached going up: a split's new
+    // node, or the node where a lift's sibling now hangs.
+    stepChanging(n) {
+      const tree = this.tree;
+      const kind = kindOf(this.tags[n]);
+      const id = this.siblingIds[n];
+      const sibling = kind !== KIND.lift ? NIL
+        : flagsOf(this.tags[n]) & FLAG.siblingIsLeaf ? id * 2 : tree.inner(id);
+      this.forward(n);
+      if (kind === KIND.split) return tree.leafUp[this.ids[n]];
+      if (kind !== KIND.lift || sibling === NIL) return NIL;
+      return sibling & 1 ? tree.innerUp[sibling >> 1] : tree.leafUp[sibling >> 1];
+    }
+
+    // Undoes line n, and likewise: where the split leaf hangs again, or the
+    // lifted leaf's node come back.
+    stepBackChanging(n) {
+      const tree = this.tree;
+      const kind = kindOf(this.tags[n]);
+      this.backward(n);
+      if (kind === KIND.split) return tree.leafUp[this.siblingIds[n]];
+      return kind === KIND.lift ? tree.leafUp[this.ids[n]] : NIL;
+    }
+
     leafOf(v) { return this.tree.view(this.tree.leaf(this.index.find(v))); }
     innerOf(k) { return this.tree.view(this.tree.inner(this.index.find(k))); }
 
