@@ -310,3 +310,11 @@ test('a run is its own: posted with its arrays moved, or the decoder fed more, t
   sameRun(posted.seek(120), edited, 120, 'posted, then the decoder fed more');
   sameRun(decoder.runWith(data.slice(ends[150]), 160), data, 160, 'fed more');
 });
+
+test('at the foot of a deep chain, where putting figures right would visit more than all, all are found', () => {
+  const text = Array.from({ length: 320 }, (_, v) => `ADD ${v}\n`).join('') + 'DEL 300\nDEL 310\n';
+  const data = pageDataOf('chain.txt', text);
+  const ends = recordEnds(data);
+  const decoder = new BstsetRun.Decoder().feed(data.slice(0, ends[290]));
+  for (const line of [322, 280]) sameRun(decoder.runWith(data.slice(ends[290]), line), data, line, `chain at ${line}`);
+});
