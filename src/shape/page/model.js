@@ -604,9 +604,7 @@
             }
           }
         }
-        if (tag & TAG.fromLine) {
-          fromLines.set(n, (lastFromLine += reader.signed()));
-        }
+        if (tag & TAG.fromLine) fromLines.set(n, (lastFromLine += reader.signed()));
         if (tag & TAG.joined) {
           // Every line the operand's digits stand on.
           const joined = [lastFromLine];
@@ -840,7 +838,8 @@
 
     // The figures of every inner node at once, in one walk, good until the
     // run moves: a worker takes them after seeking, so that the page's own
-    // thread does not walk a big tree again to draw it.
+    // thread does not walk a big tree again to draw it. Figures already found
+    // for the position are kept.
     knowFigures() {
       if (this.knownLeaves) return;
       const tree = this.tree;
@@ -1116,7 +1115,7 @@
     }
 
     // Steps the cursor's tree on to the last line decoded, in arrays large
-    // enough for every value found.
+    // enough for every value found, and its figures with it.
     follow() {
       const { decoding, cursor } = this;
       const values = decoding.index.values.values;
@@ -1145,12 +1144,12 @@
     }
   }
 
-  // Copies of the leaves and heights `run` knows (none: 0), with room for
-  // `size` inner nodes.
+  // Copies of the leaves and heights `run` knows (none: 0) for `size` inner
+  // slots, which hold every inner node it has.
   function figuresWithRoom(run, size) {
     return [run.knownLeaves, run.knownHeights].map((known) => {
-      const room = new Int32Array(Math.max(size, known ? known.length : 0, 1));
-      if (known) room.set(known);
+      const room = new Int32Array(Math.max(size, 1));
+      if (known) room.set(known.subarray(0, room.length));
       return room;
     });
   }
