@@ -72,16 +72,23 @@ const DIGITS = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi' +
 // ---- comparing two runs -------------------------------------------------------
 
 // The tree as it stands, walked with a stack: each node with its depth and
-// subtree figures, and the lookups that must find it.
+// subtree figures, and the lookups that must find it. Each node's parent is
+// checked on the way down, so that walking up from it ends at the root.
 function treeOf(run) {
   const nodes = [];
+  assert.equal(run.root && run.root.parent, null, 'the root has no parent');
   const todo = run.root ? [[run.root, 1]] : [];
   while (todo.length) {
     const [node, depth] = todo.pop();
+    assert.ok(nodes.length < 2 * run.counts.leaves, `${nodes.length + 1} nodes over ${run.counts.leaves} leaves`);
     const found = node.kind === 'leaf' ? run.leafOf(node.value) : run.innerOf(node.value);
     assert.equal(found, node, `lookup of ${node.kind} ${node.value}`);
     nodes.push([node.kind, node.value, node.count, depth, run.depthOf(node), run.subtreeOf(node)]);
-    if (node.kind === 'inner') todo.push([node.right, depth + 1], [node.left, depth + 1]);
+    if (node.kind === 'leaf') continue;
+    for (const child of [node.right, node.left]) {
+      assert.equal(child.parent, node, `the parent of ${child.kind} ${child.value}`);
+      todo.push([child, depth + 1]);
+    }
   }
   return nodes;
 }
@@ -91,6 +98,8 @@ const KINDS = ['split', 'count', 'removal', 'rewrite', 'rejected', 'stuck'];
 // Everything a page reads of a run that does not depend on its position.
 function sameLines(actual, expected, where) {
   assert.equal(actual.lineCount, expected.lineCount, `${where}: lines`);
+  // Each value found once, by the same id: the fed lines' and then the rest's.
+  assert.deepEqual(actual.values, expected.values, `${where}: the values found`);
   for (let n = 0; n <= expected.lineCount + 1; n++) {
     assert.deepEqual(actual.line(n), expected.line(n), `${where}: line ${n}`);
   }
@@ -120,19 +129,24 @@ function sameTree(actual, expected, where) {
 
 // A run from the decoder against fromText on the same data, both at
 // `line`: alike there, back at line 0, forward again, after a few jumps,
-// and posted as a worker posts it.
-function sameRun(actual, whole, line, where) {
+// and posted as a worker posts it. Its lines are compared only where
+// `lines` says so (they do not depend on where it was seeked to).
+function sameRun(actual, whole, line, where, lines = true) {
   const expected = BstsetRun.fromText(whole).seek(line);
   assert.equal(actual.data, whole, `${where}: the data it reads texts from`);
-  sameLines(actual, expected, where);
+  if (lines) sameLines(actual, expected, where);
   sameTree(actual, expected, `${where} at ${line}`);
   for (const n of [0, line, expected.lineCount, line >> 1, line + 1]) {
     actual.seek(n);
     expected.seek(n);
     sameTree(actual, expected, `${where} moved to ${n}`);
   }
+  const names = (pieces) => Object.fromEntries(Object.entries(pieces).map(([part, members]) =>
+    [part, Object.keys(members).sort()]));
+  assert.deepEqual(names(BstsetRun.piecesOf(actual)), names(BstsetRun.piecesOf(expected)),
+    `${where}: what a worker posts`);
   const posted = BstsetRun.fromPieces(structuredClone(BstsetRun.piecesOf(actual)));
-  sameLines(posted, expected, `${where}, posted`);
+  if (lines) sameLines(posted, expected, `${where}, posted`);
   sameTree(posted, expected, `${where}, posted`);
 }
 
@@ -172,15 +186,18 @@ const files = [
   ['fixture.txt', ['tests/golden/removals.cmd', 'tests/golden/rewrite_deep_key.cmd',
     'tests/golden/out_of_range.cmd', 'tests/golden/non_ascii.cmd', 'tests/golden/short_lines.cmd',
     'tests/golden/other_commands.cmd', 'tests/shape/golden/joined.cmd'].map(read).join('')],
+  // Nodes that go and come again: the inner nodes' places are reused.
+  ['regrown.txt', ['ADD', 'DEL', 'ADD'].flatMap((command) =>
+    Array.from({ length: 60 }, (_, v) => `${command} ${(v * 37) % 60}\n`)).join('')],
   ...[1, 2, 3, 4, 5, 6].map((seed) => [`random-${seed}.txt`, randomFile(seed, 150 + 50 * seed)]),
 ].map(([name, text]) => ({ name, text, data: pageDataOf(name, text) }));
 
 // The lines to cut after: 0 and the last, and for each kind of record and
-// each bit of a tag, the first line of it and the line before it, so that
-// both the prefix and the rest end and start with one of each.
+// each bit of a tag, the first and last line of it and the lines before
+// them, so that both the prefix and the rest end and start with one of each.
 function cutsOf(data, ends) {
   const cuts = new Set([0, ends.length - 1]);
-  const seen = new Set();
+  const last = new Map();
   const bits = [table.tag.fromLine, table.tag.stuck, table.tag.stuckEarlier, table.tag.joined,
     table.tag.del];
   const whole = BstsetRun.fromText(data);
@@ -189,12 +206,11 @@ function cutsOf(data, ends) {
     const form = (tag >> table.tag.textFormShift) & table.tag.textFormMask;
     for (const sort of [`kind ${tag & table.tag.kindMask}`, `form ${form}`,
       ...bits.filter((bit) => tag & bit).map((bit) => `bit ${bit}`)]) {
-      if (seen.has(sort)) continue;
-      seen.add(sort);
-      cuts.add(n);
-      cuts.add(n - 1);
+      if (!last.has(sort)) cuts.add(n).add(n - 1);
+      last.set(sort, n);
     }
   }
+  for (const n of last.values()) cuts.add(n).add(n - 1);
   return [...cuts].sort((a, b) => a - b);
 }
 
@@ -222,8 +238,9 @@ test('a prefix fed in pieces and its own rest give the whole run, at any line', 
       const decoder = new BstsetRun.Decoder();
       feedInPieces(decoder, data, ends, cut, random);
       const rest = data.slice(ends[cut]);
-      for (const line of new Set([cut, lines, 0, Math.min(lines, cut + 1), random(lines + 1)])) {
-        sameRun(decoder.runWith(rest, line), data, line, `${name} cut after ${cut}`);
+      const seeks = [...new Set([cut, lines, 0, Math.min(lines, cut + 1), random(lines + 1)])];
+      for (const [k, line] of seeks.entries()) {
+        sameRun(decoder.runWith(rest, line), data, line, `${name} cut after ${cut}`, k === 0);
       }
       assert.equal(decoder.lineCount, cut, `${name}: the decoder is left as it was`);
     }
@@ -275,4 +292,29 @@ test('a decoder fed nothing starts from the rest; data that is not whole is refu
   const decoder = new BstsetRun.Decoder().feed(data.slice(0, ends[3]));
   assert.throws(() => decoder.runWith(data.slice(ends[3], ends[4] - 1), 0), /bad page data/);
   sameRun(decoder.runWith(data.slice(ends[3]), 2), data, 2, 'after a rest that was refused');
+});
+
+test('a run is its own: posted with its arrays moved, or the decoder fed more, the other is as it was', () => {
+  const { text, data } = files.find((file) => file.name === 'regrown.txt');
+  const ends = recordEnds(data);
+  const decoder = new BstsetRun.Decoder().feed(data.slice(0, ends[70]));
+  // Another file's rest after line 70, then the run posted as a worker does.
+  const edited = pageDataOf('regrown-edited.txt', text.split(/(?<=\n)/).slice(0, 70).join('') + randomFile(7, 90));
+  const otherRun = decoder.runWith(edited.slice(ends[70]), 100);
+  const pieces = BstsetRun.piecesOf(otherRun);
+  const buffers = [...new Set(Object.values(pieces).flatMap((part) => Object.values(part))
+    .filter((value) => ArrayBuffer.isView(value)).map((value) => value.buffer))];
+  const posted = BstsetRun.fromPieces(structuredClone(pieces, { transfer: buffers }));
+  sameRun(decoder.runWith(data.slice(ends[70]), 80), data, 80, 'after a run was posted');
+  decoder.feed(data.slice(ends[70], ends[150]));
+  sameRun(posted.seek(120), edited, 120, 'posted, then the decoder fed more');
+  sameRun(decoder.runWith(data.slice(ends[150]), 160), data, 160, 'fed more');
+});
+
+test('at the foot of a deep chain, where putting figures right would visit more than all, all are found', () => {
+  const text = Array.from({ length: 320 }, (_, v) => `ADD ${v}\n`).join('') + 'DEL 300\nDEL 310\n';
+  const data = pageDataOf('chain.txt', text);
+  const ends = recordEnds(data);
+  const decoder = new BstsetRun.Decoder().feed(data.slice(0, ends[290]));
+  for (const line of [322, 280]) sameRun(decoder.runWith(data.slice(ends[290]), line), data, line, `chain at ${line}`);
 });

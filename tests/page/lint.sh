@@ -16,4 +16,4 @@ if [ -n "$missing" ]; then
 fi
 exec node "$eslint" -c tests/page/eslint.config.js --max-warnings 0 \
   src/shape/page tests/page/*.js bench/page_bench.js bench/model_seek.js docs/page-pictures.js \
-  docs/editor-pictures.js bench/edit_bench.js bench/session_bench.js
+  docs/editor-pictures.js bench/edit_bench.js bench/session_bench.js bench/decoder_bench.js

@@ -51,7 +51,7 @@
 //   run.subtreeOf(node)                   {leaves, height} of its subtree (a
 //       leaf alone: 1 and 1); costs the subtree's size, likewise, unless
 //   run.knowFigures()                     has found every node's at once,
-//       for the position it is at
+//       for the position it is at (a run of a decoder comes with them)
 // A node is {kind: 'inner' | 'leaf', value (key or value), count (0 for an
 // inner node), left, right, parent}, read from the tree as it stands at the
 // position: a node object is only good until the next seek (the same node
@@ -90,6 +90,10 @@
   // Undoing is a little dearer than applying; a step or a short way back
   // always undoes, so that a step never rebuilds the tree.
   const RESTART_MARGIN = 64;
+  // Putting right the figures above the nodes a few lines changed may visit
+  // this many nodes even in a smaller tree, where finding them all is
+  // cheaper still, so that it is taken, and tested, on small trees too.
+  const CARRY_VISITS = 4096;
   const FATES = pageDataTable.fates;
   // Each kind's fields, flat: slot, coding and flag, field after field.
   const RECORDS = pageDataTable.records.map((fields) => Int32Array.from(fields.flat()));
@@ -441,6 +445,25 @@
       return { leaves, height };
     }
 
+    // The figures of inner node `slot` from its children's.
+    figure(slot, leaves, heights) {
+      const left = this.innerLeft[slot];
+      const right = this.innerRight[slot];
+      leaves[slot] = (left & 1 ? leaves[left >> 1] : 1) + (right & 1 ? leaves[right >> 1] : 1);
+      heights[slot] = 1 + Math.max(left & 1 ? heights[left >> 1] : 1, right & 1 ? heights[right >> 1] : 1);
+    }
+
+    // The figures of inner node `slot` (or NIL) and of every node above it,
+    // each from its children's; the number of nodes so visited.
+    figureUp(slot, leaves, heights) {
+      let visits = 0;
+      for (let up = slot; up !== NIL; up = this.innerUp[up]) {
+        this.figure(up, leaves, heights);
+        visits++;
+      }
+      return visits;
+    }
+
     hang(slot, left, right) {
       this.innerLeft[slot] = left;
       this.innerRight[slot] = right;
@@ -511,8 +534,12 @@
     // stands in the whole data, which the texts' offsets count from.
     decode(piece, at, base) {
       const reader = new Reader(piece, at);
-      const { columns, index, last } = this;
-      let n = this.lines;
+      const { index, last } = this;
+      const {
+        tags, operands, ids, depths, siblingIds, parentKeyIds, countsBefore, rewrittenDepths,
+        reasons, reached, depthAfter: after, texts, fromLines, leavesAfter,
+      } = this.columns;
+      let { lines: n, leaves, lastFromLine } = this;
       // The id of a value that stands in the tree at that line.
       const held = (v) => {
         const id = index.find(v);
@@ -525,7 +552,7 @@
         const kind = kindOf(tag);
         const flags = flagsOf(tag);
         if (textWritten(textFormOf(tag))) {
-          columns.texts.set(n, base + reader.at);
+          texts.set(n, base + reader.at);
           reader.skipText();
         }
         if (!reader.fields(kind, flags, last, got)) {
@@ -535,54 +562,52 @@
         if (kind !== KIND.short && kind !== KIND.unknown) {
           const v = got[FIELD.operand];
           const depth = got[FIELD.depth];
-          columns.operands.set(n, v);
+          operands.set(n, v);
           switch (kind) {
             case KIND.rejected:
-              columns.reasons.set(n, got[FIELD.reason]);
+              reasons.set(n, got[FIELD.reason]);
               break;
             case KIND.unchanged:
-              if (flags & FLAG.reached) columns.reached.set(n, v + got[FIELD.reached]);
+              if (flags & FLAG.reached) reached.set(n, v + got[FIELD.reached]);
               depthAfter = -1;
               break;
             case KIND.root:
-              columns.ids.set(n, index.add(v));
+              ids.set(n, index.add(v));
               depthAfter = 1;
               break;
             case KIND.count:
-              columns.ids.set(n, held(v));
-              columns.depths.set(n, depth);
-              columns.countsBefore.set(n, got[FIELD.countBefore]);
+              ids.set(n, held(v));
+              depths.set(n, depth);
+              countsBefore.set(n, got[FIELD.countBefore]);
               depthAfter = depth;
               break;
             case KIND.split:
-              columns.ids.set(n, index.add(v));
-              columns.siblingIds.set(n, held(v + got[FIELD.leaf]));
-              columns.depths.set(n, depth);
+              ids.set(n, index.add(v));
+              siblingIds.set(n, held(v + got[FIELD.leaf]));
+              depths.set(n, depth);
               depthAfter = depth + 1;
               break;
             case KIND.unroot:
-              columns.ids.set(n, held(v));
+              ids.set(n, held(v));
               depthAfter = -1;
               break;
             default: { // a lift
-              columns.ids.set(n, held(v));
-              columns.depths.set(n, depth);
+              ids.set(n, held(v));
+              depths.set(n, depth);
               const key = v + got[FIELD.parentKey];
-              columns.parentKeyIds.set(n, held(key));
-              columns.siblingIds.set(n, held(key + got[FIELD.sibling]));
+              parentKeyIds.set(n, held(key));
+              siblingIds.set(n, held(key + got[FIELD.sibling]));
               if (flags & FLAG.rewritten) {
-                columns.rewrittenDepths.set(n, depth - 2 - got[FIELD.rewrittenDepth]);
+                rewrittenDepths.set(n, depth - 2 - got[FIELD.rewrittenDepth]);
               }
               depthAfter = -1;
             }
           }
         }
-        if (tag & TAG.fromLine) {
-          columns.fromLines.set(n, (this.lastFromLine += reader.signed()));
-        }
+        if (tag & TAG.fromLine) fromLines.set(n, (lastFromLine += reader.signed()));
         if (tag & TAG.joined) {
           // Every line the operand's digits stand on.
-          const joined = [this.lastFromLine];
+          const joined = [lastFromLine];
           for (let k = reader.number() + 1; k > 0; k--) {
             joined.push(joined[joined.length - 1] + 1 + reader.number());
           }
@@ -593,22 +618,29 @@
           this.stuckText = String.fromCharCode(reader.number());
         }
         if (tag & TAG.stuckEarlier) this.stuckFromLine = n - reader.number();
-        columns.tags.set(n, tag);
-        columns.depthAfter.set(n, depthAfter);
-        if (kind === KIND.root || kind === KIND.split) this.leaves++;
-        if (kind === KIND.unroot || kind === KIND.lift) this.leaves--;
-        columns.leavesAfter.set(n, this.leaves);
+        tags.set(n, tag);
+        after.set(n, depthAfter);
+        if (kind === KIND.root || kind === KIND.split) leaves++;
+        if (kind === KIND.unroot || kind === KIND.lift) leaves--;
+        leavesAfter.set(n, leaves);
       }
       if (reader.at > piece.length) throw new Error(`bad page data: line ${n} is cut short`);
-      this.lines = n;
+      Object.assign(this, { lines: n, leaves, lastFromLine });
     }
   }
 
   // One column of a run: `fed`'s lines, then `rest`'s (a decoding continued
   // from it) when there is one, `length` in all.
   function columnOf(fed, rest, length) {
-    const values = new fed.Type(length);
-    values.set(fed.values.subarray(0, rest ? rest.first : length));
+    // A slice is one pass over the memory, where a new array and a copy are
+    // two; `fed` holds 0 past its lines.
+    let values;
+    if (fed.values.length >= length) {
+      values = fed.values.slice(0, length);
+    } else {
+      values = new fed.Type(length);
+      values.set(fed.values);
+    }
     if (rest) values.set(rest.values.subarray(0, length - rest.first), rest.first);
     return values;
   }
@@ -806,8 +838,10 @@
 
     // The figures of every inner node at once, in one walk, good until the
     // run moves: a worker takes them after seeking, so that the page's own
-    // thread does not walk a big tree again to draw it.
+    // thread does not walk a big tree again to draw it. Figures already found
+    // for the position are kept.
     knowFigures() {
+      if (this.knownLeaves) return;
       const tree = this.tree;
       const leaves = new Int32Array(Math.max(tree.slotsUsed, 1));
       const heights = new Int32Array(leaves.length);
@@ -822,15 +856,67 @@
         if (left & 1) order[count++] = left >> 1;
         if (right & 1) order[count++] = right >> 1;
       }
-      for (let i = count - 1; i >= 0; i--) {
-        const left = tree.innerLeft[order[i]];
-        const right = tree.innerRight[order[i]];
-        leaves[order[i]] = (left & 1 ? leaves[left >> 1] : 1) + (right & 1 ? leaves[right >> 1] : 1);
-        heights[order[i]] = 1 + Math.max(left & 1 ? heights[left >> 1] : 1, right & 1 ? heights[right >> 1] : 1);
-      }
+      for (let i = count - 1; i >= 0; i--) tree.figure(order[i], leaves, heights);
       this.knownLeaves = leaves;
       this.knownHeights = heights;
     }
+
+    // Seeks to line n, taking `leaves` and `heights`, every inner node's
+    // figures at the position before (with room for every node the tree can
+    // hold), on to it: only the nodes above those whose children the steps
+    // changed are found again, unless that would visit more nodes than the
+    // tree has, or the tree is built again, when all are found in one walk.
+    seekWithFigures(n, leaves, heights) {
+      const target = Math.max(0, Math.min(this.lineCount, Math.trunc(n) || 0));
+      const changed = [];
+      if (target + RESTART_MARGIN >= this.position - target) {
+        while (this.position < target) changed.push(this.stepChanging(this.position + 1));
+        while (this.position > target) changed.push(this.stepBackChanging(this.position));
+      } else {
+        this.seek(target);
+        leaves = null;
+      }
+      const tree = this.tree;
+      const budget = Math.max(tree.slotsUsed, CARRY_VISITS);
+      let visits = 0;
+      for (let i = 0; i < changed.length && visits <= budget && leaves; i++) {
+        visits += tree.figureUp(changed[i], leaves, heights);
+      }
+      this.knownLeaves = this.knownHeights = null;
+      if (leaves && visits <= budget) {
+        this.knownLeaves = leaves;
+        this.knownHeights = heights;
+      } else {
+        this.knowFigures();
+      }
+      return this;
+    }
+
+    // Applies line n, and gives the inner slot (or NIL) from which the
+    // nodes whose children it changed are reached going up: a split's new
+    // node, or the node where a lift's sibling now hangs.
+    stepChanging(n) {
+      const tree = this.tree;
+      const kind = kindOf(this.tags[n]);
+      const id = this.siblingIds[n];
+      const sibling = kind !== KIND.lift ? NIL
+        : flagsOf(this.tags[n]) & FLAG.siblingIsLeaf ? id * 2 : tree.inner(id);
+      this.forward(n);
+      if (kind === KIND.split) return tree.leafUp[this.ids[n]];
+      if (kind !== KIND.lift || sibling === NIL) return NIL;
+      return sibling & 1 ? tree.innerUp[sibling >> 1] : tree.leafUp[sibling >> 1];
+    }
+
+    // Undoes line n, and likewise: where the split leaf hangs again, or the
+    // lifted leaf's node come back.
+    stepBackChanging(n) {
+      const tree = this.tree;
+      const kind = kindOf(this.tags[n]);
+      this.backward(n);
+      if (kind === KIND.split) return tree.leafUp[this.siblingIds[n]];
+      return kind === KIND.lift ? tree.leafUp[this.ids[n]] : NIL;
+    }
+
     leafOf(v) { return this.tree.view(this.tree.leaf(this.index.find(v))); }
     innerOf(k) { return this.tree.view(this.tree.inner(this.index.find(k))); }
 
@@ -1029,7 +1115,7 @@
     }
 
     // Steps the cursor's tree on to the last line decoded, in arrays large
-    // enough for every value found.
+    // enough for every value found, and its figures with it.
     follow() {
       const { decoding, cursor } = this;
       const values = decoding.index.values.values;
@@ -1037,7 +1123,10 @@
       else if (cursor.tree.values !== values) cursor.tree = cursor.tree.copiedFor(values);
       for (const name of Object.keys(COLUMNS)) cursor[name] = decoding.columns[name].values;
       cursor.lineCount = decoding.lines;
-      while (cursor.position < decoding.lines) cursor.forward(cursor.position + 1);
+      const size = cursor.tree.innerKey.length;
+      const known = cursor.knownLeaves;
+      cursor.seekWithFigures(decoding.lines, ...(known && known.length >= size
+        ? [known, cursor.knownHeights] : figuresWithRoom(cursor, size)));
     }
 
     runWith(rest, line) {
@@ -1051,8 +1140,18 @@
       run.position = this.cursor.position;
       run.applied = this.cursor.applied;
       run.rejected = this.cursor.rejected;
-      return run.seek(line);
+      return run.seekWithFigures(line, ...figuresWithRoom(this.cursor, run.tree.innerKey.length));
     }
+  }
+
+  // Copies of the leaves and heights `run` knows (none: 0) for `size` inner
+  // slots, which hold every inner node it has.
+  function figuresWithRoom(run, size) {
+    return [run.knownLeaves, run.knownHeights].map((known) => {
+      const room = new Int32Array(Math.max(size, 1));
+      if (known) room.set(known.subarray(0, room.length));
+      return room;
+    });
   }
 
   const BstsetRun = {
