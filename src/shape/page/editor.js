@@ -672,7 +672,8 @@
   }
 
   // After a key in a long text, its run up to the caret is asked for at
-  // once, being cheap, while the whole run waits for a pause in typing.
+  // once, being cheap (keys of one task make one question), while the
+  // whole run waits for a pause in typing.
   let earlyTimer = 0;
   function askEarlySoon() {
     clearTimeout(earlyTimer);
@@ -683,7 +684,7 @@
       replay.earlyId = ++replay.asked;
       replay.earlyLine = null;
       askEarlyRun(replay.earlyId, wholeBytes(), line);
-    }, 30);
+    }, 0);
   }
 
   // Where the caret rests in a long text, the checkpoint of the run up to
