@@ -688,10 +688,11 @@
   }
 
   // Where the caret rests in a long text, the checkpoint of the run up to
-  // it follows, so that the first edit there is replayed from just before.
+  // it follows, so that the first edit there is replayed from just before:
+  // at once where a click put it, once the keys that move it pause.
   let settleTimer = 0;
   let settledAt = 0;
-  function caretMoved() {
+  function caretMoved(event) {
     clearTimeout(settleTimer);
     settleTimer = setTimeout(() => {
       settleTimer = 0;
@@ -700,7 +701,7 @@
       settledAt = line;
       const bytes = wholeBytes();
       replay.worker.askEarly({ settle: true, bytes, upTo: line }, [bytes.buffer]);
-    }, 300);
+    }, event.type === 'keyup' ? 300 : 0);
   }
 
   // The run up to the caret's line, while the whole text still replays:
@@ -726,9 +727,8 @@
   // How far the whole run of a long text has got.
   function progressed(message) {
     if (message.id !== replay.running || message.slot !== replay.runningSlot || replay.pending) return;
-    const done = `${message.progress.toLocaleString('en-US')} of ${message.lines.toLocaleString('en-US')} ` +
-      'lines replayed…';
-    say(replay.earlyLine === null ? `replaying: ${done}` : `${replay.earlySaid}; ${done}`);
+    const done = `${message.progress.toLocaleString('en-US')} of ${message.lines.toLocaleString('en-US')} lines`;
+    say(replay.earlyLine === null ? `replaying… ${done}` : `${replay.earlySaid}; replaying the lines after it… ${done}`);
   }
 
   // The replay under way is of an older text: stopped, or where it cannot
