@@ -4,11 +4,12 @@
 // warnings of --format check, and the lines bstset prints for each line and
 // at the end. One replay gives all three.
 //
-// The page calls, in this order: `shape_buffer(size)` for room to write the
-// text into, `shape_run(size)` to replay it (or `shape_run_lines(size, n)`
-// to replay its first n lines), then `shape_result(part)` and
-// `shape_result_size(part)` to read a part (pageData, warnings, listing),
-// and `shape_printed(line)` with the same two for bstset's lines of a line.
+// A replay in one go: `shape_buffer(size)` for room to write the text into,
+// `shape_run(size)` to replay it (or `shape_run_lines(size, n)` to replay
+// its first n lines), then `shape_result(part)` and `shape_result_size(part)`
+// to read a part (pageData, warnings, listing), and `shape_printed(line)`
+// with the same two for bstset's lines of a line. The page itself replays
+// in steps, as below; the tests hold the steps against the replay in one go.
 // `shape_depths_by_rank(n)` stands apart: the depth a random order gives
 // the leaf of each rank, as --format ranks writes it.
 //

@@ -511,7 +511,6 @@
       worker.onmessage = ({ data }) => {
         if (held === this.early) {
           if (data.ready) return;
-          held.owed.shift();
           if (data.early) heard(data); // not a failure: the whole run tells its own
           else this.dropEarly();
           return;
@@ -552,7 +551,6 @@
         this.early = this.spare || this.make();
         this.spare = this.make();
       }
-      if (message.run) this.early.owed.push(message.id);
       this.early.worker.postMessage(message, transfer);
     }
 

@@ -137,7 +137,6 @@ function replay({ id, bytes, slot = 0, line = null }) {
   const started = performance.now();
   const shape = shapeOf(slot);
   replayed[slot] = id;
-  replayedData[slot] = null;
   const data = replayInStretches(shape, bytes, id, slot);
   replayedData[slot] = data;
   let pieces = null;
@@ -172,17 +171,14 @@ let copyShape = null;
 const linesAtOnce = 50000;
 const lineFeedByte = 0x0a;
 
-// Whether `a` and `b` hold the same first `n` bytes.
+// Whether `a` and `b` hold the same first `n` bytes: four at a time where
+// both start on a word, as the texts a message brings do.
 function samePrefix(a, b, n) {
   if (!a || a.length < n || b.length < n) return false;
-  const words = n >> 2;
-  if (a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0) {
-    const x = new Uint32Array(a.buffer, a.byteOffset, words);
-    const y = new Uint32Array(b.buffer, b.byteOffset, words);
-    for (let i = 0; i < words; i++) if (x[i] !== y[i]) return false;
-  } else {
-    for (let i = 0; i < words * 4; i++) if (a[i] !== b[i]) return false;
-  }
+  const words = a.byteOffset % 4 === 0 && b.byteOffset % 4 === 0 ? n >> 2 : 0;
+  const x = new Uint32Array(a.buffer, a.byteOffset, words);
+  const y = new Uint32Array(b.buffer, b.byteOffset, words);
+  for (let i = 0; i < words; i++) if (x[i] !== y[i]) return false;
   for (let i = words * 4; i < n; i++) if (a[i] !== b[i]) return false;
   return true;
 }
